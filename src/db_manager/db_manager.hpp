@@ -1,0 +1,69 @@
+// DbManager: the one SQLite connection of the process and the one lock that guards it.
+//
+// The connection lives in a cell behind a shared pointer. Command handlers borrow the manager;
+// every worker thread gets its own copy (copying shares the cell), so the cell lives as long as
+// its last holder. A mode switch replaces the connection inside the cell, so every holder reaches
+// the new database the next time it takes the lock. Nothing — statement, transaction — may be
+// kept across a release of the lock.
+#pragma once
+
+#include "db_manager/sheet_cache.hpp"
+#include "db_manager/sqlite.hpp"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace tabvista {
+
+struct ConnectionCell {
+    std::mutex lock;
+    sqlite::Connection connection;
+    // Facts derived from sheet tables, valid only until the next unit of work that may write.
+    SheetCache cache;
+};
+
+// Exclusive use of the connection between construction and destruction.
+class LockedConnection {
+public:
+    sqlite::Connection& connection() noexcept { return cell_->connection; }
+    SheetCache& cache() noexcept { return cell_->cache; }
+    sqlite::Connection* operator->() noexcept { return &cell_->connection; }
+
+private:
+    friend class DbManager;
+    explicit LockedConnection(ConnectionCell& cell) : guard_(cell.lock), cell_(&cell) {}
+    std::unique_lock<std::mutex> guard_;
+    ConnectionCell* cell_;
+};
+
+class DbManager {
+public:
+    // A new, empty in-memory database. Throws sqlite::SqliteError when it cannot be opened.
+    static DbManager create_in_memory();
+
+    // Takes the lock for work that may change the database: every cached fact is dropped first.
+    LockedConnection lock() const;
+    // Takes the lock for work that only reads sheets (paging, column lists) and may use the cache.
+    LockedConnection lock_for_reading() const;
+
+    // "T" and 8 characters drawn uniformly from A–Z, a–z, 0–9 by an OS-seeded generator.
+    static std::string new_table_name();
+
+    void remove_table(std::string_view table) const;
+    void rename_table(std::string_view old_name, std::string_view new_name) const;
+    // Moves the whole database into a file (or ":memory:") by one online-backup step under the
+    // lock. The new connection is put in place only after it received the complete copy; on any
+    // failure the current connection stays in use, untouched.
+    void switch_to(const std::string& target) const;
+
+private:
+    explicit DbManager(std::shared_ptr<ConnectionCell> cell) : cell_(std::move(cell)) {}
+    std::shared_ptr<ConnectionCell> cell_;
+};
+
+// The text of the batch that every import and blank-sheet creation runs on the connection first.
+extern const std::string kConfigurationBatch;
+
+} // namespace tabvista

@@ -1,0 +1,53 @@
+// Facts about sheet tables that are costly to derive on every page request of a large sheet: the
+// live-row count and the canonical order of the live rows (ordinal, then id), from which every
+// row position follows. Entries belong to the state of the database they were read from: the
+// whole cache is dropped whenever the lock is taken for work that may write, when rows change on
+// the connection, and when another connection commits to the database file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tabvista {
+
+// The live rows of one sheet in canonical order.
+class RowOrder {
+public:
+    explicit RowOrder(std::vector<std::int64_t> ids_in_order);
+
+    const std::vector<std::int64_t>& ids() const noexcept { return ids_; }
+    std::int64_t size() const noexcept { return static_cast<std::int64_t>(ids_.size()); }
+    // The 1-based row position of a live row, or nothing for an id that is not live.
+    std::optional<std::int64_t> position_of(std::int64_t id) const;
+
+private:
+    std::vector<std::int64_t> ids_;
+    // (id, position) sorted by id.
+    std::vector<std::pair<std::int64_t, std::int64_t>> positions_by_id_;
+};
+
+struct SheetFacts {
+    std::optional<std::int64_t> total;
+    std::shared_ptr<const RowOrder> order;
+};
+
+class SheetCache {
+public:
+    // Drops every entry unless the connection is in the same state as when they were read.
+    void validate(std::int64_t total_changes, std::int64_t data_version);
+    void clear() noexcept { tables_.clear(); }
+    SheetFacts& facts(const std::string& table) { return tables_[table]; }
+    bool empty() const noexcept { return tables_.empty(); }
+
+private:
+    std::int64_t total_changes_ = -1;
+    std::int64_t data_version_ = 0;
+    std::unordered_map<std::string, SheetFacts> tables_;
+};
+
+} // namespace tabvista

@@ -1,0 +1,47 @@
+// The layout every sheet table has, and the two conversions that fill its companion columns.
+//
+// A sheet table holds the system columns id, ordinal and deleted_at, then for every data column n
+// the text column col_n with its numeric companion col_n_real and date companion col_n_date. The
+// statement texts below are fixed: other tools and stored file bases rely on them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabvista {
+
+// Most data columns a sheet can have: SQLite allows 2000 columns, three are system columns and
+// every data column takes three.
+inline constexpr std::uint32_t kMaxDataColumns = 665;
+
+// "name" with every inner double quote doubled. Refuses a name holding a NUL character, which
+// SQLite would take for the end of the statement text.
+std::string quote_identifier(std::string_view name);
+// 'text' with every inner single quote doubled.
+std::string sql_string_literal(std::string_view text);
+
+std::string text_column(std::uint32_t n);
+std::string numeric_column(std::uint32_t n);
+std::string date_column(std::uint32_t n);
+
+// CREATE TABLE and its three indexes, in the order they must run.
+std::vector<std::string> create_table_statements(std::string_view table);
+// The three ALTER TABLE statements of data column n: text, numeric, date.
+std::vector<std::string> add_column_statements(std::string_view table, std::uint32_t n);
+std::string companion_index_statement(std::string_view table, std::string_view column);
+std::string drop_table_statement(std::string_view table);
+
+// True for a name that is neither a system column (begins with id, ordinal or deleted_at) nor a
+// companion (ends with _real or _date). These are tests of the name's beginning and end only.
+bool is_text_column_name(std::string_view name);
+
+// The numeric rule: the whole text is -?[0-9]+(\.[0-9]+)? and the value is the nearest double.
+std::optional<double> numeric_value(std::string_view text);
+// The date rule: the text, trimmed of Unicode white space, is exactly "YYYY-MM-DD HH:MM:SS" or
+// "YYYY-MM-DD" naming a real calendar moment; the value is Unix seconds, read as UTC.
+std::optional<std::int64_t> date_value(std::string_view text);
+
+} // namespace tabvista

@@ -1,0 +1,137 @@
+// A small RAII layer over the SQLite C API.
+//
+// Every result code goes through one funnel, check(), which turns a failure into a SqliteError
+// carrying SQLite's own message ("no such table: T1"). Connections and statements close in their
+// destructors, which never throw. Nothing here locks: callers hold the connection lock of
+// DbManager for as long as they use a Connection or anything prepared on it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tabvista::sqlite {
+
+class SqliteError : public std::runtime_error {
+public:
+    SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+// Throws SqliteError when rc is a failure code; the message is SQLite's error text for the
+// connection when it has one for this failure, otherwise the generic text for the code.
+void check(sqlite3* db, int rc);
+
+// Storage class of a result column value, mirroring SQLITE_INTEGER … SQLITE_NULL.
+enum class ValueType { Integer, Real, Text, Blob, Null };
+
+std::string_view value_type_name(ValueType type);
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    // An empty text (only white space or comments) prepares to no statement at all.
+    bool empty() const noexcept { return stmt_ == nullptr; }
+
+    // Parameters are numbered from 1, as in SQLite.
+    void bind(int index, std::string_view text);
+    void bind(int index, double value);
+    void bind(int index, std::int64_t value);
+    void bind_null(int index);
+
+    // Runs one step: true when a row is ready, false when the statement is done.
+    bool step();
+    // Steps to completion and refuses a statement that produces rows.
+    void run_without_rows();
+    void reset();
+
+    int parameter_count() const noexcept;
+    int column_count() const noexcept;
+    std::string column_name(int column) const;
+    ValueType column_type(int column) const noexcept;
+    std::int64_t column_int64(int column) const noexcept;
+    double column_double(int column) const noexcept;
+    // The bytes of a TEXT (or BLOB) value; valid until the next step, reset or type conversion.
+    std::string_view column_text(int column) const noexcept;
+    std::string_view column_blob(int column) const noexcept;
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Connection {
+public:
+    // Opens read-write, creating the file when missing, URI file names accepted, without SQLite's
+    // own mutex (the connection lock serialises all use), with extended result codes and a busy
+    // timeout of 5000 ms. Throws SqliteError when the database cannot be opened.
+    static Connection open(const std::string& target);
+
+    Connection() = default;
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    sqlite3* handle() const noexcept { return db_; }
+
+    // Runs a text of any number of statements (used for fixed batches written by us only).
+    void execute_batch(const std::string& sql);
+    // Prepares the first statement of the text; the rest is left alone.
+    Statement prepare(std::string_view sql);
+    // Prepares exactly one statement: any further statement in the text is refused, and so is a
+    // statement with parameters, since user-supplied SQL arrives without values to bind.
+    Statement prepare_single(std::string_view sql);
+    // Runs one statement that we wrote ourselves and that produces no rows.
+    void run(std::string_view sql);
+
+    // Total rows changed on this connection so far (inserts, updates, deletes).
+    std::int64_t total_changes() const noexcept;
+    // Changes whenever another connection commits to the same database file.
+    std::int64_t data_version();
+    int sql_length_limit() const noexcept;
+
+    // Copies every page of this connection's "main" database into target's "main" database in one
+    // backup step. Throws (target's error text) unless the copy completed.
+    void backup_into(Connection& target);
+
+private:
+    explicit Connection(sqlite3* db) : db_(db) {}
+    sqlite3* db_ = nullptr;
+};
+
+// A savepoint: all statements run inside it take effect together or not at all. Unlike BEGIN it
+// also nests inside a transaction that a console statement may have left open.
+class Savepoint {
+public:
+    Savepoint(Connection& connection, std::string name);
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    // Rolls back unless release() succeeded.
+    ~Savepoint();
+    void release();
+
+private:
+    Connection& connection_;
+    std::string name_;
+    bool open_ = true;
+};
+
+} // namespace tabvista::sqlite

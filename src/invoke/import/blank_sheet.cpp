@@ -1,0 +1,120 @@
+#include "invoke/import/blank_sheet.hpp"
+
+#include "db_manager/sheet_layout.hpp"
+
+#include <algorithm>
+#include <exception>
+
+namespace tabvista {
+
+namespace {
+
+// The rows are written as the one statement below when it fits in this many bytes, which covers
+// every size the new-sheet dialog offers; larger sheets are inserted in pieces of this size inside
+// one savepoint, so that SQLite never compiles a statement of hundreds of megabytes.
+constexpr std::uint64_t kStatementPieceBytes = 4u << 20;
+
+std::uint64_t decimal_digits(std::uint64_t n) {
+    std::uint64_t digits = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+std::string statement_head(const std::string& table, std::uint32_t columns) {
+    std::string head = "INSERT INTO " + quote_identifier(table) + " (ordinal";
+    for (std::uint32_t n = 1; n <= columns; ++n) {
+        head += ", \"" + text_column(n) + "\"";
+    }
+    head += ") VALUES ";
+    return head;
+}
+
+// "(r.000000" + ", ''" per column + ")"
+std::uint64_t tuple_length(std::uint32_t columns, std::uint64_t row) {
+    return 1 + decimal_digits(row) + 7 + 4ull * columns + 1;
+}
+
+} // namespace
+
+std::string blank_rows_statement(const std::string& table, std::uint32_t columns,
+                                 std::uint64_t first, std::uint64_t last) {
+    std::string cells;
+    for (std::uint32_t n = 0; n < columns; ++n) {
+        cells += ", ''";
+    }
+    std::string sql = statement_head(table, columns);
+    sql.reserve(sql.size() + (last - first + 1) * (tuple_length(columns, last) + 2));
+    for (std::uint64_t row = first; row <= last; ++row) {
+        if (row > first) {
+            sql += ", ";
+        }
+        sql += "(" + std::to_string(row) + ".000000" + cells + ")";
+    }
+    return sql;
+}
+
+std::uint64_t blank_rows_statement_length(const std::string& table, std::uint32_t columns,
+                                          std::uint64_t rows) {
+    std::uint64_t length = statement_head(table, columns).size();
+    // Tuples grouped by the number of digits of their row number.
+    for (std::uint64_t low = 1, digits = 1; low <= rows; low *= 10, ++digits) {
+        const std::uint64_t high = std::min(rows, low * 10 - 1);
+        length += (high - low + 1) * (1 + digits + 7 + 4ull * columns + 1);
+    }
+    return length + (rows > 0 ? 2 * (rows - 1) : 0);
+}
+
+void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t columns,
+                        std::uint32_t rows, const std::shared_ptr<EventSink>& events) {
+    try {
+        {
+            auto locked = db.lock();
+            locked->execute_batch(kConfigurationBatch);
+            for (const std::string& sql : create_table_statements(table)) {
+                locked->run(sql);
+            }
+        }
+        for (std::uint32_t n = 1; n <= columns; ++n) {
+            auto locked = db.lock();
+            for (const std::string& sql : add_column_statements(table, n)) {
+                locked->run(sql);
+            }
+        }
+        if (rows > 0) {
+            auto locked = db.lock();
+            const std::uint64_t length = blank_rows_statement_length(table, columns, rows);
+            const auto limit = static_cast<std::uint64_t>(locked->sql_length_limit());
+            if (length > limit) {
+                throw std::runtime_error(
+                    "a blank sheet of " + std::to_string(columns) + " columns and " +
+                    std::to_string(rows) + " rows is too large: its row statement would take " +
+                    std::to_string(length) + " bytes, above SQLite's limit of " +
+                    std::to_string(limit));
+            }
+            const std::uint64_t per_piece = std::max<std::uint64_t>(
+                1, kStatementPieceBytes / (tuple_length(columns, rows) + 2));
+            sqlite::Savepoint all_rows(locked.connection(), "tabvista_blank_rows");
+            for (std::uint64_t first = 1; first <= rows; first += per_piece) {
+                const std::uint64_t last = std::min<std::uint64_t>(rows, first + per_piece - 1);
+                locked->run(blank_rows_statement(table, columns, first, last));
+            }
+            all_rows.release();
+        }
+        {
+            auto locked = db.lock();
+            for (std::uint32_t n = 1; n <= columns; ++n) {
+                locked->run(companion_index_statement(table, numeric_column(n)));
+                locked->run(companion_index_statement(table, date_column(n)));
+            }
+        }
+        events->emit("emit-open", table);
+    } catch (const std::exception& error) {
+        events->emit("emit-error",
+                     {{"kind", "create"}, {"table", table}, {"message", error.what()}});
+    }
+}
+
+} // namespace tabvista

@@ -1,0 +1,159 @@
+#include "invoke/invoke.hpp"
+
+#include "invoke/args.hpp"
+#include "invoke/console.hpp"
+#include "invoke/export_request.hpp"
+#include "invoke/import/blank_sheet.hpp"
+#include "invoke/query.hpp"
+#include "invoke/update.hpp"
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+
+namespace tabvista {
+
+using nlohmann::json;
+
+namespace {
+
+struct Context {
+    const DbManager& db;
+    const std::shared_ptr<EventSink>& events;
+    const std::vector<std::string>& paths;
+    Workers& workers;
+};
+
+using Handler = std::function<std::string(Context&, const Args&)>;
+
+std::string to_json_text(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+const std::string kNull = "null";
+
+ExportRequest decode_export(const Args& args) {
+    ExportRequest request;
+    request.filename = args.string("filename");
+    request.table = args.string("table");
+    request.columns = args.strings("columns");
+    request.limit = args.u64("limit");
+    request.offset = args.u64("offset");
+    if (auto encoding = args.optional_string("encoding")) {
+        request.encoding = std::move(*encoding);
+    }
+    if (auto line_ending = args.optional_string("lineEnding")) {
+        request.line_ending = std::move(*line_ending);
+    }
+    if (auto quote_mode = args.optional_string("quoteMode")) {
+        request.quote_mode = std::move(*quote_mode);
+    }
+    request.bom = args.optional_bool("bom").value_or(true);
+    request.all = args.optional_bool("all").value_or(false);
+    return request;
+}
+
+const std::vector<std::pair<std::string_view, Handler>>& handlers() {
+    static const std::vector<std::pair<std::string_view, Handler>> kHandlers = {
+        {"invoke_init",
+         [](Context& context, const Args&) -> std::string {
+             if (context.paths.empty()) {
+                 throw std::runtime_error("引数にファイルパスを指定してください");
+             }
+             return to_json_text(context.paths);
+         }},
+        {"invoke_open",
+         [](Context&, const Args& args) -> std::string {
+             const std::string file = args.string("file");
+             throw std::runtime_error("CSV import is not available in this build yet: " + file);
+         }},
+        {"invoke_create_sheet",
+         [](Context& context, const Args& args) -> std::string {
+             const std::uint32_t columns = args.u32("column");
+             const std::uint32_t rows = args.u32("record");
+             std::string table = DbManager::new_table_name();
+             context.workers.spawn([db = context.db, events = context.events, table, columns,
+                                    rows] { create_blank_sheet(db, table, columns, rows, events); });
+             return to_json_text(table);
+         }},
+        {"invoke_info",
+         [](Context& context, const Args& args) {
+             return sheet_info(context.db, args.string("table"));
+         }},
+        {"invoke_select",
+         [](Context& context, const Args& args) {
+             SelectRequest request;
+             request.table = args.string("table");
+             request.columns = args.strings("columns");
+             request.offset = args.u64("offset");
+             request.limit = args.u64("limit");
+             request.order = args.sort_map("order");
+             request.filters = args.filters("filters");
+             return select_page(context.db, request);
+         }},
+        {"invoke_update",
+         [](Context& context, const Args& args) {
+             args.string("table"); // required, though every statement names its table itself
+             apply_edits(context.db, args.strings("list"));
+             return kNull;
+         }},
+        {"invoke_remove",
+         [](Context& context, const Args& args) {
+             context.db.remove_table(args.string("table"));
+             return kNull;
+         }},
+        {"invoke_export",
+         [](Context&, const Args& args) -> std::string {
+             const ExportRequest request = decode_export(args);
+             throw std::runtime_error("CSV export is not available in this build yet: " +
+                                      request.filename);
+         }},
+        {"invoke_to_file_base",
+         [](Context& context, const Args& args) {
+             context.db.switch_to(args.string("file"));
+             return kNull;
+         }},
+        {"invoke_to_memory_base",
+         [](Context& context, const Args&) {
+             context.db.switch_to(":memory:");
+             return kNull;
+         }},
+        {"invoke_table_name_change",
+         [](Context& context, const Args& args) {
+             const std::string old_name = args.string("old");
+             const std::string new_name = args.string("new");
+             context.db.rename_table(old_name, new_name);
+             return kNull;
+         }},
+        {"invoke_query_console",
+         [](Context& context, const Args& args) {
+             const std::string query = args.string("query");
+             const bool header = args.optional_bool("header").value_or(false);
+             return run_console_query(context.db, query, header);
+         }},
+    };
+    return kHandlers;
+}
+
+} // namespace
+
+Dispatcher::Dispatcher(DbManager db, std::shared_ptr<EventSink> events,
+                       std::vector<std::string> paths)
+    : db_(std::move(db)), events_(std::move(events)), paths_(std::move(paths)) {}
+
+Outcome Dispatcher::invoke(std::string_view command, const json& args) {
+    for (const auto& [name, handler] : handlers()) {
+        if (name != command) {
+            continue;
+        }
+        Context context{db_, events_, paths_, workers_};
+        try {
+            return {true, handler(context, Args(name, args))};
+        } catch (const std::exception& error) {
+            return {false, error.what()};
+        }
+    }
+    return {false, "Command " + std::string(command) + " not found"};
+}
+
+} // namespace tabvista

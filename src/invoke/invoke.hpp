@@ -1,0 +1,43 @@
+// The command dispatcher: the one place where the page's commands arrive. It matches the command
+// name exactly, decodes the arguments in the command's order and runs the handler. Handlers that
+// fail answer an error string; every exception stops here.
+#pragma once
+
+#include "db_manager/db_manager.hpp"
+#include "invoke/event_sink.hpp"
+#include "invoke/workers.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabvista {
+
+struct Outcome {
+    bool ok = false;
+    // ok: the result as JSON text; otherwise the error string itself (not JSON).
+    std::string text;
+};
+
+class Dispatcher {
+public:
+    // `paths`: the command-line arguments after the program path, as invoke_init returns them.
+    Dispatcher(DbManager db, std::shared_ptr<EventSink> events, std::vector<std::string> paths);
+
+    Outcome invoke(std::string_view command, const nlohmann::json& args);
+    // Blocks until every worker started by a command has ended.
+    void wait_for_workers() const { workers_.wait_until_idle(); }
+
+    const DbManager& db() const noexcept { return db_; }
+
+private:
+    DbManager db_;
+    std::shared_ptr<EventSink> events_;
+    std::vector<std::string> paths_;
+    Workers workers_;
+};
+
+} // namespace tabvista

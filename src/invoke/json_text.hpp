@@ -1,0 +1,22 @@
+// Writing JSON text straight into one buffer, for results too large to build as JSON objects
+// first (a page of 50,000 rows, a console result over a whole sheet).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tabvista::json_text {
+
+// Appends a JSON string. The text must be valid UTF-8 (check with is_valid_utf8 first).
+void append_string(std::string& out, std::string_view utf8);
+void append_integer(std::string& out, std::int64_t value);
+// Appends a number that reads as floating point: a whole number keeps a fractional part (1.0);
+// a value JSON cannot express (an infinity) is written as null.
+void append_float(std::string& out, double value);
+
+bool is_valid_utf8(std::string_view text);
+// Replaces every malformed UTF-8 sequence by U+FFFD.
+std::string to_valid_utf8(std::string_view text);
+
+} // namespace tabvista::json_text

@@ -1,0 +1,328 @@
+// Paging a sheet of a million rows must stay fast, so the work is split in three:
+//   1. the live-row count and the canonical order of live rows (ordinal, then id) are read once
+//      and kept in the connection's SheetCache until anything may have written;
+//   2. a page in canonical order without filters is a slice of that order, its rows fetched by id
+//      and its row positions following from the offset;
+//   3. any other page runs one statement with the filters and sort, and takes each row's position
+//      from the cached order.
+// "Live" is written as `id NOT IN (deleted ids)` rather than `deleted_at IS NULL`: the two select
+// the same rows, but the first can be checked from any index (every index holds the id), so a
+// sorted page walks the sort column's index without visiting the table for skipped rows, and
+// SQLite never picks the deleted_at index, which would force a sort of the whole sheet.
+#include "invoke/query.hpp"
+
+#include "db_manager/sheet_layout.hpp"
+#include "invoke/json_text.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <variant>
+
+namespace tabvista {
+
+namespace {
+
+using sqlite::Statement;
+using sqlite::ValueType;
+
+using FilterValue = std::variant<std::string, double>;
+
+std::int64_t clamp_to_int64(std::uint64_t value) {
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::min(value, kMax));
+}
+
+// An SQL string literal ('it''s') or a number; anything else is refused.
+FilterValue parse_filter_value(const std::string& value) {
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+        std::string text;
+        text.reserve(value.size() - 2);
+        for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+            if (value[i] == '\'') {
+                if (i + 2 < value.size() && value[i + 1] == '\'') {
+                    ++i;
+                } else {
+                    throw std::invalid_argument("filter value " + value +
+                                                " has an undoubled single quote inside its quotes");
+                }
+            }
+            text.push_back(value[i]);
+        }
+        return text;
+    }
+    std::string_view digits = value;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+    }
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        std::isnan(number)) {
+        throw std::invalid_argument("filter value `" + value +
+                                    "` is neither an SQL string literal nor a number");
+    }
+    return number;
+}
+
+bool is_filter_operator(const std::string& op) {
+    return op == "=" || op == "<>" || op == "LIKE" || op == ">" || op == "<";
+}
+
+std::string sort_direction(const std::string& direction) {
+    std::string upper;
+    for (char c : direction) {
+        upper.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    }
+    if (upper != "ASC" && upper != "DESC") {
+        throw std::invalid_argument("sort direction `" + direction + "` is neither asc nor desc");
+    }
+    return upper;
+}
+
+std::string live_condition(const std::string& quoted_table) {
+    return "id NOT IN (SELECT id FROM " + quoted_table + " WHERE deleted_at IS NOT NULL)";
+}
+
+std::int64_t live_row_count(sqlite::Connection& connection, const std::string& quoted_table) {
+    Statement count =
+        connection.prepare("SELECT count(*) FROM " + quoted_table + " WHERE deleted_at IS NULL");
+    count.step();
+    return count.column_int64(0);
+}
+
+std::int64_t cached_total(LockedConnection& locked, const std::string& table,
+                          const std::string& quoted_table) {
+    SheetFacts& facts = locked.cache().facts(table);
+    if (!facts.total) {
+        facts.total = facts.order ? facts.order->size() : live_row_count(locked.connection(), quoted_table);
+    }
+    return *facts.total;
+}
+
+const RowOrder& cached_order(LockedConnection& locked, const std::string& table,
+                             const std::string& quoted_table) {
+    SheetFacts& facts = locked.cache().facts(table);
+    if (!facts.order) {
+        // The ordinal index holds (ordinal, id) in exactly the canonical order, so this walks
+        // the index alone.
+        Statement walk = locked->prepare("SELECT id FROM " + quoted_table + " WHERE " +
+                                         live_condition(quoted_table) +
+                                         " ORDER BY ordinal ASC, id ASC");
+        std::vector<std::int64_t> ids;
+        if (facts.total) {
+            ids.reserve(static_cast<std::size_t>(*facts.total));
+        }
+        while (walk.step()) {
+            ids.push_back(walk.column_int64(0));
+        }
+        facts.order = std::make_shared<const RowOrder>(std::move(ids));
+        facts.total = facts.order->size();
+    }
+    return *facts.order;
+}
+
+// Appends one page row's requested cells (result columns from `first`) as a JSON list.
+void append_cells(std::string& out, const Statement& row, int first,
+                  const std::vector<std::string>& columns) {
+    out.push_back('[');
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int index = first + static_cast<int>(i);
+        if (i > 0) {
+            out.push_back(',');
+        }
+        switch (row.column_type(index)) {
+        case ValueType::Null:
+            out += "\"\"";
+            break;
+        case ValueType::Text: {
+            const std::string_view text = row.column_text(index);
+            if (!json_text::is_valid_utf8(text)) {
+                throw std::runtime_error("column `" + columns[i] +
+                                         "` holds text that is not valid UTF-8");
+            }
+            json_text::append_string(out, text);
+            break;
+        }
+        default:
+            throw std::runtime_error("invalid column type " +
+                                     std::string(sqlite::value_type_name(row.column_type(index))) +
+                                     " at column `" + columns[i] + "`: a cell must be text or NULL");
+        }
+    }
+    out.push_back(']');
+}
+
+struct PageRows {
+    std::string data = "[";
+    std::vector<std::int64_t> ids;
+    std::vector<std::optional<double>> stored_ordinals;
+
+    // Result columns: id, ordinal, then the requested columns.
+    void add(const Statement& row, const std::vector<std::string>& columns) {
+        if (!ids.empty()) {
+            data.push_back(',');
+        }
+        ids.push_back(row.column_int64(0));
+        const ValueType ordinal_type = row.column_type(1);
+        stored_ordinals.push_back(ordinal_type == ValueType::Real ||
+                                          ordinal_type == ValueType::Integer
+                                      ? std::optional<double>(row.column_double(1))
+                                      : std::nullopt);
+        append_cells(data, row, 2, columns);
+    }
+};
+
+std::string select_list(const std::vector<std::string>& columns) {
+    std::string list = "id, ordinal";
+    for (const std::string& column : columns) {
+        list += ", " + quote_identifier(column);
+    }
+    return list;
+}
+
+} // namespace
+
+std::string sheet_info(const DbManager& db, const std::string& table) {
+    const std::string quoted_table = quote_identifier(table);
+    auto locked = db.lock_for_reading();
+    const std::int64_t total = cached_total(locked, table, quoted_table);
+
+    Statement columns = locked->prepare("SELECT name FROM pragma_table_info(?)");
+    columns.bind(1, std::string_view(table));
+    std::string out = "{\"total\":";
+    json_text::append_integer(out, total);
+    out += ",\"columns\":[";
+    bool first = true;
+    while (columns.step()) {
+        const std::string_view name = columns.column_text(0);
+        if (!is_text_column_name(name)) {
+            continue;
+        }
+        if (!first) {
+            out.push_back(',');
+        }
+        first = false;
+        json_text::append_string(out, json_text::to_valid_utf8(name));
+    }
+    out += "]}";
+    return out;
+}
+
+std::string select_page(const DbManager& db, const SelectRequest& request) {
+    // Everything that can be refused without the database is refused before any statement runs.
+    if (request.columns.empty()) {
+        throw std::invalid_argument("columns must name at least one column");
+    }
+    std::vector<FilterValue> values;
+    for (const Filter& filter : request.filters) {
+        if (!is_filter_operator(filter.op)) {
+            throw std::invalid_argument("filter operator `" + filter.op +
+                                        "` is not one of =, <>, LIKE, >, <");
+        }
+        values.push_back(parse_filter_value(filter.value));
+    }
+    std::vector<std::string> directions;
+    for (const auto& [column, direction] : request.order) {
+        directions.push_back(sort_direction(direction));
+    }
+    const std::string quoted_table = quote_identifier(request.table);
+    const std::string columns = select_list(request.columns);
+
+    auto locked = db.lock_for_reading();
+    const std::int64_t total = cached_total(locked, request.table, quoted_table);
+    const RowOrder& order = cached_order(locked, request.table, quoted_table);
+
+    PageRows rows;
+    std::vector<double> positions;
+    const bool canonical_page = request.filters.empty() && request.order.empty();
+    if (canonical_page) {
+        // A slice of the canonical order: positions follow from the offset.
+        const std::int64_t first =
+            request.limit == 0 ? 0 : std::min(clamp_to_int64(request.offset), order.size());
+        const std::int64_t last =
+            request.limit == 0 ? order.size()
+                               : first + std::min(clamp_to_int64(request.limit), order.size() - first);
+        Statement fetch =
+            locked->prepare("SELECT " + columns + " FROM " + quoted_table + " WHERE id = ?");
+        for (std::int64_t i = first; i < last; ++i) {
+            fetch.bind(1, order.ids()[static_cast<std::size_t>(i)]);
+            if (fetch.step()) {
+                rows.add(fetch, request.columns);
+                positions.push_back(static_cast<double>(i + 1));
+            }
+            fetch.reset();
+        }
+    } else {
+        std::string sql = "SELECT " + columns + " FROM " + quoted_table + " WHERE ";
+        for (const Filter& filter : request.filters) {
+            sql += quote_identifier(filter.column) + " " + filter.op + " ? AND ";
+        }
+        sql += live_condition(quoted_table) + " ORDER BY ";
+        if (request.order.empty()) {
+            sql += "ordinal ASC, id ASC";
+        } else {
+            for (std::size_t i = 0; i < request.order.size(); ++i) {
+                sql += (i > 0 ? ", " : "") + quote_identifier(request.order[i].first) + " " +
+                       directions[i];
+            }
+        }
+        if (request.limit > 0) {
+            sql += " LIMIT ? OFFSET ?";
+        }
+        Statement page = locked->prepare(sql);
+        int parameter = 1;
+        for (const FilterValue& value : values) {
+            if (const auto* text = std::get_if<std::string>(&value)) {
+                page.bind(parameter++, std::string_view(*text));
+            } else {
+                page.bind(parameter++, std::get<double>(value));
+            }
+        }
+        if (request.limit > 0) {
+            page.bind(parameter++, clamp_to_int64(request.limit));
+            page.bind(parameter++, clamp_to_int64(request.offset));
+        }
+        while (page.step()) {
+            rows.add(page, request.columns);
+            // Every row the page statement returns is live, so it has a position.
+            positions.push_back(static_cast<double>(order.position_of(rows.ids.back()).value_or(0)));
+        }
+    }
+
+    std::string out = "{\"total\":";
+    json_text::append_integer(out, total);
+    out += ",\"data\":";
+    out += rows.data;
+    out += "],\"ids\":[";
+    for (std::size_t i = 0; i < rows.ids.size(); ++i) {
+        if (i > 0) {
+            out.push_back(',');
+        }
+        json_text::append_integer(out, rows.ids[i]);
+    }
+    out += "],\"ordinals\":[";
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0) {
+            out.push_back(',');
+        }
+        json_text::append_float(out, positions[i]);
+    }
+    out += "],\"storedOrdinals\":[";
+    for (std::size_t i = 0; i < rows.stored_ordinals.size(); ++i) {
+        if (i > 0) {
+            out.push_back(',');
+        }
+        if (rows.stored_ordinals[i]) {
+            json_text::append_float(out, *rows.stored_ordinals[i]);
+        } else {
+            out += "null";
+        }
+    }
+    out += "]}";
+    return out;
+}
+
+} // namespace tabvista

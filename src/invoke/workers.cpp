@@ -1,0 +1,36 @@
+#include "invoke/workers.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+namespace tabvista {
+
+Workers::Workers() : state_(std::make_shared<State>()) {}
+
+void Workers::spawn(std::function<void()> work) {
+    {
+        std::lock_guard guard(state_->mutex);
+        ++state_->running;
+    }
+    try {
+        std::thread([state = state_, work = std::move(work)] {
+            work();
+            std::lock_guard guard(state->mutex);
+            if (--state->running == 0) {
+                state->idle.notify_all();
+            }
+        }).detach();
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "tabvista: cannot start a worker thread: %s\n", error.what());
+        std::abort();
+    }
+}
+
+void Workers::wait_until_idle() const {
+    std::unique_lock guard(state_->mutex);
+    state_->idle.wait(guard, [&] { return state_->running == 0; });
+}
+
+} // namespace tabvista

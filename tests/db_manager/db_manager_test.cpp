@@ -1,0 +1,206 @@
+#include "db_manager/db_manager.hpp"
+#include "support/backend.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <thread>
+
+namespace tabvista {
+namespace {
+
+using testing::Backend;
+using testing::json;
+using testing::TempDir;
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Reads a database file through a connection of its own.
+json file_rows(const std::filesystem::path& file, const std::string& query) {
+    sqlite::Connection db = sqlite::Connection::open(file.string());
+    sqlite::Statement statement = db.prepare(query);
+    json rows = json::array();
+    while (statement.step()) {
+        json row = json::array();
+        for (int c = 0; c < statement.column_count(); ++c) {
+            row.push_back(std::string(statement.column_text(c)));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(TableNames, AreNineCharactersFromTheAlphabetAndDoNotRepeat) {
+    const std::regex shape("T[A-Za-z0-9]{8}");
+    std::set<std::string> names;
+    std::set<char> characters;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string name = DbManager::new_table_name();
+        ASSERT_TRUE(std::regex_match(name, shape)) << name;
+        names.insert(name);
+        characters.insert(name.begin() + 1, name.end());
+    }
+    EXPECT_EQ(names.size(), 2000u);
+    // 16,000 uniform draws leave none of the 62 characters out.
+    EXPECT_EQ(characters.size(), 62u);
+}
+
+TEST(DatabaseManager, ANewDatabaseHoldsNoSheets) {
+    Backend backend;
+    EXPECT_EQ(backend.err("invoke_info", {{"table", "Tx"}}), "no such table: Tx");
+}
+
+TEST(DatabaseManager, RemoveIsQuietForMissingTablesAndDropsExistingOnes) {
+    Backend backend;
+    EXPECT_EQ(backend.ok("invoke_remove", {{"table", "Tnever"}}), nullptr);
+    const std::string table = backend.create_sheet(2, 3);
+    EXPECT_EQ(backend.ok("invoke_remove", {{"table", table}}), nullptr);
+    EXPECT_EQ(backend.ok("invoke_remove", {{"table", table}}), nullptr);
+    EXPECT_EQ(backend.err("invoke_info", {{"table", table}}), "no such table: " + table);
+    // Its indexes went with it.
+    EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE tbl_name = '" + table + "'"),
+              json::parse(R"([["0"]])"));
+}
+
+TEST(DatabaseManager, RenameToOddNamesKeepsTheRowsReachable) {
+    Backend backend;
+    std::string current = backend.create_sheet(2, 3);
+    backend.sql("UPDATE \"" + current + "\" SET col_1 = 'x' || id");
+    const char* names[] = {"with blank", "with \"quote\"", "bracket]", "[both]", "表シート",
+                           "'; DROP TABLE x; --", "\"", "col_1"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(backend.ok("invoke_table_name_change", {{"old", current}, {"new", name}}),
+                  nullptr);
+        current = name;
+        EXPECT_EQ(backend.ok("invoke_info", {{"table", current}}),
+                  json::parse(R"({"total":3,"columns":["col_1","col_2"]})"));
+        EXPECT_EQ(backend.page(current, {"col_1"})["data"], json::parse(R"([["x1"],["x2"],["x3"]])"));
+    }
+    EXPECT_EQ(backend.ok("invoke_remove", {{"table", current}}), nullptr);
+    EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
+                          "NOT LIKE 'sqlite%'"),
+              json::parse(R"([["0"]])"));
+}
+
+TEST(DatabaseManager, RenameOntoAnExistingTableFailsAndChangesNothing) {
+    Backend backend;
+    const std::string first = backend.create_sheet(1, 1);
+    const std::string second = backend.create_sheet(1, 2);
+    const std::string error =
+        backend.err("invoke_table_name_change", {{"old", first}, {"new", second}});
+    EXPECT_NE(error.find("there is already another table or index with this name"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", first}})["total"], 1);
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", second}})["total"], 2);
+    EXPECT_EQ(backend.err("invoke_table_name_change", {{"old", "Tmissing"}, {"new", "x"}}),
+              "no such table: Tmissing");
+}
+
+class ModeSwitch : public ::testing::Test {
+protected:
+    Backend backend;
+    TempDir dir;
+    std::string table;
+
+    void SetUp() override {
+        table = backend.create_sheet(2, 3);
+        backend.sql("UPDATE \"" + table + "\" SET col_1 = 'row' || id");
+    }
+
+    json first_column() { return backend.page(table, {"col_1"})["data"]; }
+    json expected_rows() { return json::parse(R"([["row1"],["row2"],["row3"]])"); }
+};
+
+TEST_F(ModeSwitch, ToANewFileCopiesEverySheetAndKeepsWorking) {
+    const auto file = dir / "base.sqlite";
+    EXPECT_EQ(backend.ok("invoke_to_file_base", {{"file", file.string()}}), nullptr);
+    EXPECT_EQ(first_column(), expected_rows());
+    // Rows keep their ids and the id sequence carries on after the copy.
+    backend.ok("invoke_update",
+               {{"table", table},
+                {"list", {"INSERT INTO \"" + table + "\" (ordinal, col_1) VALUES (4, 'row4')"}}});
+    EXPECT_EQ(backend.sql("SELECT max(id) FROM \"" + table + "\""), json::parse(R"([["4"]])"));
+
+    // Back to memory: the file keeps the state of that moment, later changes stay in memory.
+    EXPECT_EQ(backend.ok("invoke_to_memory_base"), nullptr);
+    backend.sql("DELETE FROM \"" + table + "\"");
+    EXPECT_EQ(file_rows(file, "SELECT col_1 FROM \"" + table + "\" ORDER BY id"),
+              json::parse(R"([["row1"],["row2"],["row3"],["row4"]])"));
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], 0);
+}
+
+TEST_F(ModeSwitch, ToAnExistingSqliteFileReplacesItsContent) {
+    const auto file = dir / "old.sqlite";
+    {
+        sqlite::Connection old = sqlite::Connection::open(file.string());
+        old.run("CREATE TABLE former (x)");
+        old.run("INSERT INTO former VALUES ('gone')");
+    }
+    EXPECT_EQ(backend.ok("invoke_to_file_base", {{"file", file.string()}}), nullptr);
+    EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE name = 'former'"),
+              json::parse(R"([["0"]])"));
+    EXPECT_EQ(backend.ok("invoke_to_memory_base"), nullptr);
+    EXPECT_EQ(file_rows(file, "SELECT count(*) FROM sqlite_master WHERE name = 'former'"),
+              json::parse(R"([["0"]])"));
+    EXPECT_EQ(file_rows(file, "SELECT col_1 FROM \"" + table + "\" ORDER BY id"), expected_rows());
+}
+
+TEST_F(ModeSwitch, FailuresLeaveTheCurrentDatabaseInUse) {
+    const auto not_sqlite = dir / "notes.txt";
+    const std::string text(4096, 'x');
+    std::ofstream(not_sqlite, std::ios::binary) << text;
+
+    struct Case {
+        std::string target;
+        std::string error;
+    };
+    const Case cases[] = {
+        {(dir / "missing" / "base.sqlite").string(), "unable to open database file"},
+        {not_sqlite.string(), "file is not a database"},
+        {dir.path().string(), "unable to open database file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(backend.err("invoke_to_file_base", {{"file", c.target}}), c.error);
+        EXPECT_EQ(first_column(), expected_rows());
+    }
+    EXPECT_EQ(read_file(not_sqlite), text);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+
+    // Still the in-memory database: a later switch to a good file works as usual.
+    const auto file = dir / "good.sqlite";
+    EXPECT_EQ(backend.ok("invoke_to_file_base", {{"file", file.string()}}), nullptr);
+    EXPECT_EQ(first_column(), expected_rows());
+}
+
+TEST_F(ModeSwitch, ATargetLockedByAnotherConnectionIsNotPutInPlace) {
+    const auto file = dir / "locked.sqlite";
+    sqlite::Connection other = sqlite::Connection::open(file.string());
+    other.run("CREATE TABLE other (x)");
+    other.run("BEGIN EXCLUSIVE");
+    const std::string error = backend.err("invoke_to_file_base", {{"file", file.string()}});
+    EXPECT_NE(error.find("locked"), std::string::npos) << error;
+    other.run("ROLLBACK");
+    // The memory base is still the one in use, with its sheet.
+    EXPECT_EQ(first_column(), expected_rows());
+    EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE name = 'other'"),
+              json::parse(R"([["0"]])"));
+}
+
+TEST_F(ModeSwitch, MemoryToMemoryCopiesTheDatabase) {
+    EXPECT_EQ(backend.ok("invoke_to_memory_base"), nullptr);
+    EXPECT_EQ(first_column(), expected_rows());
+    EXPECT_EQ(backend.ok("invoke_to_memory_base"), nullptr);
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", table}}),
+              json::parse(R"({"total":3,"columns":["col_1","col_2"]})"));
+}
+
+} // namespace
+} // namespace tabvista

@@ -1,0 +1,143 @@
+#include "db_manager/sheet_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tabvista {
+namespace {
+
+TEST(NumericRule, AcceptsOnlyPlainDecimalsAndReadsTheNearestDouble) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"12", 12.0},
+        {"007", 7.0},
+        {"-1.50", -1.5},
+        {"0.1", 0.1},
+        {"123456789012345678901234567890", 123456789012345678901234567890.0},
+        // Halfway between two doubles: rounds to even, as a correctly rounded reader must.
+        {"9007199254740993", 9007199254740992.0},
+        {"1e3", std::nullopt},
+        {"+5", std::nullopt},
+        {"1.", std::nullopt},
+        {".5", std::nullopt},
+        {"1,000", std::nullopt},
+        {"\xEF\xBC\x91\xEF\xBC\x92", std::nullopt}, // full-width 1 and 2
+        {" 12", std::nullopt},
+        {"12 ", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"inf", std::nullopt},
+        {"12abc", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(numeric_value(c.text), c.value);
+    }
+}
+
+TEST(NumericRule, KeepsTheSignOfZeroAndSaturatesBeyondTheDoubleRange) {
+    const auto negative_zero = numeric_value("-0");
+    ASSERT_TRUE(negative_zero);
+    EXPECT_EQ(*negative_zero, 0.0);
+
+    const std::string huge = "1" + std::string(400, '0');
+    EXPECT_EQ(numeric_value(huge), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(numeric_value("-" + huge), -std::numeric_limits<double>::infinity());
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    EXPECT_EQ(numeric_value(tiny), 0.0);
+}
+
+TEST(DateRule, ReadsBothFormsAsUtcSecondsAndRefusesEverythingElse) {
+    constexpr std::int64_t kJan5 = 1704412800; // 2024-01-05 00:00:00 UTC
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> value;
+    };
+    const Case cases[] = {
+        {"2024-01-05", kJan5},
+        {"2024-01-05 12:30:00", kJan5 + 45000},
+        {"1970-01-01", 0},
+        {"1969-12-31", -86400},
+        {"2024-02-29", 1709164800},
+        {"0001-01-01", -62135596800},
+        {"2024-12-31 23:59:59", 1735689599},
+        {"  2024-01-05  ", kJan5},
+        {"\t2024-01-05\n", kJan5},
+        {"\xE3\x80\x80" "2024-01-05" "\xC2\xA0", kJan5}, // ideographic space, no-break space
+        {"2024-02-30", std::nullopt},
+        {"2023-02-29", std::nullopt},
+        {"2024-13-01", std::nullopt},
+        {"2024-00-10", std::nullopt},
+        {"2024-01-00", std::nullopt},
+        {"2024-01-05T12:30:00", std::nullopt},
+        {"2024-01-05 12:30", std::nullopt},
+        {"2024-01-05 12:30:00Z", std::nullopt},
+        {"2024-01-05 24:00:00", std::nullopt},
+        {"2024-01-05 12:60:00", std::nullopt},
+        {"2024-01-05  12:30:00", std::nullopt},
+        {"2024/01/05", std::nullopt},
+        {"24-01-05", std::nullopt},
+        {"2024-1-05", std::nullopt},
+        {"x2024-01-05", std::nullopt},
+        {"", std::nullopt},
+        {"12", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(date_value(c.text), c.value);
+    }
+}
+
+TEST(SheetLayout, StatementTextsAreExact) {
+    EXPECT_EQ(create_table_statements("T1"),
+              (std::vector<std::string>{
+                  "CREATE TABLE \"T1\" (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, "
+                  "deleted_at INTEGER DEFAULT NULL);",
+                  "CREATE INDEX \"T1_index\" ON \"T1\" (id);",
+                  "CREATE INDEX \"T1_ordinal_index\" ON \"T1\" (ordinal);",
+                  "CREATE INDEX \"T1_deleted_at_index\" ON \"T1\" (deleted_at);",
+              }));
+    EXPECT_EQ(add_column_statements("T1", 12),
+              (std::vector<std::string>{
+                  "ALTER TABLE \"T1\" ADD COLUMN \"col_12\" TEXT;",
+                  "ALTER TABLE \"T1\" ADD COLUMN \"col_12_real\" REAL;",
+                  "ALTER TABLE \"T1\" ADD COLUMN \"col_12_date\" INTEGER;",
+              }));
+    EXPECT_EQ(companion_index_statement("T1", "col_3_real"),
+              "CREATE INDEX IF NOT EXISTS index_T1_col_3_real ON \"T1\"(\"col_3_real\")");
+    EXPECT_EQ(drop_table_statement("a\"b"), "DROP TABLE IF EXISTS \"a\"\"b\";");
+}
+
+TEST(SheetLayout, QuotingDoublesTheQuoteAndRefusesNul) {
+    EXPECT_EQ(quote_identifier("plain"), "\"plain\"");
+    EXPECT_EQ(quote_identifier("a\"b\"\""), "\"a\"\"b\"\"\"\"\"");
+    EXPECT_EQ(sql_string_literal("O'Brien"), "'O''Brien'");
+    EXPECT_THROW(quote_identifier(std::string("a\0b", 3)), std::invalid_argument);
+}
+
+TEST(SheetLayout, TextColumnsAreToldApartByTheBeginningAndEndOfTheName) {
+    struct Case {
+        const char* name;
+        bool text;
+    };
+    const Case cases[] = {
+        {"col_1", true},     {"col_10", true},      {"name", true},
+        {"id", false},       {"identifier", false}, {"ordinal", false},
+        {"ordinal_id", false}, {"deleted_at", false}, {"col_1_real", false},
+        {"col_1_date", false}, {"x_date", false},   {"col_real_1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_text_column_name(c.name), c.text);
+    }
+}
+
+} // namespace
+} // namespace tabvista

@@ -1,0 +1,88 @@
+// invoke_query_console: one statement, every value as text.
+#include "support/backend.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tabvista {
+namespace {
+
+using testing::Backend;
+using testing::json;
+
+TEST(Console, ValuesBecomeTextByTheirStoredType) {
+    Backend backend;
+    struct Case {
+        std::string query;
+        json rows;
+    };
+    const Case cases[] = {
+        {"SELECT 1, 2.5, NULL, x'6869', 'a'", {{"1", "2.5", "", "[104, 105]", "a"}}},
+        {"SELECT 3.0, -0.25, 1e21, x'', -9223372036854775808",
+         {{"3", "-0.25", "1000000000000000000000", "[]", "-9223372036854775808"}}},
+        {"SELECT 1e999, -1e999", json::parse(R"([["inf","-inf"]])")},
+        {"SELECT CAST(x'61ff62' AS TEXT)", {{"a\xEF\xBF\xBD" "b"}}},
+        {"SELECT NULL", {{""}}},
+        {"SELECT 1 WHERE 0", json::array()},
+        {"SELECT value FROM json_each('[1,2,3]')", {{"1"}, {"2"}, {"3"}}},
+        {"  -- only a comment", json::array()},
+        {"SELECT 'x';  \n", {{"x"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(backend.sql(c.query), c.rows);
+    }
+}
+
+TEST(Console, HeaderRowNamesTheColumnsWhenAskedFor) {
+    Backend backend;
+    const auto run = [&](const std::string& query) {
+        return backend.ok("invoke_query_console", {{"query", query}, {"header", true}});
+    };
+    EXPECT_EQ(run("SELECT 1 AS a, 'x' AS \"b c\""), json::parse(R"([["a","b c"],["1","x"]])"));
+    EXPECT_EQ(run("SELECT 1 AS a WHERE 0"), json::parse(R"([["a"]])"));
+    EXPECT_EQ(run("CREATE TABLE t (x)"), json::array());
+    EXPECT_EQ(backend.ok("invoke_query_console", {{"query", "SELECT 1 AS a"}, {"header", false}}),
+              json::parse(R"([["1"]])"));
+}
+
+TEST(Console, WritesAreCommittedAndReportNoRows) {
+    Backend backend;
+    const std::string table = backend.create_sheet(1, 2);
+    const std::string quoted = "\"" + table + "\"";
+    EXPECT_EQ(backend.sql("UPDATE " + quoted + " SET col_1 = 'v'"), json::array());
+    backend.sql("UPDATE " + quoted + " SET deleted_at = 5 WHERE id = 2");
+    // No live-row condition is added: deleted rows and every column come back.
+    EXPECT_EQ(backend.ok("invoke_query_console",
+                         {{"query", "SELECT * FROM " + quoted}, {"header", true}}),
+              json::parse(R"([["id","ordinal","deleted_at","col_1","col_1_real","col_1_date"],
+                              ["1","1","","v","",""],["2","2","5","v","",""]])"));
+    EXPECT_EQ(backend.sql("DROP TABLE " + quoted), json::array());
+    EXPECT_EQ(backend.err("invoke_info", {{"table", table}}), "no such table: " + table);
+}
+
+TEST(Console, FailuresRunNothingOrUndoTheStatement) {
+    Backend backend;
+    backend.sql("CREATE TABLE t (x INTEGER UNIQUE)");
+    struct Case {
+        std::string query;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)",
+         "the text holds more than one SQL statement; only one is allowed"},
+        {"SELECT ?", "the statement needs 1 parameter but none were given"},
+        {"SELEC 1", "near \"SELEC\": syntax error"},
+        {"INSERT INTO t VALUES (7), (8), (7)", "UNIQUE constraint failed: t.x"},
+        {"SELECT CASE WHEN value = 3 THEN abs(-9223372036854775807 - 1) ELSE value END "
+         "FROM json_each('[1,2,3]')",
+         "integer overflow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(backend.err("invoke_query_console", {{"query", c.query}}), c.error);
+    }
+    EXPECT_EQ(backend.sql("SELECT count(*) FROM t"), json::parse(R"([["0"]])"));
+}
+
+} // namespace
+} // namespace tabvista

@@ -1,0 +1,108 @@
+// invoke_update: the edit buffer's statements, all or nothing.
+#include "support/backend.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tabvista {
+namespace {
+
+using testing::Backend;
+using testing::json;
+
+class Edits : public ::testing::Test {
+protected:
+    Backend backend;
+    std::string table;
+    std::string quoted;
+
+    void SetUp() override {
+        table = backend.create_sheet(2, 3);
+        quoted = "\"" + table + "\"";
+        backend.sql("UPDATE " + quoted + " SET col_1 = 'r' || id");
+    }
+
+    Outcome update(const std::vector<std::string>& list) {
+        return backend.call("invoke_update", {{"table", table}, {"list", list}});
+    }
+
+    json column_1() { return backend.sql("SELECT col_1 FROM " + quoted + " ORDER BY id"); }
+};
+
+TEST_F(Edits, AFailingStatementUndoesTheWholeList) {
+    const Outcome outcome = update({
+        "UPDATE " + quoted + " SET col_1 = 'changed' WHERE id = 1",
+        "UPDATE " + quoted + " SET nope = 'x' WHERE id = 2",
+        "UPDATE " + quoted + " SET col_1 = 'changed' WHERE id = 3",
+    });
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text, "no such column: nope");
+    EXPECT_EQ(column_1(), json::parse(R"([["r1"],["r2"],["r3"]])"));
+}
+
+TEST_F(Edits, ARetryAfterAFailureInsertsOnce) {
+    const std::string insert = "INSERT INTO " + quoted + " (ordinal, col_1) VALUES (1.5, 'new')";
+    EXPECT_FALSE(update({insert, "UPDATE " + quoted + " SET col_1 = 1/0 + nope"}).ok);
+    EXPECT_TRUE(update({insert}).ok);
+    EXPECT_EQ(backend.page(table, {"col_1"})["data"],
+              json::parse(R"([["r1"],["new"],["r2"],["r3"]])"));
+}
+
+TEST_F(Edits, EachEntryMustBeOneStatementWithoutParametersOrRows) {
+    struct Case {
+        std::string sql;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"UPDATE " + quoted + " SET col_1 = 'a'; UPDATE " + quoted + " SET col_1 = 'b'",
+         "the text holds more than one SQL statement; only one is allowed"},
+        {"UPDATE " + quoted + " SET col_1 = ?", "the statement needs 1 parameter but none were given"},
+        {"SELECT * FROM " + quoted, "the statement returned rows where none were expected"},
+        {"COMMIT", "an edit statement must not control transactions: COMMIT"},
+        {"  /* x */ begin", "an edit statement must not control transactions:   /* x */ begin"},
+        {"ROLLBACK TO x", "an edit statement must not control transactions: ROLLBACK TO x"},
+        {"UPDATE " + quoted + " SET id = 1 WHERE id = 2",
+         "UNIQUE constraint failed: " + table + ".id"},
+        {"UPDATE Tmissing SET col_1 = 'a'", "no such table: Tmissing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const Outcome outcome =
+            update({"UPDATE " + quoted + " SET col_1 = 'first' WHERE id = 1", c.sql});
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.text, c.error);
+        EXPECT_EQ(column_1(), json::parse(R"([["r1"],["r2"],["r3"]])"));
+    }
+}
+
+TEST_F(Edits, TheGridsStatementFormsWork) {
+    EXPECT_TRUE(update({}).ok);
+    const Outcome outcome = update({
+        // A trailing semicolon and white space are fine.
+        "UPDATE " + quoted + " SET \"col_1\" = 'O''Brien', \"col_1_real\" = NULL WHERE id = 1;  \n",
+        "INSERT INTO " + quoted + " (ordinal, \"col_1\", \"col_2\") VALUES (2.5, 'between', '')",
+        "INSERT INTO " + quoted + " (ordinal) VALUES (2.5)",
+        // An edit matched by ordinal reaches every live row with that ordinal.
+        "UPDATE " + quoted + " SET \"col_2\" = 'both' WHERE ordinal = 2.5 AND deleted_at IS NULL",
+        "UPDATE " + quoted + " SET deleted_at = 1700000000 WHERE id = 3",
+    });
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    EXPECT_EQ(outcome.text, "null");
+    const json page = backend.page(table, {"col_1", "col_2"});
+    EXPECT_EQ(page["data"], json::parse(R"([["O'Brien",""],["r2",""],["between","both"],["","both"]])"));
+    EXPECT_EQ(page["ordinals"], json({1.0, 2.0, 3.0, 4.0}));
+    EXPECT_EQ(page["storedOrdinals"], json({1.0, 2.0, 2.5, 2.5}));
+    EXPECT_EQ(page["total"], 4);
+}
+
+TEST_F(Edits, ListsNestInsideATransactionTheConsoleLeftOpen) {
+    backend.sql("BEGIN");
+    backend.sql("UPDATE " + quoted + " SET col_1 = 'console' WHERE id = 1");
+    EXPECT_FALSE(update({"UPDATE " + quoted + " SET col_1 = 'x' WHERE id = 2", "nonsense"}).ok);
+    EXPECT_TRUE(update({"UPDATE " + quoted + " SET col_1 = 'edit' WHERE id = 3"}).ok);
+    EXPECT_EQ(column_1(), json::parse(R"([["console"],["r2"],["edit"]])"));
+    backend.sql("ROLLBACK");
+    EXPECT_EQ(column_1(), json::parse(R"([["r1"],["r2"],["r3"]])"));
+}
+
+} // namespace
+} // namespace tabvista

@@ -1,0 +1,140 @@
+// The real backend behind the real dispatcher, on a fresh in-memory database, with the events it
+// sends recorded so that a test can wait for them.
+#pragma once
+
+#include "db_manager/db_manager.hpp"
+#include "invoke/event_sink.hpp"
+#include "invoke/invoke.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tabvista::testing {
+
+using nlohmann::json;
+
+struct Event {
+    std::string name;
+    json payload;
+};
+
+class RecordingSink : public EventSink {
+public:
+    void emit(std::string_view name, const json& payload) override {
+        std::lock_guard guard(mutex_);
+        events_.push_back({std::string(name), payload});
+        changed_.notify_all();
+    }
+
+    // Waits for the first event that names `table` (as payload or payload["table"]).
+    Event wait_for_table(const std::string& table,
+                         std::chrono::seconds timeout = std::chrono::seconds(60)) {
+        std::unique_lock guard(mutex_);
+        Event found;
+        const bool seen = changed_.wait_for(guard, timeout, [&] {
+            for (const Event& event : events_) {
+                if (event.payload == table ||
+                    (event.payload.is_object() && event.payload.value("table", "") == table)) {
+                    found = event;
+                    return true;
+                }
+            }
+            return false;
+        });
+        if (!seen) {
+            ADD_FAILURE() << "no event for table " << table;
+        }
+        return found;
+    }
+
+    std::vector<Event> events() const {
+        std::lock_guard guard(mutex_);
+        return events_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Event> events_;
+};
+
+class Backend {
+public:
+    explicit Backend(std::vector<std::string> paths = {})
+        : sink(std::make_shared<RecordingSink>()),
+          dispatcher(DbManager::create_in_memory(), sink, std::move(paths)) {}
+
+    ~Backend() { dispatcher.wait_for_workers(); }
+
+    Outcome call(const std::string& command, const json& args = json::object()) {
+        return dispatcher.invoke(command, args);
+    }
+
+    // The parsed result of a command that must succeed.
+    json ok(const std::string& command, const json& args = json::object()) {
+        const Outcome outcome = call(command, args);
+        EXPECT_TRUE(outcome.ok) << command << " " << args.dump() << " failed: " << outcome.text;
+        return outcome.ok ? json::parse(outcome.text) : json();
+    }
+
+    // The error string of a command that must fail.
+    std::string err(const std::string& command, const json& args = json::object()) {
+        const Outcome outcome = call(command, args);
+        EXPECT_FALSE(outcome.ok) << command << " " << args.dump()
+                                 << " succeeded: " << outcome.text;
+        return outcome.ok ? std::string() : outcome.text;
+    }
+
+    json sql(const std::string& query) { return ok("invoke_query_console", {{"query", query}}); }
+
+    // A blank sheet, waited for until it is complete.
+    std::string create_sheet(std::uint32_t columns, std::uint32_t rows) {
+        const std::string table =
+            ok("invoke_create_sheet", {{"column", columns}, {"record", rows}}).get<std::string>();
+        const Event event = sink->wait_for_table(table);
+        EXPECT_EQ(event.name, "emit-open") << event.payload.dump();
+        return table;
+    }
+
+    json page(const std::string& table, const json& columns, std::uint64_t offset = 0,
+              std::uint64_t limit = 0, const json& order = json::object(),
+              const json& filters = json::array()) {
+        return ok("invoke_select", {{"table", table},
+                                    {"columns", columns},
+                                    {"offset", offset},
+                                    {"limit", limit},
+                                    {"order", order},
+                                    {"filters", filters}});
+    }
+
+    std::shared_ptr<RecordingSink> sink;
+    Dispatcher dispatcher;
+};
+
+// A fresh temporary folder, removed with its content at the end of the test.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tabvista-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace tabvista::testing

@@ -1,0 +1,74 @@
+// The headless driver as scripts use it: a real process, JSON lines in and out.
+#include "support/backend.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace tabvista {
+namespace {
+
+using testing::json;
+using testing::TempDir;
+
+struct HeadlessRun {
+    int status = -1;
+    std::vector<json> lines;
+};
+
+HeadlessRun run_headless(const std::string& input, const std::string& arguments = "") {
+    TempDir dir;
+    std::ofstream(dir / "in.jsonl", std::ios::binary) << input;
+    const std::string command = std::string(TABVISTA_HEADLESS_PATH) + " " + arguments + " < " +
+                                (dir / "in.jsonl").string() + " > " + (dir / "out.jsonl").string();
+    HeadlessRun run;
+    run.status = std::system(command.c_str());
+    std::ifstream out(dir / "out.jsonl", std::ios::binary);
+    for (std::string line; std::getline(out, line);) {
+        run.lines.push_back(json::parse(line));
+    }
+    return run;
+}
+
+TEST(Headless, AnswersInOrderReportsGarbageAndWaitsForWorkers) {
+    const HeadlessRun run = run_headless(
+        R"({"id":1,"cmd":"invoke_init","args":{}})"
+        "\n"
+        "not json\n"
+        "[1,2]\n"
+        R"({"id":"two","cmd":"invoke_nothing"})"
+        "\n"
+        R"({"id":3,"cmd":"invoke_info","args":{}})"
+        "\n"
+        R"({"id":{"n":4},"cmd":"invoke_query_console","args":{"query":"SELECT 'a\"b', 1.5"}})"
+        "\n"
+        R"({"cmd":"invoke_init","args":"x"})"
+        "\n"
+        // The last request starts a worker: its event must still be printed before exit.
+        R"({"id":5,"cmd":"invoke_create_sheet","args":{"column":2,"record":3}})"
+        "\n",
+        "'first path.csv' second.csv");
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 9u);
+    EXPECT_EQ(run.lines[0], json::parse(R"({"id":1,"ok":["first path.csv","second.csv"]})"));
+    for (int i : {1, 2, 6}) {
+        EXPECT_EQ(run.lines[i]["id"], nullptr);
+        EXPECT_TRUE(run.lines[i]["err"].is_string());
+    }
+    EXPECT_EQ(run.lines[3], json::parse(R"({"id":"two","err":"Command invoke_nothing not found"})"));
+    EXPECT_EQ(run.lines[4]["err"], "invalid args `table` for command `invoke_info`: command "
+                                   "invoke_info missing required key table");
+    EXPECT_EQ(run.lines[5], json::parse(R"({"id":{"n":4},"ok":[["a\"b","1.5"]]})"));
+    // The worker's event may come before or after the answer that started it.
+    json answer;
+    json event;
+    for (int i : {7, 8}) {
+        (run.lines[i].contains("event") ? event : answer) = run.lines[i];
+    }
+    EXPECT_EQ(answer["id"], 5);
+    EXPECT_EQ(event, json({{"event", "emit-open"}, {"payload", answer["ok"]}}));
+}
+
+} // namespace
+} // namespace tabvista
