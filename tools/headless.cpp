@@ -59,7 +59,8 @@ std::string answer(tabvista::Dispatcher& dispatcher, const std::string& text) {
     json request;
     try {
         request = json::parse(text);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {
+        // Parse errors, and numbers too large for any JSON number type (1e400).
         return error_line(nullptr, std::string("not a JSON line: ") + error.what());
     }
     if (!request.is_object()) {

@@ -3,6 +3,7 @@
 #include "db_manager/sheet_layout.hpp"
 
 #include <random>
+#include <stdexcept>
 
 namespace tabvista {
 
@@ -60,6 +61,10 @@ void DbManager::rename_table(std::string_view old_name, std::string_view new_nam
 }
 
 void DbManager::switch_to(const std::string& target) const {
+    // SQLite reads the path up to its first NUL, which would open a different file.
+    if (target.find('\0') != std::string::npos) {
+        throw std::invalid_argument("a database path must not contain a NUL character");
+    }
     auto locked = lock();
     sqlite::Connection fresh = sqlite::Connection::open(target);
     locked->backup_into(fresh);

@@ -1,6 +1,6 @@
 // Facts about sheet tables that are costly to derive on every page request of a large sheet: the
-// live-row count and the canonical order of the live rows (ordinal, then id), from which every
-// row position follows. Entries belong to the state of the database they were read from: the
+// live-row count, which rows are soft-deleted, and the canonical order of the live rows (ordinal,
+// then id), from which every row position follows. Entries belong to the state of the database they were read from: the
 // whole cache is dropped whenever the lock is taken for work that may write, when rows change on
 // the connection, and when another connection commits to the database file.
 #pragma once
@@ -20,19 +20,24 @@ class RowOrder {
 public:
     explicit RowOrder(std::vector<std::int64_t> ids_in_order);
 
-    const std::vector<std::int64_t>& ids() const noexcept { return ids_; }
-    std::int64_t size() const noexcept { return static_cast<std::int64_t>(ids_.size()); }
+    std::int64_t size() const noexcept { return size_; }
     // The 1-based row position of a live row, or nothing for an id that is not live.
     std::optional<std::int64_t> position_of(std::int64_t id) const;
 
 private:
-    std::vector<std::int64_t> ids_;
-    // (id, position) sorted by id.
+    std::int64_t size_ = 0;
+    // Ids handed out by AUTOINCREMENT are nearly dense: then a table indexed by id - first_id_
+    // (0 for ids that are not live) answers in one step and is built without sorting.
+    std::int64_t first_id_ = 0;
+    std::vector<std::int64_t> positions_by_dense_id_;
+    // Otherwise (id, position) sorted by id.
     std::vector<std::pair<std::int64_t, std::int64_t>> positions_by_id_;
 };
 
 struct SheetFacts {
     std::optional<std::int64_t> total;
+    // Ids of the soft-deleted rows, ascending.
+    std::optional<std::vector<std::int64_t>> deleted_ids;
     std::shared_ptr<const RowOrder> order;
 };
 

@@ -1,14 +1,14 @@
-// Paging a sheet of a million rows must stay fast, so the work is split in three:
-//   1. the live-row count and the canonical order of live rows (ordinal, then id) are read once
-//      and kept in the connection's SheetCache until anything may have written;
-//   2. a page in canonical order without filters is a slice of that order, its rows fetched by id
-//      and its row positions following from the offset;
-//   3. any other page runs one statement with the filters and sort, and takes each row's position
-//      from the cached order.
-// "Live" is written as `id NOT IN (deleted ids)` rather than `deleted_at IS NULL`: the two select
-// the same rows, but the first can be checked from any index (every index holds the id), so a
-// sorted page walks the sort column's index without visiting the table for skipped rows, and
-// SQLite never picks the deleted_at index, which would force a sort of the whole sheet.
+// Paging a sheet of a million rows must stay fast. What each page needs:
+//   - the live-row count, read once and kept in the connection's SheetCache until anything may
+//     have written (the cache is dropped then);
+//   - the page itself: one statement with the filters and sort, LIMIT and OFFSET;
+//   - row positions: for a page in canonical order without filters they follow from the offset;
+//     otherwise they come from the cached canonical order of all live rows (ordinal, then id).
+// Rows are live when deleted_at IS NULL. Most sheets have no deleted row at all, and then the
+// condition is left out: a sorted page can walk the sort column's index without visiting the
+// table for the rows it skips, and SQLite never picks the deleted_at index, which would force a
+// sort of the whole sheet. When rows are deleted the condition is written `id NOT IN (deleted
+// ids)`, which every index can answer since every index holds the id.
 #include "invoke/query.hpp"
 
 #include "db_manager/sheet_layout.hpp"
@@ -82,47 +82,75 @@ std::string sort_direction(const std::string& direction) {
     return upper;
 }
 
-std::string live_condition(const std::string& quoted_table) {
-    return "id NOT IN (SELECT id FROM " + quoted_table + " WHERE deleted_at IS NOT NULL)";
-}
+// What a page needs to know about its sheet, from the cache or read now.
+class Sheet {
+public:
+    Sheet(LockedConnection& locked, const std::string& table)
+        : locked_(locked), quoted_(quote_identifier(table)), facts_(locked.cache().facts(table)) {}
 
-std::int64_t live_row_count(sqlite::Connection& connection, const std::string& quoted_table) {
-    Statement count =
-        connection.prepare("SELECT count(*) FROM " + quoted_table + " WHERE deleted_at IS NULL");
-    count.step();
-    return count.column_int64(0);
-}
+    const std::string& quoted() const noexcept { return quoted_; }
 
-std::int64_t cached_total(LockedConnection& locked, const std::string& table,
-                          const std::string& quoted_table) {
-    SheetFacts& facts = locked.cache().facts(table);
-    if (!facts.total) {
-        facts.total = facts.order ? facts.order->size() : live_row_count(locked.connection(), quoted_table);
-    }
-    return *facts.total;
-}
-
-const RowOrder& cached_order(LockedConnection& locked, const std::string& table,
-                             const std::string& quoted_table) {
-    SheetFacts& facts = locked.cache().facts(table);
-    if (!facts.order) {
-        // The ordinal index holds (ordinal, id) in exactly the canonical order, so this walks
-        // the index alone.
-        Statement walk = locked->prepare("SELECT id FROM " + quoted_table + " WHERE " +
-                                         live_condition(quoted_table) +
-                                         " ORDER BY ordinal ASC, id ASC");
-        std::vector<std::int64_t> ids;
-        if (facts.total) {
-            ids.reserve(static_cast<std::size_t>(*facts.total));
+    // The count runs first, so a missing table fails here with SQLite's message. Counting all
+    // rows is several times faster than counting rows with deleted_at IS NULL, and the deleted
+    // rows are few and known.
+    std::int64_t total() {
+        if (!facts_.total) {
+            Statement count = locked_->prepare("SELECT count(*) FROM " + quoted_);
+            count.step();
+            const std::int64_t rows = count.column_int64(0);
+            facts_.total = rows - static_cast<std::int64_t>(deleted_ids().size());
         }
-        while (walk.step()) {
-            ids.push_back(walk.column_int64(0));
-        }
-        facts.order = std::make_shared<const RowOrder>(std::move(ids));
-        facts.total = facts.order->size();
+        return *facts_.total;
     }
-    return *facts.order;
-}
+
+    const std::vector<std::int64_t>& deleted_ids() {
+        if (!facts_.deleted_ids) {
+            // No ORDER BY: SQLite would walk the whole table by id instead of the index.
+            Statement deleted = locked_->prepare("SELECT id FROM " + quoted_ +
+                                                 " WHERE deleted_at IS NOT NULL");
+            std::vector<std::int64_t> ids;
+            while (deleted.step()) {
+                ids.push_back(deleted.column_int64(0));
+            }
+            std::sort(ids.begin(), ids.end());
+            facts_.deleted_ids = std::move(ids);
+        }
+        return *facts_.deleted_ids;
+    }
+
+    // A condition that keeps live rows only, or nothing when no row is deleted.
+    std::string live_condition() {
+        if (deleted_ids().empty()) {
+            return {};
+        }
+        return "id NOT IN (SELECT id FROM " + quoted_ + " WHERE deleted_at IS NOT NULL)";
+    }
+
+    const RowOrder& order() {
+        if (!facts_.order) {
+            // The ordinal index holds (ordinal, id) in exactly the canonical order, so this walks
+            // the index alone; deleted rows are skipped here rather than in SQL, which is cheaper.
+            const std::vector<std::int64_t>& deleted = deleted_ids();
+            Statement walk = locked_->prepare("SELECT id FROM " + quoted_ +
+                                              " ORDER BY ordinal ASC, id ASC");
+            std::vector<std::int64_t> ids;
+            ids.reserve(static_cast<std::size_t>(total()));
+            while (walk.step()) {
+                const std::int64_t id = walk.column_int64(0);
+                if (deleted.empty() || !std::binary_search(deleted.begin(), deleted.end(), id)) {
+                    ids.push_back(id);
+                }
+            }
+            facts_.order = std::make_shared<const RowOrder>(std::move(ids));
+        }
+        return *facts_.order;
+    }
+
+private:
+    LockedConnection& locked_;
+    std::string quoted_;
+    SheetFacts& facts_;
+};
 
 // Appends one page row's requested cells (result columns from `first`) as a JSON list.
 void append_cells(std::string& out, const Statement& row, int first,
@@ -186,9 +214,9 @@ std::string select_list(const std::vector<std::string>& columns) {
 } // namespace
 
 std::string sheet_info(const DbManager& db, const std::string& table) {
-    const std::string quoted_table = quote_identifier(table);
     auto locked = db.lock_for_reading();
-    const std::int64_t total = cached_total(locked, table, quoted_table);
+    Sheet sheet(locked, table);
+    const std::int64_t total = sheet.total();
 
     Statement columns = locked->prepare("SELECT name FROM pragma_table_info(?)");
     columns.bind(1, std::string_view(table));
@@ -228,67 +256,68 @@ std::string select_page(const DbManager& db, const SelectRequest& request) {
     for (const auto& [column, direction] : request.order) {
         directions.push_back(sort_direction(direction));
     }
-    const std::string quoted_table = quote_identifier(request.table);
     const std::string columns = select_list(request.columns);
 
     auto locked = db.lock_for_reading();
-    const std::int64_t total = cached_total(locked, request.table, quoted_table);
-    const RowOrder& order = cached_order(locked, request.table, quoted_table);
+    Sheet sheet(locked, request.table);
+    const std::int64_t total = sheet.total();
 
+    std::string sql = "SELECT " + columns + " FROM " + sheet.quoted();
+    std::vector<std::string> conditions;
+    for (const Filter& filter : request.filters) {
+        conditions.push_back(quote_identifier(filter.column) + " " + filter.op + " ?");
+    }
+    if (std::string live = sheet.live_condition(); !live.empty()) {
+        conditions.push_back(std::move(live));
+    }
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
+    }
+    sql += " ORDER BY ";
+    if (request.order.empty()) {
+        // Ties of ordinal may come in any order; by id they come in canonical order, so that
+        // positions of an unfiltered page follow from its offset.
+        sql += "ordinal ASC, id ASC";
+    } else {
+        for (std::size_t i = 0; i < request.order.size(); ++i) {
+            sql += (i > 0 ? ", " : "") + quote_identifier(request.order[i].first) + " " +
+                   directions[i];
+        }
+    }
+    if (request.limit > 0) {
+        sql += " LIMIT ? OFFSET ?";
+    }
+
+    Statement page = locked->prepare(sql);
+    int parameter = 1;
+    for (const FilterValue& value : values) {
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            page.bind(parameter++, std::string_view(*text));
+        } else {
+            page.bind(parameter++, std::get<double>(value));
+        }
+    }
+    if (request.limit > 0) {
+        page.bind(parameter++, clamp_to_int64(request.limit));
+        page.bind(parameter++, clamp_to_int64(request.offset));
+    }
     PageRows rows;
+    while (page.step()) {
+        rows.add(page, request.columns);
+    }
+
     std::vector<double> positions;
-    const bool canonical_page = request.filters.empty() && request.order.empty();
-    if (canonical_page) {
-        // A slice of the canonical order: positions follow from the offset.
-        const std::int64_t first =
-            request.limit == 0 ? 0 : std::min(clamp_to_int64(request.offset), order.size());
-        const std::int64_t last =
-            request.limit == 0 ? order.size()
-                               : first + std::min(clamp_to_int64(request.limit), order.size() - first);
-        Statement fetch =
-            locked->prepare("SELECT " + columns + " FROM " + quoted_table + " WHERE id = ?");
-        for (std::int64_t i = first; i < last; ++i) {
-            fetch.bind(1, order.ids()[static_cast<std::size_t>(i)]);
-            if (fetch.step()) {
-                rows.add(fetch, request.columns);
-                positions.push_back(static_cast<double>(i + 1));
-            }
-            fetch.reset();
+    positions.reserve(rows.ids.size());
+    if (request.filters.empty() && request.order.empty()) {
+        const std::int64_t first = request.limit > 0 ? clamp_to_int64(request.offset) : 0;
+        for (std::size_t i = 0; i < rows.ids.size(); ++i) {
+            positions.push_back(static_cast<double>(first) + static_cast<double>(i) + 1);
         }
     } else {
-        std::string sql = "SELECT " + columns + " FROM " + quoted_table + " WHERE ";
-        for (const Filter& filter : request.filters) {
-            sql += quote_identifier(filter.column) + " " + filter.op + " ? AND ";
-        }
-        sql += live_condition(quoted_table) + " ORDER BY ";
-        if (request.order.empty()) {
-            sql += "ordinal ASC, id ASC";
-        } else {
-            for (std::size_t i = 0; i < request.order.size(); ++i) {
-                sql += (i > 0 ? ", " : "") + quote_identifier(request.order[i].first) + " " +
-                       directions[i];
-            }
-        }
-        if (request.limit > 0) {
-            sql += " LIMIT ? OFFSET ?";
-        }
-        Statement page = locked->prepare(sql);
-        int parameter = 1;
-        for (const FilterValue& value : values) {
-            if (const auto* text = std::get_if<std::string>(&value)) {
-                page.bind(parameter++, std::string_view(*text));
-            } else {
-                page.bind(parameter++, std::get<double>(value));
-            }
-        }
-        if (request.limit > 0) {
-            page.bind(parameter++, clamp_to_int64(request.limit));
-            page.bind(parameter++, clamp_to_int64(request.offset));
-        }
-        while (page.step()) {
-            rows.add(page, request.columns);
-            // Every row the page statement returns is live, so it has a position.
-            positions.push_back(static_cast<double>(order.position_of(rows.ids.back()).value_or(0)));
+        const RowOrder& order = sheet.order();
+        for (const std::int64_t id : rows.ids) {
+            // Every row the page statement returned is live, so it has a position.
+            positions.push_back(static_cast<double>(order.position_of(id).value_or(0)));
         }
     }
 

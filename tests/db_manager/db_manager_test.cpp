@@ -165,6 +165,8 @@ TEST_F(ModeSwitch, FailuresLeaveTheCurrentDatabaseInUse) {
         {(dir / "missing" / "base.sqlite").string(), "unable to open database file"},
         {not_sqlite.string(), "file is not a database"},
         {dir.path().string(), "unable to open database file"},
+        {(dir / "good.sqlite").string() + std::string("\0.txt", 5),
+         "a database path must not contain a NUL character"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);

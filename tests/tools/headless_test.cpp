@@ -37,6 +37,8 @@ TEST(Headless, AnswersInOrderReportsGarbageAndWaitsForWorkers) {
         "\n"
         "not json\n"
         "[1,2]\n"
+        R"({"id":9,"cmd":"invoke_info","args":{"table":1e400}})"
+        "\n"
         R"({"id":"two","cmd":"invoke_nothing"})"
         "\n"
         R"({"id":3,"cmd":"invoke_info","args":{}})"
@@ -50,20 +52,20 @@ TEST(Headless, AnswersInOrderReportsGarbageAndWaitsForWorkers) {
         "\n",
         "'first path.csv' second.csv");
     ASSERT_EQ(run.status, 0);
-    ASSERT_EQ(run.lines.size(), 9u);
+    ASSERT_EQ(run.lines.size(), 10u);
     EXPECT_EQ(run.lines[0], json::parse(R"({"id":1,"ok":["first path.csv","second.csv"]})"));
-    for (int i : {1, 2, 6}) {
+    for (int i : {1, 2, 3, 7}) {
         EXPECT_EQ(run.lines[i]["id"], nullptr);
         EXPECT_TRUE(run.lines[i]["err"].is_string());
     }
-    EXPECT_EQ(run.lines[3], json::parse(R"({"id":"two","err":"Command invoke_nothing not found"})"));
-    EXPECT_EQ(run.lines[4]["err"], "invalid args `table` for command `invoke_info`: command "
+    EXPECT_EQ(run.lines[4], json::parse(R"({"id":"two","err":"Command invoke_nothing not found"})"));
+    EXPECT_EQ(run.lines[5]["err"], "invalid args `table` for command `invoke_info`: command "
                                    "invoke_info missing required key table");
-    EXPECT_EQ(run.lines[5], json::parse(R"({"id":{"n":4},"ok":[["a\"b","1.5"]]})"));
+    EXPECT_EQ(run.lines[6], json::parse(R"({"id":{"n":4},"ok":[["a\"b","1.5"]]})"));
     // The worker's event may come before or after the answer that started it.
     json answer;
     json event;
-    for (int i : {7, 8}) {
+    for (int i : {8, 9}) {
         (run.lines[i].contains("event") ? event : answer) = run.lines[i];
     }
     EXPECT_EQ(answer["id"], 5);
