@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
                         " col_10 = 'ten ' || (id % 13)"}});
     std::printf("  filled by SQL (%.0f ms)\n\n", milliseconds_since(start));
 
-    const json columns = {"col_1", "col_2", "col_3", "col_4",  "col_5",
+    const json columns = {"col_1", "col_2", "col_3", "col_4", "col_5",
                           "col_6", "col_7", "col_8", "col_9", "col_10"};
     const auto select = [&](std::uint64_t offset, const json& order, const json& filters) {
         return json{{"table", table}, {"columns", columns}, {"offset", offset},
@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
         "id, col_1, col_2, col_3, col_4, col_5, col_6, col_7, col_8, col_9, col_10";
     const std::string count_sql = "SELECT count(*) FROM " + quoted + " WHERE deleted_at IS NULL;";
     const std::string positions_sql = "SELECT id, ROW_NUMBER() OVER (ORDER BY ordinal ASC, id ASC) "
-                                      "AS ordinal_id FROM " + quoted +
-                                      " WHERE deleted_at IS NULL;";
+                                      "AS ordinal_id FROM " +
+                                      quoted + " WHERE deleted_at IS NULL;";
     const auto page_sql = [&](const std::string& where, const std::string& order,
                               std::uint64_t offset) {
         return "SELECT " + page_columns + " FROM " + quoted + " WHERE " + where +
@@ -172,8 +172,8 @@ int main(int argc, char** argv) {
               {"list", {"UPDATE " + quoted + " SET col_6 = 'edited' WHERE id = 7"}}});
     };
 
-    std::printf("%-38s %12s %12s %14s\n", "request (1,000-row pages)", "median ms",
-                "after edit", "sqlite3 CLI ms");
+    std::printf("%-38s %12s %12s %14s\n", "request (1,000-row pages)", "median ms", "after edit",
+                "sqlite3 CLI ms");
     std::vector<std::pair<std::string, std::vector<double>>> measured;
     for (const Case& c : cases) {
         edit();

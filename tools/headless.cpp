@@ -49,8 +49,8 @@ private:
 };
 
 std::string error_line(const json& id, const std::string& message) {
-    std::string line = "{\"id\":" + id.dump(-1, ' ', false, json::error_handler_t::replace) +
-                       ",\"err\":";
+    std::string line =
+        "{\"id\":" + id.dump(-1, ' ', false, json::error_handler_t::replace) + ",\"err\":";
     tabvista::json_text::append_string(line, tabvista::json_text::to_valid_utf8(message));
     return line + "}";
 }

@@ -33,7 +33,8 @@ std::optional<std::int64_t> RowOrder::position_of(std::int64_t id) const {
             static_cast<std::uint64_t>(id - first_id_) >= positions_by_dense_id_.size()) {
             return std::nullopt;
         }
-        const std::int64_t position = positions_by_dense_id_[static_cast<std::size_t>(id - first_id_)];
+        const std::int64_t position =
+            positions_by_dense_id_[static_cast<std::size_t>(id - first_id_)];
         return position > 0 ? std::optional<std::int64_t>(position) : std::nullopt;
     }
     auto it = std::lower_bound(positions_by_id_.begin(), positions_by_id_.end(),

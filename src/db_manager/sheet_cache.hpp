@@ -1,8 +1,8 @@
 // Facts about sheet tables that are costly to derive on every page request of a large sheet: the
 // live-row count, which rows are soft-deleted, and the canonical order of the live rows (ordinal,
-// then id), from which every row position follows. Entries belong to the state of the database they were read from: the
-// whole cache is dropped whenever the lock is taken for work that may write, when rows change on
-// the connection, and when another connection commits to the database file.
+// then id), from which every row position follows. Entries belong to the state of the database they
+// were read from: the whole cache is dropped whenever the lock is taken for work that may write,
+// when rows change on the connection, and when another connection commits to the database file.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "db_manager/sheet_layout.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 
 namespace tabvista {
@@ -31,16 +31,20 @@ bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Decodes one UTF-8 character at text[at]; returns its code point and length, or a length of 0
 // for a malformed sequence.
 std::pair<char32_t, std::size_t> decode_utf8(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                       : (lead >> 3) == 0x1E  ? 4
-                                                              : 0;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
     if (length == 0 || at + length > text.size()) {
         return {0, 0};
     }
@@ -110,11 +114,19 @@ std::string quote_identifier(std::string_view name) {
     return quoted(name, '"');
 }
 
-std::string sql_string_literal(std::string_view text) { return quoted(text, '\''); }
+std::string sql_string_literal(std::string_view text) {
+    return quoted(text, '\'');
+}
 
-std::string text_column(std::uint32_t n) { return "col_" + std::to_string(n); }
-std::string numeric_column(std::uint32_t n) { return text_column(n) + "_real"; }
-std::string date_column(std::uint32_t n) { return text_column(n) + "_date"; }
+std::string text_column(std::uint32_t n) {
+    return "col_" + std::to_string(n);
+}
+std::string numeric_column(std::uint32_t n) {
+    return text_column(n) + "_real";
+}
+std::string date_column(std::uint32_t n) {
+    return text_column(n) + "_date";
+}
 
 std::vector<std::string> create_table_statements(std::string_view table) {
     const std::string name(table);
@@ -223,7 +235,8 @@ std::optional<std::int64_t> date_value(std::string_view raw) {
         second = *s;
     }
     using namespace std::chrono;
-    const year_month_day date{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(*month)},
+    const year_month_day date{std::chrono::year{*year},
+                              std::chrono::month{static_cast<unsigned>(*month)},
                               std::chrono::day{static_cast<unsigned>(*day)}};
     if (!date.ok()) {
         return std::nullopt;

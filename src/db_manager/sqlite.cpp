@@ -62,10 +62,13 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 void Statement::bind(int index, std::string_view text) {
-    check(db_, sqlite3_bind_text(stmt_, index, text.data(), checked_length(text), SQLITE_TRANSIENT));
+    check(db_,
+          sqlite3_bind_text(stmt_, index, text.data(), checked_length(text), SQLITE_TRANSIENT));
 }
 
 void Statement::bind(int index, double value) {
@@ -76,7 +79,9 @@ void Statement::bind(int index, std::int64_t value) {
     check(db_, sqlite3_bind_int64(stmt_, index, value));
 }
 
-void Statement::bind_null(int index) { check(db_, sqlite3_bind_null(stmt_, index)); }
+void Statement::bind_null(int index) {
+    check(db_, sqlite3_bind_null(stmt_, index));
+}
 
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
@@ -104,9 +109,13 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-int Statement::parameter_count() const noexcept { return sqlite3_bind_parameter_count(stmt_); }
+int Statement::parameter_count() const noexcept {
+    return sqlite3_bind_parameter_count(stmt_);
+}
 
-int Statement::column_count() const noexcept { return sqlite3_column_count(stmt_); }
+int Statement::column_count() const noexcept {
+    return sqlite3_column_count(stmt_);
+}
 
 std::string Statement::column_name(int column) const {
     const char* name = sqlite3_column_name(stmt_, column);
@@ -190,7 +199,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() {
+    sqlite3_close_v2(db_);
+}
 
 void Connection::execute_batch(const std::string& sql) {
     char* message = nullptr;
@@ -233,16 +244,20 @@ Statement Connection::prepare_single(std::string_view sql) {
 
     if (!statement.empty() && statement.parameter_count() > 0) {
         const int needed = statement.parameter_count();
-        throw SqliteError(SQLITE_RANGE,
-                          "the statement needs " + std::to_string(needed) + " parameter" +
-                              (needed == 1 ? "" : "s") + " but none were given");
+        throw SqliteError(SQLITE_RANGE, "the statement needs " + std::to_string(needed) +
+                                            " parameter" + (needed == 1 ? "" : "s") +
+                                            " but none were given");
     }
     return statement;
 }
 
-void Connection::run(std::string_view sql) { prepare(sql).run_without_rows(); }
+void Connection::run(std::string_view sql) {
+    prepare(sql).run_without_rows();
+}
 
-std::int64_t Connection::total_changes() const noexcept { return sqlite3_total_changes64(db_); }
+std::int64_t Connection::total_changes() const noexcept {
+    return sqlite3_total_changes64(db_);
+}
 
 std::int64_t Connection::data_version() {
     // The pragma (unlike the file control) starts a read, which is when SQLite notices commits

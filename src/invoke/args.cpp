@@ -148,9 +148,9 @@ std::vector<Filter> Args::filters(std::string_view key) const {
             fail(key, invalid_type(element, "a filter with fields column, operator and value"));
         }
         Filter filter;
-        for (auto [field, target] : {std::pair{"column", &filter.column},
-                                     std::pair{"operator", &filter.op},
-                                     std::pair{"value", &filter.value}}) {
+        for (auto [field, target] :
+             {std::pair{"column", &filter.column}, std::pair{"operator", &filter.op},
+              std::pair{"value", &filter.value}}) {
             const auto it = element.find(field);
             if (it == element.end()) {
                 fail(key, std::string("missing field `") + field + "`");

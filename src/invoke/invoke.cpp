@@ -72,8 +72,10 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
              const std::uint32_t columns = args.u32("column");
              const std::uint32_t rows = args.u32("record");
              std::string table = DbManager::new_table_name();
-             context.workers.spawn([db = context.db, events = context.events, table, columns,
-                                    rows] { create_blank_sheet(db, table, columns, rows, events); });
+             context.workers.spawn(
+                 [db = context.db, events = context.events, table, columns, rows] {
+                     create_blank_sheet(db, table, columns, rows, events);
+                 });
              return to_json_text(table);
          }},
         {"invoke_info",

@@ -106,8 +106,8 @@ public:
     const std::vector<std::int64_t>& deleted_ids() {
         if (!facts_.deleted_ids) {
             // No ORDER BY: SQLite would walk the whole table by id instead of the index.
-            Statement deleted = locked_->prepare("SELECT id FROM " + quoted_ +
-                                                 " WHERE deleted_at IS NOT NULL");
+            Statement deleted =
+                locked_->prepare("SELECT id FROM " + quoted_ + " WHERE deleted_at IS NOT NULL");
             std::vector<std::int64_t> ids;
             while (deleted.step()) {
                 ids.push_back(deleted.column_int64(0));
@@ -131,8 +131,8 @@ public:
             // The ordinal index holds (ordinal, id) in exactly the canonical order, so this walks
             // the index alone; deleted rows are skipped here rather than in SQL, which is cheaper.
             const std::vector<std::int64_t>& deleted = deleted_ids();
-            Statement walk = locked_->prepare("SELECT id FROM " + quoted_ +
-                                              " ORDER BY ordinal ASC, id ASC");
+            Statement walk =
+                locked_->prepare("SELECT id FROM " + quoted_ + " ORDER BY ordinal ASC, id ASC");
             std::vector<std::int64_t> ids;
             ids.reserve(static_cast<std::size_t>(total()));
             while (walk.step()) {
@@ -177,7 +177,8 @@ void append_cells(std::string& out, const Statement& row, int first,
         default:
             throw std::runtime_error("invalid column type " +
                                      std::string(sqlite::value_type_name(row.column_type(index))) +
-                                     " at column `" + columns[i] + "`: a cell must be text or NULL");
+                                     " at column `" + columns[i] +
+                                     "`: a cell must be text or NULL");
         }
     }
     out.push_back(']');

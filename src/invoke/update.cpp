@@ -34,8 +34,8 @@ std::string first_keyword(std::string_view sql) {
 
 // A statement that ends or opens a transaction would break the all-or-nothing guarantee.
 bool controls_transactions(std::string_view sql) {
-    static const char* const kKeywords[] = {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT",
-                                            "RELEASE"};
+    static const char* const kKeywords[] = {"BEGIN",    "COMMIT",    "END",
+                                            "ROLLBACK", "SAVEPOINT", "RELEASE"};
     const std::string word = first_keyword(sql);
     return std::any_of(std::begin(kKeywords), std::end(kKeywords),
                        [&](const char* keyword) { return word == keyword; });

@@ -71,8 +71,8 @@ TEST(DatabaseManager, RenameToOddNamesKeepsTheRowsReachable) {
     Backend backend;
     std::string current = backend.create_sheet(2, 3);
     backend.sql("UPDATE \"" + current + "\" SET col_1 = 'x' || id");
-    const char* names[] = {"with blank", "with \"quote\"", "bracket]", "[both]", "表シート",
-                           "'; DROP TABLE x; --", "\"", "col_1"};
+    const char* names[] = {"with blank", "with \"quote\"",      "bracket]", "[both]",
+                           "表シート",   "'; DROP TABLE x; --", "\"",       "col_1"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(backend.ok("invoke_table_name_change", {{"old", current}, {"new", name}}),
@@ -80,7 +80,8 @@ TEST(DatabaseManager, RenameToOddNamesKeepsTheRowsReachable) {
         current = name;
         EXPECT_EQ(backend.ok("invoke_info", {{"table", current}}),
                   json::parse(R"({"total":3,"columns":["col_1","col_2"]})"));
-        EXPECT_EQ(backend.page(current, {"col_1"})["data"], json::parse(R"([["x1"],["x2"],["x3"]])"));
+        EXPECT_EQ(backend.page(current, {"col_1"})["data"],
+                  json::parse(R"([["x1"],["x2"],["x3"]])"));
     }
     EXPECT_EQ(backend.ok("invoke_remove", {{"table", current}}), nullptr);
     EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "

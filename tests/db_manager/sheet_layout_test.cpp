@@ -70,7 +70,10 @@ TEST(DateRule, ReadsBothFormsAsUtcSecondsAndRefusesEverythingElse) {
         {"2024-12-31 23:59:59", 1735689599},
         {"  2024-01-05  ", kJan5},
         {"\t2024-01-05\n", kJan5},
-        {"\xE3\x80\x80" "2024-01-05" "\xC2\xA0", kJan5}, // ideographic space, no-break space
+        {"\xE3\x80\x80"
+         "2024-01-05"
+         "\xC2\xA0",
+         kJan5}, // ideographic space, no-break space
         {"2024-02-30", std::nullopt},
         {"2023-02-29", std::nullopt},
         {"2024-13-01", std::nullopt},
@@ -128,10 +131,9 @@ TEST(SheetLayout, TextColumnsAreToldApartByTheBeginningAndEndOfTheName) {
         bool text;
     };
     const Case cases[] = {
-        {"col_1", true},     {"col_10", true},      {"name", true},
-        {"id", false},       {"identifier", false}, {"ordinal", false},
-        {"ordinal_id", false}, {"deleted_at", false}, {"col_1_real", false},
-        {"col_1_date", false}, {"x_date", false},   {"col_real_1", true},
+        {"col_1", true},       {"col_10", true},      {"name", true},        {"id", false},
+        {"identifier", false}, {"ordinal", false},    {"ordinal_id", false}, {"deleted_at", false},
+        {"col_1_real", false}, {"col_1_date", false}, {"x_date", false},     {"col_real_1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,7 +44,8 @@ TEST_F(SqliteLayer, PrepareSingleAllowsOneStatementWithTrailingNoise) {
         SCOPED_TRACE(sql);
         EXPECT_NO_THROW(db.prepare_single(sql));
     }
-    const char* refused[] = {"SELECT 1; SELECT 2", "SELECT 1; nonsense", "SELECT ?", "SELECT :a, ?"};
+    const char* refused[] = {"SELECT 1; SELECT 2", "SELECT 1; nonsense", "SELECT ?",
+                             "SELECT :a, ?"};
     for (const char* sql : refused) {
         SCOPED_TRACE(sql);
         EXPECT_THROW(db.prepare_single(sql), SqliteError);

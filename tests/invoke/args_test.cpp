@@ -10,13 +10,16 @@ using testing::Backend;
 using testing::json;
 
 json select_args() {
-    return {{"table", "T"}, {"columns", {"col_1"}}, {"offset", 0}, {"limit", 10},
-            {"order", json::object()}, {"filters", json::array()}};
+    return {{"table", "T"}, {"columns", {"col_1"}},    {"offset", 0},
+            {"limit", 10},  {"order", json::object()}, {"filters", json::array()}};
 }
 
 json export_args() {
-    return {{"filename", "/nonexistent/out.csv"}, {"table", "T"}, {"columns", {"col_1"}},
-            {"limit", 0}, {"offset", 0}};
+    return {{"filename", "/nonexistent/out.csv"},
+            {"table", "T"},
+            {"columns", {"col_1"}},
+            {"limit", 0},
+            {"offset", 0}};
 }
 
 json with(json args, const std::string& key, const json& value) {
@@ -33,7 +36,8 @@ TEST(Dispatch, CommandNamesMatchExactly) {
     Backend backend;
     for (const char* name : {"invoke_Info", "INVOKE_INFO", "invoke_info ", "", "info"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(backend.err(name, {{"table", "T"}}), std::string("Command ") + name + " not found");
+        EXPECT_EQ(backend.err(name, {{"table", "T"}}),
+                  std::string("Command ") + name + " not found");
     }
 }
 
@@ -62,31 +66,40 @@ TEST(ArgumentDecoding, ReportsTheFirstFailingKeyInDecodingOrder) {
         {"invoke_info", json::array(),
          "invalid args `table` for command `invoke_info`: command invoke_info missing required key "
          "table"},
-        {"invoke_info", {{"table", 5}},
+        {"invoke_info",
+         {{"table", 5}},
          "invalid args `table` for command `invoke_info`: invalid type: integer `5`, expected a "
          "string"},
-        {"invoke_info", {{"table", nullptr}},
+        {"invoke_info",
+         {{"table", nullptr}},
          "invalid args `table` for command `invoke_info`: invalid type: null, expected a string"},
         {"invoke_select", with(select_args(), "offset", -1),
-         "invalid args `offset` for command `invoke_select`: invalid value: integer `-1`, expected " +
+         "invalid args `offset` for command `invoke_select`: invalid value: integer `-1`, "
+         "expected " +
              u64},
         {"invoke_select", with(select_args(), "limit", 2.5),
          "invalid args `limit` for command `invoke_select`: invalid type: floating point `2.5`, "
-         "expected " + u64},
+         "expected " +
+             u64},
         {"invoke_select", with(with(select_args(), "offset", -1), "limit", 2.5),
-         "invalid args `offset` for command `invoke_select`: invalid value: integer `-1`, expected " +
+         "invalid args `offset` for command `invoke_select`: invalid value: integer `-1`, "
+         "expected " +
              u64},
         {"invoke_select", with(select_args(), "limit", 1.0),
          "invalid args `limit` for command `invoke_select`: invalid type: floating point `1.0`, "
-         "expected " + u64},
+         "expected " +
+             u64},
         {"invoke_select", with(select_args(), "offset", json::parse("18446744073709551616")),
          "invalid args `offset` for command `invoke_select`: invalid type: floating point "
-         "`1.8446744073709552e+19`, expected " + u64},
+         "`1.8446744073709552e+19`, expected " +
+             u64},
         {"invoke_select", with(select_args(), "limit", "10"),
-         "invalid args `limit` for command `invoke_select`: invalid type: string \"10\", expected " +
+         "invalid args `limit` for command `invoke_select`: invalid type: string \"10\", "
+         "expected " +
              u64},
         {"invoke_select", with(select_args(), "columns", {"col_1", 2}),
-         "invalid args `columns` for command `invoke_select`: invalid type: integer `2`, expected a "
+         "invalid args `columns` for command `invoke_select`: invalid type: integer `2`, expected "
+         "a "
          "string"},
         {"invoke_select", with(select_args(), "columns", "col_1"),
          "invalid args `columns` for command `invoke_select`: invalid type: string \"col_1\", "
@@ -109,34 +122,47 @@ TEST(ArgumentDecoding, ReportsTheFirstFailingKeyInDecodingOrder) {
          "required key filters"},
         {"invoke_export", with(with(export_args(), "offset", -1), "limit", 2.5),
          "invalid args `limit` for command `invoke_export`: invalid type: floating point `2.5`, "
-         "expected " + u64},
+         "expected " +
+             u64},
         {"invoke_export", with(export_args(), "bom", "yes"),
          "invalid args `bom` for command `invoke_export`: invalid type: string \"yes\", expected a "
          "boolean"},
         {"invoke_export", with(export_args(), "encoding", false),
          "invalid args `encoding` for command `invoke_export`: invalid type: boolean `false`, "
          "expected a string"},
-        {"invoke_create_sheet", {{"column", json::parse("4294967296")}, {"record", 1}},
+        {"invoke_create_sheet",
+         {{"column", json::parse("4294967296")}, {"record", 1}},
          "invalid args `column` for command `invoke_create_sheet`: invalid value: integer "
-         "`4294967296`, expected " + u32},
-        {"invoke_create_sheet", {{"column", 1}, {"record", -3}},
+         "`4294967296`, expected " +
+             u32},
+        {"invoke_create_sheet",
+         {{"column", 1}, {"record", -3}},
          "invalid args `record` for command `invoke_create_sheet`: invalid value: integer `-3`, "
-         "expected " + u32},
-        {"invoke_create_sheet", {{"column", 1e30}, {"record", 1}},
+         "expected " +
+             u32},
+        {"invoke_create_sheet",
+         {{"column", 1e30}, {"record", 1}},
          "invalid args `column` for command `invoke_create_sheet`: invalid type: floating point "
-         "`1e+30`, expected " + u32},
-        {"invoke_create_sheet", {{"column", true}, {"record", 1}},
+         "`1e+30`, expected " +
+             u32},
+        {"invoke_create_sheet",
+         {{"column", true}, {"record", 1}},
          "invalid args `column` for command `invoke_create_sheet`: invalid type: boolean `true`, "
-         "expected " + u32},
-        {"invoke_update", {{"table", "T"}, {"list", {"x", nullptr}}},
+         "expected " +
+             u32},
+        {"invoke_update",
+         {{"table", "T"}, {"list", {"x", nullptr}}},
          "invalid args `list` for command `invoke_update`: invalid type: null, expected a string"},
-        {"invoke_table_name_change", {{"new", "b"}},
+        {"invoke_table_name_change",
+         {{"new", "b"}},
          "invalid args `old` for command `invoke_table_name_change`: command "
          "invoke_table_name_change missing required key old"},
-        {"invoke_query_console", {{"query", "SELECT 1"}, {"header", 1}},
+        {"invoke_query_console",
+         {{"query", "SELECT 1"}, {"header", 1}},
          "invalid args `header` for command `invoke_query_console`: invalid type: integer `1`, "
          "expected a boolean"},
-        {"invoke_open", {{"file", json::object()}},
+        {"invoke_open",
+         {{"file", json::object()}},
          "invalid args `file` for command `invoke_open`: invalid type: map, expected a string"},
         {"invoke_to_file_base", json::object(),
          "invalid args `file` for command `invoke_to_file_base`: command invoke_to_file_base "

@@ -38,7 +38,8 @@ TEST(BlankSheet, HasTheLayoutRowsAndIndexes) {
         {{"query", "SELECT id, ordinal, deleted_at, col_1, col_1_real, col_1_date, col_5 FROM \"" +
                        table + "\""},
          {"header", true}});
-    EXPECT_EQ(rows, json::parse(R"([["id","ordinal","deleted_at","col_1","col_1_real","col_1_date","col_5"],
+    EXPECT_EQ(rows, json::parse(
+                        R"([["id","ordinal","deleted_at","col_1","col_1_real","col_1_date","col_5"],
         ["1","1","","","","",""],["2","2","","","","",""],["3","3","","","","",""],["4","4","","","","",""]])"));
     // Each number's three columns are added together, one number after the other.
     EXPECT_EQ(backend.sql("SELECT group_concat(name, ' ') FROM pragma_table_info('" + table + "')"),
@@ -48,9 +49,10 @@ TEST(BlankSheet, HasTheLayoutRowsAndIndexes) {
     EXPECT_EQ(backend.sql("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
                           table + "' AND name LIKE 'index_%' ORDER BY name LIMIT 2"),
               json({{"index_" + table + "_col_1_date"}, {"index_" + table + "_col_1_real"}}));
-    EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
-                          table + "'"),
-              json({{"13"}}));
+    EXPECT_EQ(
+        backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
+                    table + "'"),
+        json({{"13"}}));
 }
 
 TEST(BlankSheet, EdgeSizes) {
@@ -72,9 +74,10 @@ TEST(BlankSheet, EdgeSizes) {
         const std::string table = backend.create_sheet(c.columns, c.rows);
         if (c.info.is_null()) {
             EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], c.rows);
-            EXPECT_EQ(backend.sql("SELECT min(id), max(id), sum(ordinal = id), count(col_50) FROM \"" +
-                                  table + "\""),
-                      json({{"1", "30000", "30000", "30000"}}));
+            EXPECT_EQ(
+                backend.sql("SELECT min(id), max(id), sum(ordinal = id), count(col_50) FROM \"" +
+                            table + "\""),
+                json({{"1", "30000", "30000", "30000"}}));
         } else {
             EXPECT_EQ(backend.ok("invoke_info", {{"table", table}}), c.info);
         }
@@ -143,7 +146,8 @@ TEST(BlankSheet, ModeSwitchesWhileItIsBeingCreatedLoseNothing) {
     EXPECT_EQ(info["total"], 10000);
     EXPECT_EQ(info["columns"].size(), 50u);
     EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                          "'index_%' AND tbl_name = '" + table + "'"),
+                          "'index_%' AND tbl_name = '" +
+                          table + "'"),
               json({{"100"}}));
 }
 

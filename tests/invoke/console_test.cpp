@@ -20,7 +20,9 @@ TEST(Console, ValuesBecomeTextByTheirStoredType) {
         {"SELECT 3.0, -0.25, 1e21, x'', -9223372036854775808",
          {{"3", "-0.25", "1000000000000000000000", "[]", "-9223372036854775808"}}},
         {"SELECT 1e999, -1e999", json::parse(R"([["inf","-inf"]])")},
-        {"SELECT CAST(x'61ff62' AS TEXT)", {{"a\xEF\xBF\xBD" "b"}}},
+        {"SELECT CAST(x'61ff62' AS TEXT)",
+         {{"a\xEF\xBF\xBD"
+           "b"}}},
         {"SELECT NULL", {{""}}},
         {"SELECT 1 WHERE 0", json::array()},
         {"SELECT value FROM json_each('[1,2,3]')", {{"1"}, {"2"}, {"3"}}},

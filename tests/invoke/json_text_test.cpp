@@ -10,8 +10,13 @@ namespace tabvista {
 namespace {
 
 TEST(JsonText, StringsRoundTripThroughAJsonReader) {
-    const std::string texts[] = {"", "plain", "quote \" and backslash \\", "line\nbreak\r\ttab",
-                                 std::string("nul\0byte", 8), "\x01\x1f control", "日本語 ✓ 😀"};
+    const std::string texts[] = {"",
+                                 "plain",
+                                 "quote \" and backslash \\",
+                                 "line\nbreak\r\ttab",
+                                 std::string("nul\0byte", 8),
+                                 "\x01\x1f control",
+                                 "日本語 ✓ 😀"};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         std::string out;
@@ -25,8 +30,12 @@ TEST(JsonText, FloatsAlwaysReadAsFloatingPoint) {
         double value;
         const char* text;
     };
-    const Case cases[] = {{1.0, "1.0"},    {0.0, "0.0"},     {-3.0, "-3.0"},
-                          {2.5, "2.5"},    {0.1, "0.1"},     {1e21, "1e+21"},
+    const Case cases[] = {{1.0, "1.0"},
+                          {0.0, "0.0"},
+                          {-3.0, "-3.0"},
+                          {2.5, "2.5"},
+                          {0.1, "0.1"},
+                          {1e21, "1e+21"},
                           {4.333333333333333, "4.333333333333333"},
                           {std::numeric_limits<double>::infinity(), "null"}};
     for (const Case& c : cases) {
@@ -47,10 +56,14 @@ TEST(JsonText, Utf8ValidationAndReplacement) {
         {"abc", true, "abc"},
         {"日本", true, "日本"},
         {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
-        {"a\xFF" "b", false, "a" + fffd + "b"},
-        {"\xC0\xAF", false, fffd + fffd},                 // overlong
-        {"\xED\xA0\x80", false, fffd + fffd + fffd},      // surrogate
-        {"\xE6\x97" "A", false, fffd + "A"},              // cut sequence is one replacement
+        {"a\xFF"
+         "b",
+         false, "a" + fffd + "b"},
+        {"\xC0\xAF", false, fffd + fffd},            // overlong
+        {"\xED\xA0\x80", false, fffd + fffd + fffd}, // surrogate
+        {"\xE6\x97"
+         "A",
+         false, fffd + "A"},                                    // cut sequence is one replacement
         {"\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd}, // above U+10FFFF
         {"end\xE6", false, "end" + fffd},
     };

@@ -25,10 +25,11 @@ protected:
             return value.is_null() ? std::string("NULL")
                                    : sql_string_literal(value.get<std::string>());
         };
-        const auto number = col_2.is_null() ? std::nullopt : numeric_value(col_2.get<std::string>());
+        const auto number =
+            col_2.is_null() ? std::nullopt : numeric_value(col_2.get<std::string>());
         backend.sql("INSERT INTO \"" + table + "\" (ordinal, col_1, col_2, col_2_real) VALUES (" +
-                    std::to_string(ordinal) + ", " + literal(col_1) + ", " + literal(col_2) +
-                    ", " + (number ? std::to_string(*number) : "NULL") + ")");
+                    std::to_string(ordinal) + ", " + literal(col_1) + ", " + literal(col_2) + ", " +
+                    (number ? std::to_string(*number) : "NULL") + ")");
     }
 
     json page(std::uint64_t offset, std::uint64_t limit, const json& order = json::object(),
@@ -79,9 +80,12 @@ TEST_F(Paging, InfoListsTextColumnsInTableOrderAndCountsLiveRows) {
 }
 
 TEST_F(Paging, AnEmptySheetGivesAnEmptyPage) {
-    const Outcome outcome = backend.call(
-        "invoke_select", {{"table", table}, {"columns", {"col_1"}}, {"offset", 0}, {"limit", 100},
-                          {"order", json::object()}, {"filters", json::array()}});
+    const Outcome outcome = backend.call("invoke_select", {{"table", table},
+                                                           {"columns", {"col_1"}},
+                                                           {"offset", 0},
+                                                           {"limit", 100},
+                                                           {"order", json::object()},
+                                                           {"filters", json::array()}});
     EXPECT_EQ(outcome.text, R"({"total":0,"data":[],"ids":[],"ordinals":[],"storedOrdinals":[]})");
 }
 
@@ -90,9 +94,12 @@ TEST_F(Paging, NaturalOrderPagesCarryPositionsAndStoredOrdinals) {
     insert(2.5, "b", "2");
     insert(7, "c", "3");
     insert(1, "d", "4");
-    const Outcome outcome = backend.call(
-        "invoke_select", {{"table", table}, {"columns", {"col_2", "col_1"}}, {"offset", 1},
-                          {"limit", 2}, {"order", json::object()}, {"filters", json::array()}});
+    const Outcome outcome = backend.call("invoke_select", {{"table", table},
+                                                           {"columns", {"col_2", "col_1"}},
+                                                           {"offset", 1},
+                                                           {"limit", 2},
+                                                           {"order", json::object()},
+                                                           {"filters", json::array()}});
     ASSERT_TRUE(outcome.ok) << outcome.text;
     EXPECT_EQ(outcome.text, R"({"total":4,"data":[["2","b"],["3","c"]],"ids":[2,3],)"
                             R"("ordinals":[2.0,3.0],"storedOrdinals":[2.5,7.0]})");
@@ -131,7 +138,8 @@ TEST_F(Paging, EqualOrdinalsArePositionedById) {
     EXPECT_EQ(firsts(result), json({"second", "first", "third"}));
     EXPECT_EQ(result["ordinals"], json({1.0, 2.0, 3.0}));
     // With a filter the same rows keep their positions among all rows.
-    const json filtered = page(0, 0, json::object(), json::array({filter("col_1", "<>", "'second'")}));
+    const json filtered =
+        page(0, 0, json::object(), json::array({filter("col_1", "<>", "'second'")}));
     EXPECT_EQ(firsts(filtered), json({"first", "third"}));
     EXPECT_EQ(filtered["ordinals"], json({2.0, 3.0}));
 }
@@ -176,16 +184,23 @@ TEST_F(Paging, FiltersSelectRowsButNotTheTotal) {
         {json::array({filter("col_1", "=", "'it''s'")}), {"it's"}, {6.0}},
         {json::array({filter("col_1", "=", "'abc'")}), json::array(), json::array()},
         // A NULL cell passes neither = nor <>.
-        {json::array({filter("col_1", "<>", "'a'")}), {"b", "c", "d", "e", "it's", "ABC"},
+        {json::array({filter("col_1", "<>", "'a'")}),
+         {"b", "c", "d", "e", "it's", "ABC"},
          {2.0, 3.0, 4.0, 5.0, 6.0, 7.0}},
         {json::array({filter("col_1", "LIKE", "'%b%'")}), {"b", "ABC"}, {2.0, 7.0}},
         // Numeric comparison skips rows without a number.
-        {json::array({filter("col_2_real", ">", "7")}), {"a", "d", "ABC", ""}, {1.0, 4.0, 7.0, 8.0}},
-        {json::array({filter("col_2_real", "<", "1e1")}), {"b", "e", "it's", "ABC", ""},
+        {json::array({filter("col_2_real", ">", "7")}),
+         {"a", "d", "ABC", ""},
+         {1.0, 4.0, 7.0, 8.0}},
+        {json::array({filter("col_2_real", "<", "1e1")}),
+         {"b", "e", "it's", "ABC", ""},
          {2.0, 5.0, 6.0, 7.0, 8.0}},
         // Text comparison follows byte order; sorted descending here.
-        {json::array({filter("col_2", ">", "'5'")}), {"c", "", "ABC", "it's"}, {3.0, 8.0, 7.0, 6.0}},
-        {json::array({filter("col_2_real", ">", "4"), filter("col_1", "<>", "'d'")}), {"a", "b", "it's", "ABC"},
+        {json::array({filter("col_2", ">", "'5'")}),
+         {"c", "", "ABC", "it's"},
+         {3.0, 8.0, 7.0, 6.0}},
+        {json::array({filter("col_2_real", ">", "4"), filter("col_1", "<>", "'d'")}),
+         {"a", "b", "it's", "ABC"},
          {1.0, 2.0, 6.0, 7.0}},
     };
     for (const Case& c : cases) {
@@ -222,18 +237,33 @@ TEST_F(Paging, RequestsAreCheckedBeforeAnyStatementRuns) {
     };
     const Case cases[] = {
         {json::array(), json::object(), json::array(), "columns must name at least one column"},
-        {{"col_1"}, {{"col_1", "up"}}, json::array(), "sort direction `up` is neither asc nor desc"},
-        {{"col_1"}, json::object(), json::array({filter("col_1", "like", "'a'")}),
+        {{"col_1"},
+         {{"col_1", "up"}},
+         json::array(),
+         "sort direction `up` is neither asc nor desc"},
+        {{"col_1"},
+         json::object(),
+         json::array({filter("col_1", "like", "'a'")}),
          "filter operator `like` is not one of =, <>, LIKE, >, <"},
-        {{"col_1"}, json::object(), json::array({filter("col_1", "=", "a")}),
+        {{"col_1"},
+         json::object(),
+         json::array({filter("col_1", "=", "a")}),
          "filter value `a` is neither an SQL string literal nor a number"},
-        {{"col_1"}, json::object(), json::array({filter("col_1", ">", "")}),
+        {{"col_1"},
+         json::object(),
+         json::array({filter("col_1", ">", "")}),
          "filter value `` is neither an SQL string literal nor a number"},
-        {{"col_1"}, json::object(), json::array({filter("col_1", "=", "'a'b'")}),
+        {{"col_1"},
+         json::object(),
+         json::array({filter("col_1", "=", "'a'b'")}),
          "filter value 'a'b' has an undoubled single quote inside its quotes"},
-        {{"col_1"}, json::object(), json::array({filter("col_1", "=", "'")}),
+        {{"col_1"},
+         json::object(),
+         json::array({filter("col_1", "=", "'")}),
          "filter value `'` is neither an SQL string literal nor a number"},
-        {{"col_1"}, json::object(), json::array({filter("col_1", ">", "NaN")}),
+        {{"col_1"},
+         json::object(),
+         json::array({filter("col_1", ">", "NaN")}),
          "filter value `NaN` is neither an SQL string literal nor a number"},
     };
     for (const Case& c : cases) {
@@ -283,9 +313,10 @@ TEST_F(Paging, EveryChangeIsSeenByTheNextPage) {
         backend.ok("invoke_info", {{"table", table}});
     };
     warm();
-    backend.ok("invoke_update", {{"table", table},
-                                 {"list", {"INSERT INTO \"" + table +
-                                           "\" (ordinal, col_1) VALUES (0.5, 'first')"}}});
+    backend.ok(
+        "invoke_update",
+        {{"table", table},
+         {"list", {"INSERT INTO \"" + table + "\" (ordinal, col_1) VALUES (0.5, 'first')"}}});
     EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], 6);
     EXPECT_EQ(page(0, 1)["data"][0][0], "first");
 

@@ -26,8 +26,12 @@ protected:
     }
 
     Outcome select(const json& columns, const json& order, const json& filters) {
-        return backend.call("invoke_select", {{"table", table}, {"columns", columns}, {"offset", 0},
-                                              {"limit", 0}, {"order", order}, {"filters", filters}});
+        return backend.call("invoke_select", {{"table", table},
+                                              {"columns", columns},
+                                              {"offset", 0},
+                                              {"limit", 0},
+                                              {"order", order},
+                                              {"filters", filters}});
     }
 };
 
@@ -42,16 +46,18 @@ TEST_F(Hostile, IdentifiersStayIdentifiers) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(select({name}, json::object(), json::array()).ok);
         EXPECT_FALSE(select({"col_1"}, {{name, "asc"}}, json::array()).ok);
-        EXPECT_FALSE(
-            select({"col_1"}, json::object(), {{{"column", name}, {"operator", "="}, {"value", "'v1'"}}})
-                .ok);
+        EXPECT_FALSE(select({"col_1"}, json::object(),
+                            {{{"column", name}, {"operator", "="}, {"value", "'v1'"}}})
+                         .ok);
         EXPECT_FALSE(backend.call("invoke_info", {{"table", name}}).ok);
-        EXPECT_TRUE(backend.call("invoke_remove", {{"table", name}}).ok == (name.find('\0') == std::string::npos));
-        EXPECT_FALSE(backend.call("invoke_table_name_change", {{"old", name}, {"new", "victim2"}}).ok);
+        EXPECT_TRUE(backend.call("invoke_remove", {{"table", name}}).ok ==
+                    (name.find('\0') == std::string::npos));
+        EXPECT_FALSE(
+            backend.call("invoke_table_name_change", {{"old", name}, {"new", "victim2"}}).ok);
     }
     EXPECT_EQ(select({"col_1"}, json::object(), json::array()).ok, true);
-    const Outcome renamed =
-        backend.call("invoke_table_name_change", {{"old", table}, {"new", "x\"; DROP TABLE victim; --"}});
+    const Outcome renamed = backend.call("invoke_table_name_change",
+                                         {{"old", table}, {"new", "x\"; DROP TABLE victim; --"}});
     EXPECT_TRUE(renamed.ok) << renamed.text;
     table = "x\"; DROP TABLE victim; --";
     expect_untouched();

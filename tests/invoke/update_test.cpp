@@ -55,7 +55,8 @@ TEST_F(Edits, EachEntryMustBeOneStatementWithoutParametersOrRows) {
     const Case cases[] = {
         {"UPDATE " + quoted + " SET col_1 = 'a'; UPDATE " + quoted + " SET col_1 = 'b'",
          "the text holds more than one SQL statement; only one is allowed"},
-        {"UPDATE " + quoted + " SET col_1 = ?", "the statement needs 1 parameter but none were given"},
+        {"UPDATE " + quoted + " SET col_1 = ?",
+         "the statement needs 1 parameter but none were given"},
         {"SELECT * FROM " + quoted, "the statement returned rows where none were expected"},
         {"COMMIT", "an edit statement must not control transactions: COMMIT"},
         {"  /* x */ begin", "an edit statement must not control transactions:   /* x */ begin"},
@@ -88,7 +89,8 @@ TEST_F(Edits, TheGridsStatementFormsWork) {
     ASSERT_TRUE(outcome.ok) << outcome.text;
     EXPECT_EQ(outcome.text, "null");
     const json page = backend.page(table, {"col_1", "col_2"});
-    EXPECT_EQ(page["data"], json::parse(R"([["O'Brien",""],["r2",""],["between","both"],["","both"]])"));
+    EXPECT_EQ(page["data"],
+              json::parse(R"([["O'Brien",""],["r2",""],["between","both"],["","both"]])"));
     EXPECT_EQ(page["ordinals"], json({1.0, 2.0, 3.0, 4.0}));
     EXPECT_EQ(page["storedOrdinals"], json({1.0, 2.0, 2.5, 2.5}));
     EXPECT_EQ(page["total"], 4);

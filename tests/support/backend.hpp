@@ -88,8 +88,7 @@ public:
     // The error string of a command that must fail.
     std::string err(const std::string& command, const json& args = json::object()) {
         const Outcome outcome = call(command, args);
-        EXPECT_FALSE(outcome.ok) << command << " " << args.dump()
-                                 << " succeeded: " << outcome.text;
+        EXPECT_FALSE(outcome.ok) << command << " " << args.dump() << " succeeded: " << outcome.text;
         return outcome.ok ? std::string() : outcome.text;
     }
 

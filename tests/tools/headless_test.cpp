@@ -58,7 +58,8 @@ TEST(Headless, AnswersInOrderReportsGarbageAndWaitsForWorkers) {
         EXPECT_EQ(run.lines[i]["id"], nullptr);
         EXPECT_TRUE(run.lines[i]["err"].is_string());
     }
-    EXPECT_EQ(run.lines[4], json::parse(R"({"id":"two","err":"Command invoke_nothing not found"})"));
+    EXPECT_EQ(run.lines[4],
+              json::parse(R"({"id":"two","err":"Command invoke_nothing not found"})"));
     EXPECT_EQ(run.lines[5]["err"], "invalid args `table` for command `invoke_info`: command "
                                    "invoke_info missing required key table");
     EXPECT_EQ(run.lines[6], json::parse(R"({"id":{"n":4},"ok":[["a\"b","1.5"]]})"));
