@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev sqlite3
   nlohmann-json3-dev
   libgtest-dev
+  librust-encoding-rs-dev librust-cfg-if-dev
 )
 
 missing=()
@@ -23,4 +24,18 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The text-encoding layer is built with cargo. Debian's own cargo is too old for the committed
+# lock file, so it is not installed here: the build uses rustup's, from PATH or else from
+# ~/.cargo/bin, and says so if it finds neither.
+cargo=""
+if command -v cargo >/dev/null 2>&1; then
+  cargo="$(command -v cargo)"
+elif [ -x "${HOME:-/root}/.cargo/bin/cargo" ]; then
+  cargo="${HOME:-/root}/.cargo/bin/cargo"
+fi
+if [ -z "$cargo" ]; then
+  echo "error: cargo not found on PATH nor in ${HOME:-/root}/.cargo/bin; install the Rust toolchain with rustup" >&2
+  exit 1
 fi

@@ -1,5 +1,7 @@
 #include "db_manager/sheet_layout.hpp"
 
+#include "db_manager/utf8.hpp"
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -35,29 +37,6 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Decodes one UTF-8 character at text[at]; returns its code point and length, or a length of 0
-// for a malformed sequence.
-std::pair<char32_t, std::size_t> decode_utf8(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length == 0 || at + length > text.size()) {
-        return {0, 0};
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            return {0, 0};
-        }
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    return {code, length};
-}
-
 // Unicode's White_Space property.
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -68,7 +47,7 @@ bool is_white_space(char32_t c) {
 std::string_view trim_white_space(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        auto [code, length] = decode_utf8(text, begin);
+        auto [code, length] = utf8::decode(text, begin);
         if (length == 0 || !is_white_space(code)) {
             break;
         }
@@ -81,7 +60,7 @@ std::string_view trim_white_space(std::string_view text) {
         while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
             --start;
         }
-        auto [code, length] = decode_utf8(text, start);
+        auto [code, length] = utf8::decode(text, start);
         if (length != end - start || !is_white_space(code)) {
             break;
         }

@@ -66,9 +66,19 @@ Statement::~Statement() {
     sqlite3_finalize(stmt_);
 }
 
+namespace {
+// A null pointer would bind NULL, but an empty text must stay an empty string.
+const char* text_pointer(std::string_view text) { return text.data() != nullptr ? text.data() : ""; }
+} // namespace
+
 void Statement::bind(int index, std::string_view text) {
+    check(db_, sqlite3_bind_text(stmt_, index, text_pointer(text), checked_length(text),
+                                 SQLITE_TRANSIENT));
+}
+
+void Statement::bind_static(int index, std::string_view text) {
     check(db_,
-          sqlite3_bind_text(stmt_, index, text.data(), checked_length(text), SQLITE_TRANSIENT));
+          sqlite3_bind_text(stmt_, index, text_pointer(text), checked_length(text), SQLITE_STATIC));
 }
 
 void Statement::bind(int index, double value) {
@@ -104,10 +114,7 @@ void Statement::run_without_rows() {
     }
 }
 
-void Statement::reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-}
+void Statement::reset() { sqlite3_reset(stmt_); }
 
 int Statement::parameter_count() const noexcept {
     return sqlite3_bind_parameter_count(stmt_);

@@ -51,6 +51,8 @@ public:
 
     // Parameters are numbered from 1, as in SQLite.
     void bind(int index, std::string_view text);
+    // Binds text that stays valid and unchanged until the statement is reset: no copy is made.
+    void bind_static(int index, std::string_view text);
     void bind(int index, double value);
     void bind(int index, std::int64_t value);
     void bind_null(int index);
@@ -59,6 +61,7 @@ public:
     bool step();
     // Steps to completion and refuses a statement that produces rows.
     void run_without_rows();
+    // Makes the statement ready to run again; bindings stay until replaced.
     void reset();
 
     int parameter_count() const noexcept;

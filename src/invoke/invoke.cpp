@@ -2,8 +2,10 @@
 
 #include "invoke/args.hpp"
 #include "invoke/console.hpp"
+#include "invoke/export.hpp"
 #include "invoke/export_request.hpp"
 #include "invoke/import/blank_sheet.hpp"
+#include "invoke/import/import_worker.hpp"
 #include "invoke/query.hpp"
 #include "invoke/update.hpp"
 
@@ -63,9 +65,13 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
              return to_json_text(context.paths);
          }},
         {"invoke_open",
-         [](Context&, const Args& args) -> std::string {
-             const std::string file = args.string("file");
-             throw std::runtime_error("CSV import is not available in this build yet: " + file);
+         [](Context& context, const Args& args) -> std::string {
+             std::string file = args.string("file");
+             std::string table = DbManager::new_table_name();
+             context.workers.spawn([db = context.db, events = context.events, table, file] {
+                 import_csv(db, table, file, events);
+             });
+             return to_json_text(table);
          }},
         {"invoke_create_sheet",
          [](Context& context, const Args& args) -> std::string {
@@ -105,10 +111,12 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
              return kNull;
          }},
         {"invoke_export",
-         [](Context&, const Args& args) -> std::string {
-             const ExportRequest request = decode_export(args);
-             throw std::runtime_error("CSV export is not available in this build yet: " +
-                                      request.filename);
+         [](Context& context, const Args& args) {
+             context.workers.spawn(
+                 [db = context.db, events = context.events, request = decode_export(args)] {
+                     export_csv(db, request, events);
+                 });
+             return kNull;
          }},
         {"invoke_to_file_base",
          [](Context& context, const Args& args) {

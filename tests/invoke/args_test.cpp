@@ -192,7 +192,7 @@ TEST(ArgumentDecoding, AcceptsTheWholeUnsignedRangesAndNullForOptionalKeys) {
     for (const char* key : {"encoding", "lineEnding", "quoteMode", "bom", "all"}) {
         exporting[key] = nullptr;
     }
-    EXPECT_EQ(backend.err("invoke_export", exporting).rfind("invalid args", 0), std::string::npos);
+    EXPECT_EQ(backend.ok("invoke_export", exporting), nullptr);
     EXPECT_EQ(backend.ok("invoke_query_console", {{"query", "SELECT 1"}, {"header", nullptr}}),
               json::parse(R"([["1"]])"));
 }

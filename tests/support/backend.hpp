@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,15 +35,15 @@ public:
         changed_.notify_all();
     }
 
-    // Waits for the first event that names `table` (as payload or payload["table"]).
-    Event wait_for_table(const std::string& table,
-                         std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    // Waits for the first event from the `from`-th on that `matches`.
+    Event wait_for(const std::function<bool(const Event&)>& matches, std::size_t from = 0,
+                   std::chrono::seconds timeout = std::chrono::seconds(120)) {
         std::unique_lock guard(mutex_);
         Event found;
         const bool seen = changed_.wait_for(guard, timeout, [&] {
-            for (const Event& event : events_) {
-                if (event.payload == table ||
-                    (event.payload.is_object() && event.payload.value("table", "") == table)) {
+            for (std::size_t i = from; i < events_.size(); ++i) {
+                const Event& event = events_[i];
+                if (matches(event)) {
                     found = event;
                     return true;
                 }
@@ -50,9 +51,26 @@ public:
             return false;
         });
         if (!seen) {
-            ADD_FAILURE() << "no event for table " << table;
+            ADD_FAILURE() << "the awaited event did not come";
         }
         return found;
+    }
+
+    // Waits for the first event that names `table` (as payload or payload["table"]).
+    Event wait_for_table(const std::string& table) {
+        return wait_for([&](const Event& event) {
+            return event.payload == table ||
+                   (event.payload.is_object() && event.payload.value("table", "") == table);
+        });
+    }
+
+    std::size_t count(const std::string& name) const {
+        std::lock_guard guard(mutex_);
+        std::size_t n = 0;
+        for (const Event& event : events_) {
+            n += event.name == name;
+        }
+        return n;
     }
 
     std::vector<Event> events() const {
@@ -93,6 +111,26 @@ public:
     }
 
     json sql(const std::string& query) { return ok("invoke_query_console", {{"query", query}}); }
+
+    // Opens a file and waits until its import has ended; returns the table and the final event
+    // ("emit-open" or "emit-error").
+    std::pair<std::string, Event> import(const std::string& path) {
+        const std::string table = ok("invoke_open", {{"file", path}}).get<std::string>();
+        return {table, sink->wait_for_table(table)};
+    }
+
+    // Exports and waits for the end: "emit-finish" or "emit-error".
+    Event export_file(json args) {
+        const std::size_t before = sink->events().size();
+        const std::string file = args["filename"];
+        EXPECT_EQ(ok("invoke_export", args), nullptr);
+        return sink->wait_for(
+            [&](const Event& event) {
+                return event.name == "emit-finish" ||
+                       (event.name == "emit-error" && event.payload.value("file", "") == file);
+            },
+            before);
+    }
 
     // A blank sheet, waited for until it is complete.
     std::string create_sheet(std::uint32_t columns, std::uint32_t rows) {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The Rust side's per-thread decoder state (src/encoding/rust).
+struct TvEncLineDecoder;
+
+namespace tabvista::encoding {
+
+enum class Encoding { Utf8, Utf16Le, Utf16Be, ShiftJis, EucJp };
+// The encoding's standard name: "UTF-8", "UTF-16LE", "UTF-16BE", "Shift_JIS", "EUC-JP".
+std::string_view name(Encoding encoding);
+
+struct FileEncoding {
+    Encoding encoding;
+    std::size_t bom_length; // leading bytes of the first line to drop: 0, 2 or 3
+};
+// Chooses a file's encoding from its first line (line terminator not included).
+FileEncoding choose_file_encoding(std::string_view first_line);
+
+// Decodes the lines of one file to UTF-8. Reuses its buffers: one per import thread.
+class LineDecoder {
+public:
+    explicit LineDecoder(Encoding encoding);
+    ~LineDecoder();
+    LineDecoder(const LineDecoder&) = delete;
+    LineDecoder& operator=(const LineDecoder&) = delete;
+    // The line's text as UTF-8; valid until the next call. A valid line of a UTF-8 file is
+    // returned as `bytes` itself, so the result must not outlive them either.
+    std::string_view decode(std::string_view bytes);
+
+private:
+    TvEncLineDecoder* state_;
+};
+
+// Appends `utf8` (valid UTF-8) encoded as Shift_JIS or EUC-JP to `out`; characters the target
+// cannot represent are written as decimal numeric character references (&#NNNN;), exactly as the
+// WHATWG encoders used by browsers for form submission do. `target` must be ShiftJis or EucJp
+// (std::invalid_argument otherwise).
+void encode(Encoding target, std::string_view utf8, std::string& out);
+
+} // namespace tabvista::encoding

@@ -1,0 +1,291 @@
+//! C ABI over encoding_rs for src/encoding/encoding.cpp.
+//!
+//! Every function tolerates null pointers (a null byte pointer reads as an empty slice, a null
+//! handle does nothing) and none of them can panic on any input: the crate is built with
+//! `panic = "abort"`, so a panic would end the process rather than unwind into C++.
+
+use encoding_rs::{
+    CoderResult, DecoderResult, Encoding, EUC_JP, SHIFT_JIS, UTF_16BE, UTF_16LE, UTF_8,
+};
+
+// Values of the C++ enum tabvista::encoding::Encoding, in declaration order.
+const TV_UTF8: u32 = 0;
+const TV_UTF16LE: u32 = 1;
+const TV_UTF16BE: u32 = 2;
+const TV_SHIFT_JIS: u32 = 3;
+const TV_EUC_JP: u32 = 4;
+
+// "&#65533;": what a malformed UTF-8 sequence handed to the encoder becomes, since U+FFFD is
+// unmappable in both legacy targets.
+const REPLACEMENT_NCR: &[u8] = b"&#65533;";
+
+fn encoding_of(code: u32) -> Option<&'static Encoding> {
+    match code {
+        TV_UTF8 => Some(UTF_8),
+        TV_UTF16LE => Some(UTF_16LE),
+        TV_UTF16BE => Some(UTF_16BE),
+        TV_SHIFT_JIS => Some(SHIFT_JIS),
+        TV_EUC_JP => Some(EUC_JP),
+        _ => None,
+    }
+}
+
+/// # Safety
+/// `ptr` must be null or point to `len` readable bytes that outlive the returned slice.
+unsafe fn bytes<'a>(ptr: *const u8, len: usize) -> &'a [u8] {
+    if ptr.is_null() || len == 0 {
+        &[]
+    } else {
+        core::slice::from_raw_parts(ptr, len)
+    }
+}
+
+/// Whether a sample is UTF-8. When the sample was cut out of a longer line (`truncated`), the
+/// cut may split the last character, so an incomplete but so far well-formed sequence at the
+/// very end is accepted; any other malformation is not.
+///
+/// # Safety
+/// `ptr` must be null or point to `len` readable bytes.
+#[no_mangle]
+pub unsafe extern "C" fn tv_enc_utf8_sample_is_valid(
+    ptr: *const u8,
+    len: usize,
+    truncated: bool,
+) -> bool {
+    let sample = bytes(ptr, len);
+    let valid = Encoding::utf8_valid_up_to(sample);
+    if valid == sample.len() {
+        return true;
+    }
+    if !truncated {
+        return false;
+    }
+    // `valid` is where the first bad sequence starts; an incomplete sequence is at most 3 bytes.
+    let tail = &sample[valid..];
+    if tail.len() > 3 {
+        return false;
+    }
+    // With `last == false` the decoder keeps a well-formed prefix pending and reports only
+    // sequences that no further bytes could repair.
+    let mut decoder = UTF_8.new_decoder_without_bom_handling();
+    let mut out = [0u8; 16];
+    let (result, read, _) = decoder.decode_to_utf8_without_replacement(tail, &mut out, false);
+    matches!(result, DecoderResult::InputEmpty) && read == tail.len()
+}
+
+/// Number of U+FFFD in the WHATWG decode of the bytes in the given encoding, or `usize::MAX`
+/// for an unknown encoding code.
+///
+/// # Safety
+/// `ptr` must be null or point to `len` readable bytes.
+#[no_mangle]
+pub unsafe extern "C" fn tv_enc_replacement_count(
+    encoding: u32,
+    ptr: *const u8,
+    len: usize,
+) -> usize {
+    let Some(encoding) = encoding_of(encoding) else {
+        return usize::MAX;
+    };
+    let mut src = bytes(ptr, len);
+    let mut decoder = encoding.new_decoder();
+    // Fixed scratch space: the output is only counted, so it is decoded piece by piece without
+    // allocating.
+    let mut out = [0u16; 1024];
+    let mut count = 0usize;
+    loop {
+        let (result, read, written, _) = decoder.decode_to_utf16(src, &mut out, true);
+        count += out[..written]
+            .iter()
+            .filter(|&&unit| unit == 0xFFFD)
+            .count();
+        src = &src[read..];
+        if let CoderResult::InputEmpty = result {
+            return count;
+        }
+    }
+}
+
+/// Per-thread state of a line decoder: the file's encoding and an output buffer that only
+/// grows, so that decoding a file's lines allocates only while lines keep getting longer.
+pub struct TvEncLineDecoder {
+    encoding: &'static Encoding,
+    buffer: Vec<u8>,
+}
+
+/// A line decoder for the given encoding code, or null for an unknown code. Free it with
+/// `tv_enc_line_decoder_free`.
+#[no_mangle]
+pub extern "C" fn tv_enc_line_decoder_new(encoding: u32) -> *mut TvEncLineDecoder {
+    match encoding_of(encoding) {
+        Some(encoding) => Box::into_raw(Box::new(TvEncLineDecoder {
+            encoding,
+            buffer: Vec::new(),
+        })),
+        None => core::ptr::null_mut(),
+    }
+}
+
+/// # Safety
+/// `decoder` must be null or a pointer from `tv_enc_line_decoder_new` not freed yet.
+#[no_mangle]
+pub unsafe extern "C" fn tv_enc_line_decoder_free(decoder: *mut TvEncLineDecoder) {
+    if !decoder.is_null() {
+        drop(Box::from_raw(decoder));
+    }
+}
+
+impl TvEncLineDecoder {
+    fn decode<'a>(&'a mut self, src: &'a [u8]) -> &'a [u8] {
+        let mut decoder = if self.encoding == UTF_8 {
+            // Valid lines are handed back as they are: checking is much cheaper than decoding.
+            if Encoding::utf8_valid_up_to(src) == src.len() {
+                return src;
+            }
+            // A UTF-8 file's lines keep U+FEFF: only the legacy and UTF-16 files take a
+            // per-line BOM as an override.
+            UTF_8.new_decoder_without_bom_handling()
+        } else {
+            // WHATWG "decode": a BOM at the start of the line wins over the file's encoding.
+            self.encoding.new_decoder()
+        };
+        // The bound is None only if it overflows usize, which no line in memory can reach; the
+        // loop below still grows the buffer if it ever is too small.
+        let bound = decoder
+            .max_utf8_buffer_length(src.len())
+            .unwrap_or(src.len());
+        if self.buffer.len() < bound {
+            self.buffer.resize(bound, 0);
+        }
+        let mut read = 0usize;
+        let mut written = 0usize;
+        loop {
+            let (result, r, w, _) =
+                decoder.decode_to_utf8(&src[read..], &mut self.buffer[written..], true);
+            read += r;
+            written += w;
+            match result {
+                CoderResult::InputEmpty => break,
+                CoderResult::OutputFull => {
+                    let more = self.buffer.len().max(64);
+                    self.buffer
+                        .resize(self.buffer.len().saturating_add(more), 0);
+                }
+            }
+        }
+        &self.buffer[..written]
+    }
+}
+
+/// Decodes one line to UTF-8 and returns its first byte, storing its length in `*out_len`.
+/// The result points either into the input (a valid UTF-8 line of a UTF-8 file) or into the
+/// decoder's buffer; it stays valid until the next call on the same decoder or until the input
+/// is released, whichever comes first. Returns null, and stores nothing, if `decoder` or
+/// `out_len` is null.
+///
+/// # Safety
+/// `decoder` must be null or a live pointer from `tv_enc_line_decoder_new`, used by one thread
+/// at a time; `ptr` must be null or point to `len` readable bytes; `out_len` must be null or
+/// writable.
+#[no_mangle]
+pub unsafe extern "C" fn tv_enc_line_decoder_decode(
+    decoder: *mut TvEncLineDecoder,
+    ptr: *const u8,
+    len: usize,
+    out_len: *mut usize,
+) -> *const u8 {
+    if decoder.is_null() || out_len.is_null() {
+        return core::ptr::null();
+    }
+    let decoder = &mut *decoder;
+    let decoded = decoder.decode(bytes(ptr, len));
+    *out_len = decoded.len();
+    decoded.as_ptr()
+}
+
+/// Output space that encoding `len` bytes of UTF-8 into the target needs when every character
+/// is mappable (plus room for one numeric character reference), or 0 for a target that is not
+/// Shift_JIS or EUC-JP.
+#[no_mangle]
+pub extern "C" fn tv_enc_encode_bound(target: u32, len: usize) -> usize {
+    match target {
+        TV_SHIFT_JIS | TV_EUC_JP => encoding_of(target)
+            .and_then(|encoding| {
+                encoding
+                    .new_encoder()
+                    .max_buffer_length_from_utf8_if_no_unmappables(len)
+            })
+            .unwrap_or(usize::MAX),
+        _ => 0,
+    }
+}
+
+/// Encodes UTF-8 into Shift_JIS or EUC-JP, writing unmappable characters as decimal numeric
+/// character references. Encodes as much as fits into `dst`, stores the number of input bytes
+/// consumed in `*read` and returns the number of bytes written; the caller calls again with the
+/// rest of the input and more room until everything is read. Input that is not UTF-8 is not
+/// expected, but each maximal malformed subsequence is written as the reference for U+FFFD
+/// rather than trusted. Reads nothing for any other target, or if `read` is null.
+///
+/// # Safety
+/// `src` must be null or point to `src_len` readable bytes; `dst` must be null or point to
+/// `dst_len` writable bytes not overlapping them; `read` must be null or writable.
+#[no_mangle]
+pub unsafe extern "C" fn tv_enc_encode(
+    target: u32,
+    src: *const u8,
+    src_len: usize,
+    dst: *mut u8,
+    dst_len: usize,
+    read: *mut usize,
+) -> usize {
+    if read.is_null() {
+        return 0;
+    }
+    *read = 0;
+    let encoding = match target {
+        TV_SHIFT_JIS => SHIFT_JIS,
+        TV_EUC_JP => EUC_JP,
+        _ => return 0,
+    };
+    let src = bytes(src, src_len);
+    let dst: &mut [u8] = if dst.is_null() || dst_len == 0 {
+        &mut []
+    } else {
+        core::slice::from_raw_parts_mut(dst, dst_len)
+    };
+    // Shift_JIS and EUC-JP encoders keep no state between characters, so a fresh one per call
+    // (a plain value, nothing allocated) continues exactly where the previous call stopped.
+    let mut encoder = encoding.new_encoder();
+    let mut consumed = 0usize;
+    let mut written = 0usize;
+    while consumed < src.len() {
+        let rest = &src[consumed..];
+        // encoding_rs's validator is the faster one; std's error tells how long the malformed
+        // subsequence is.
+        let valid = Encoding::utf8_valid_up_to(rest);
+        // SAFETY: the first `valid` bytes were just validated as UTF-8.
+        let text = core::str::from_utf8_unchecked(&rest[..valid]);
+        let bad_len = match core::str::from_utf8(&rest[valid..]) {
+            Ok(_) => 0,
+            Err(error) => error.error_len().unwrap_or(rest.len() - valid),
+        };
+        let (result, r, w, _) = encoder.encode_from_utf8(text, &mut dst[written..], true);
+        consumed += r;
+        written += w;
+        if let CoderResult::OutputFull = result {
+            break;
+        }
+        if bad_len == 0 {
+            break;
+        }
+        if dst.len() - written < REPLACEMENT_NCR.len() {
+            break;
+        }
+        dst[written..written + REPLACEMENT_NCR.len()].copy_from_slice(REPLACEMENT_NCR);
+        written += REPLACEMENT_NCR.len();
+        consumed += bad_len;
+    }
+    *read = consumed;
+    written
+}

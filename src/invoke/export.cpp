@@ -1,0 +1,275 @@
+#include "invoke/export.hpp"
+
+#include "db_manager/sheet_layout.hpp"
+#include "db_manager/utf8.hpp"
+#include "encoding/encoding.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+namespace tabvista {
+
+namespace {
+
+// Unicode 14's decimal digits (general category Nd), as ranges.
+constexpr std::pair<char32_t, char32_t> kDecimalDigits[] = {
+    {0x30, 0x39},       {0x660, 0x669},     {0x6F0, 0x6F9},     {0x7C0, 0x7C9},
+    {0x966, 0x96F},     {0x9E6, 0x9EF},     {0xA66, 0xA6F},     {0xAE6, 0xAEF},
+    {0xB66, 0xB6F},     {0xBE6, 0xBEF},     {0xC66, 0xC6F},     {0xCE6, 0xCEF},
+    {0xD66, 0xD6F},     {0xDE6, 0xDEF},     {0xE50, 0xE59},     {0xED0, 0xED9},
+    {0xF20, 0xF29},     {0x1040, 0x1049},   {0x1090, 0x1099},   {0x17E0, 0x17E9},
+    {0x1810, 0x1819},   {0x1946, 0x194F},   {0x19D0, 0x19D9},   {0x1A80, 0x1A89},
+    {0x1A90, 0x1A99},   {0x1B50, 0x1B59},   {0x1BB0, 0x1BB9},   {0x1C40, 0x1C49},
+    {0x1C50, 0x1C59},   {0xA620, 0xA629},   {0xA8D0, 0xA8D9},   {0xA900, 0xA909},
+    {0xA9D0, 0xA9D9},   {0xA9F0, 0xA9F9},   {0xAA50, 0xAA59},   {0xABF0, 0xABF9},
+    {0xFF10, 0xFF19},   {0x104A0, 0x104A9}, {0x10D30, 0x10D39}, {0x11066, 0x1106F},
+    {0x110F0, 0x110F9}, {0x11136, 0x1113F}, {0x111D0, 0x111D9}, {0x112F0, 0x112F9},
+    {0x11450, 0x11459}, {0x114D0, 0x114D9}, {0x11650, 0x11659}, {0x116C0, 0x116C9},
+    {0x11730, 0x11739}, {0x118E0, 0x118E9}, {0x11950, 0x11959}, {0x11C50, 0x11C59},
+    {0x11D50, 0x11D59}, {0x11DA0, 0x11DA9}, {0x16A60, 0x16A69}, {0x16AC0, 0x16AC9},
+    {0x16B50, 0x16B59}, {0x1D7CE, 0x1D7FF}, {0x1E140, 0x1E149}, {0x1E2F0, 0x1E2F9},
+    {0x1E950, 0x1E959}, {0x1FBF0, 0x1FBF9},
+};
+
+bool is_decimal_digit(char32_t c) {
+    const auto it = std::upper_bound(
+        std::begin(kDecimalDigits), std::end(kDecimalDigits), c,
+        [](char32_t value, const std::pair<char32_t, char32_t>& range) { return value < range.first; });
+    return it != std::begin(kDecimalDigits) && c <= std::prev(it)->second;
+}
+
+enum class QuoteMode { All, Required, NonNumeric };
+
+QuoteMode quote_mode(const std::string& name) {
+    if (name == "required") {
+        return QuoteMode::Required;
+    }
+    if (name == "non-numeric") {
+        return QuoteMode::NonNumeric;
+    }
+    return QuoteMode::All;
+}
+
+std::string line_ending(const std::string& escaped) {
+    if (escaped == "\\n") {
+        return "\n";
+    }
+    if (escaped == "\\r") {
+        return "\r";
+    }
+    return "\r\n";
+}
+
+std::string upper_ascii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+bool needs_quotes(QuoteMode mode, std::string_view field) {
+    switch (mode) {
+    case QuoteMode::All:
+        return true;
+    case QuoteMode::Required:
+        return field.find_first_of(",\n\r\"") != std::string_view::npos;
+    case QuoteMode::NonNumeric:
+        return !is_numeric_text(field);
+    }
+    return true;
+}
+
+// Output through one large buffer: the file is written in big pieces, never held whole.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path) : path_(path) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            throw std::system_error(errno, std::generic_category(), "cannot create " + path);
+        }
+        buffer_.reserve(kBufferSize + 4096);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    std::string& buffer() noexcept { return buffer_; }
+    void flush_if_full() {
+        if (buffer_.size() >= kBufferSize) {
+            flush();
+        }
+    }
+    void flush() {
+        std::size_t written = 0;
+        while (written < buffer_.size()) {
+            const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                throw std::system_error(errno, std::generic_category(), "cannot write " + path_);
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        buffer_.clear();
+    }
+    void close() {
+        flush();
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            throw std::system_error(errno, std::generic_category(), "cannot write " + path_);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+    std::string path_;
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& out) {
+    const QuoteMode mode = quote_mode(request.quote_mode);
+    const std::string ending = line_ending(request.line_ending);
+    const bool shift_jis = request.encoding == "Shift-JIS";
+    const bool euc_jp = request.encoding == "EUC-JP";
+
+    std::string sql = "SELECT ";
+    if (request.columns.empty()) {
+        sql += "NULL";
+    }
+    for (std::size_t i = 0; i < request.columns.size(); ++i) {
+        sql += (i > 0 ? ", " : "") + quote_identifier(request.columns[i]);
+    }
+    sql += " FROM " + quote_identifier(request.table) +
+           " WHERE deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
+    // Without `all`, a slice; a limit of 0 means every row, as for a page.
+    const bool slice = !request.all && request.limit > 0;
+    if (slice) {
+        sql += " LIMIT ? OFFSET ?";
+    }
+
+    auto locked = db.lock();
+    sqlite::Statement rows = locked->prepare(sql);
+    if (slice) {
+        constexpr auto kMax = static_cast<std::uint64_t>(INT64_MAX);
+        rows.bind(1, static_cast<std::int64_t>(std::min(request.limit, kMax)));
+        rows.bind(2, static_cast<std::int64_t>(std::min(request.offset, kMax)));
+    }
+    std::vector<std::string_view> fields(request.columns.size());
+    std::string field;
+    while (rows.step()) {
+        bool blank = true;
+        for (std::size_t c = 0; c < request.columns.size(); ++c) {
+            const int index = static_cast<int>(c);
+            switch (rows.column_type(index)) {
+            case sqlite::ValueType::Null:
+                fields[c] = {};
+                break;
+            case sqlite::ValueType::Text:
+                fields[c] = rows.column_text(index);
+                break;
+            default:
+                throw std::runtime_error("column `" + request.columns[c] +
+                                         "` holds a value of type " +
+                                         std::string(sqlite::value_type_name(rows.column_type(index))) +
+                                         ", not text");
+            }
+            blank = blank && fields[c].empty();
+        }
+        if (blank) {
+            continue;
+        }
+        std::string& buffer = out.buffer();
+        for (std::size_t c = 0; c < fields.size(); ++c) {
+            if (c > 0) {
+                buffer.push_back(',');
+            }
+            std::string_view text = fields[c];
+            if (needs_quotes(mode, text)) {
+                field.assign(1, '"');
+                for (char ch : text) {
+                    field.push_back(ch);
+                    if (ch == '"') {
+                        field.push_back('"');
+                    }
+                }
+                field.push_back('"');
+                text = field;
+            }
+            if (shift_jis) {
+                encoding::encode(encoding::Encoding::ShiftJis, text, buffer);
+            } else if (euc_jp) {
+                encoding::encode(encoding::Encoding::EucJp, text, buffer);
+            } else {
+                buffer.append(text);
+            }
+        }
+        buffer.append(ending);
+        out.flush_if_full();
+    }
+    out.close();
+}
+
+} // namespace
+
+bool is_numeric_text(std::string_view field) {
+    std::size_t i = 0;
+    if (i < field.size() && field[i] == '-') {
+        ++i;
+    }
+    const auto digits = [&] {
+        std::size_t count = 0;
+        while (i < field.size()) {
+            const auto [code, length] = utf8::decode(field, i);
+            if (length == 0 || !is_decimal_digit(code)) {
+                break;
+            }
+            i += length;
+            ++count;
+        }
+        return count;
+    };
+    if (digits() == 0) {
+        return false;
+    }
+    if (i < field.size() && field[i] == '.') {
+        ++i;
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return i == field.size();
+}
+
+void export_csv(DbManager db, const ExportRequest& request,
+                const std::shared_ptr<EventSink>& events) {
+    try {
+        OutputFile out(request.filename);
+        if (request.bom && upper_ascii(request.encoding) == "UTF-8") {
+            out.buffer() += "\xEF\xBB\xBF";
+            out.flush();
+        }
+        write_rows(db, request, out);
+        events->emit("emit-finish", nullptr);
+    } catch (const std::exception& error) {
+        events->emit("emit-error", {{"kind", "export"},
+                                    {"table", request.table},
+                                    {"file", request.filename},
+                                    {"message", error.what()}});
+    }
+}
+
+} // namespace tabvista

@@ -1,0 +1,26 @@
+// The export task: writes the live rows of a sheet as a CSV file on its own thread.
+//
+// Phases: create the file and write the byte-order mark → take the lock → stream the rows in
+// canonical order, forming, encoding and writing each before reading the next → flush and close
+// → "emit-finish". A failure ends the task with "emit-error" {kind "export", table, file,
+// message}; the file keeps what was written before it.
+#pragma once
+
+#include "db_manager/db_manager.hpp"
+#include "invoke/event_sink.hpp"
+#include "invoke/export_request.hpp"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tabvista {
+
+void export_csv(DbManager db, const ExportRequest& request,
+                const std::shared_ptr<EventSink>& events);
+
+// A field as numeric text for "non-numeric" quoting: -?digits(.digits)? with any Unicode decimal
+// digit (full-width digits count).
+bool is_numeric_text(std::string_view field);
+
+} // namespace tabvista

@@ -1,0 +1,217 @@
+#include "invoke/import/csv_reader.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <unistd.h>
+
+namespace tabvista::csv {
+
+std::string_view line_end_text(LineEnd end) {
+    switch (end) {
+    case LineEnd::Lf:
+        return "\n";
+    case LineEnd::Cr:
+        return "\r";
+    case LineEnd::CrLf:
+        return "\r\n";
+    case LineEnd::None:
+        break;
+    }
+    return {};
+}
+
+LineSplitter::LineSplitter(std::size_t block_size) : block_size_(std::max<std::size_t>(block_size, 1)) {}
+
+void LineSplitter::run(int fd, const LineConsumer& consume) {
+    std::string block(block_size_, '\0');
+    std::string file_start;
+    bool first_block = true;
+    for (;;) {
+        ssize_t got = 0;
+        do {
+            got = ::read(fd, block.data(), block.size());
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            throw std::system_error(errno, std::generic_category(), "cannot read the file");
+        }
+        if (got == 0) {
+            break;
+        }
+        const std::string_view fresh(block.data(), static_cast<std::size_t>(got));
+        // Only the file's first bytes decide: a later block that happens to begin with the bytes
+        // of a byte-order mark is ordinary data.
+        if (file_start.size() < 2) {
+            file_start.append(fresh.substr(0, 2 - file_start.size()));
+            if (file_start == "\xFE\xFF" || file_start == "\xFF\xFE") {
+                mode_ = file_start[0] == '\xFE' ? SplitterMode::Utf16Be : SplitterMode::Utf16Le;
+                // The one byte a one-byte first block left was scanned bytewise: start over.
+                scanned_ = 0;
+            }
+        }
+        buffer_.append(fresh);
+        const std::size_t unfinished =
+            mode_ == SplitterMode::Bytes ? scan_bytes(consume, first_block) : scan_utf16(consume);
+        buffer_.erase(0, unfinished);
+        scanned_ -= unfinished;
+        first_block = false;
+    }
+
+    // End of input: what is left is the last line, even when empty; a final CR is its terminator.
+    std::string_view last = buffer_;
+    LineEnd end = LineEnd::None;
+    if (mode_ == SplitterMode::Bytes && !last.empty() && last.back() == '\r') {
+        last.remove_suffix(1);
+        end = LineEnd::Cr;
+    } else if (mode_ != SplitterMode::Bytes && last.size() >= 2 && last.size() % 2 == 0) {
+        const std::string_view unit = last.substr(last.size() - 2);
+        if (unit == (mode_ == SplitterMode::Utf16Le ? std::string_view("\r\0", 2)
+                                                    : std::string_view("\0\r", 2))) {
+            last.remove_suffix(2);
+            end = LineEnd::Cr;
+        }
+    }
+    consume(last, end);
+    buffer_.clear();
+    scanned_ = 0;
+}
+
+std::size_t LineSplitter::scan_bytes(const LineConsumer& consume, bool at_file_start) {
+    const char* data = buffer_.data();
+    const std::size_t size = buffer_.size();
+    std::size_t start = 0;
+    std::size_t i = scanned_;
+    // An LF as the very first byte of the file ends no line: there is no line before it.
+    if (at_file_start && size > 0 && data[0] == '\n') {
+        start = 1;
+        i = 1;
+    }
+    while (i < size) {
+        // memchr is vectorised; look for the nearer of the two terminator bytes.
+        const void* lf = std::memchr(data + i, '\n', size - i);
+        const void* cr = std::memchr(data + i, '\r', (lf ? static_cast<const char*>(lf) : data + size) - (data + i));
+        const char* hit = static_cast<const char*>(cr ? cr : lf);
+        if (hit == nullptr) {
+            break;
+        }
+        const std::size_t at = static_cast<std::size_t>(hit - data);
+        if (*hit == '\r') {
+            if (at + 1 == size) {
+                // Held back: an LF may follow in the next block.
+                scanned_ = at;
+                return start;
+            }
+            const bool pair = data[at + 1] == '\n';
+            consume(std::string_view(data + start, at - start), pair ? LineEnd::CrLf : LineEnd::Cr);
+            start = at + (pair ? 2 : 1);
+        } else {
+            consume(std::string_view(data + start, at - start), LineEnd::Lf);
+            start = at + 1;
+        }
+        i = start;
+    }
+    scanned_ = size;
+    return start;
+}
+
+std::size_t LineSplitter::scan_utf16(const LineConsumer& consume) {
+    const bool little = mode_ == SplitterMode::Utf16Le;
+    const auto unit = [&](std::size_t at) -> unsigned {
+        const auto b0 = static_cast<unsigned char>(buffer_[at]);
+        const auto b1 = static_cast<unsigned char>(buffer_[at + 1]);
+        return little ? b0 | (b1 << 8) : (b0 << 8) | b1;
+    };
+    const std::size_t size = buffer_.size();
+    std::size_t start = 0;
+    std::size_t i = scanned_;
+    while (i + 2 <= size) {
+        const unsigned u = unit(i);
+        if (u == '\r') {
+            if (i + 4 > size) {
+                break; // held back: an LF unit may follow in the next block
+            }
+            const bool pair = unit(i + 2) == '\n';
+            consume(std::string_view(buffer_).substr(start, i - start),
+                    pair ? LineEnd::CrLf : LineEnd::Cr);
+            start = i + (pair ? 4 : 2);
+            i = start;
+        } else if (u == '\n') {
+            consume(std::string_view(buffer_).substr(start, i - start), LineEnd::Lf);
+            start = i + 2;
+            i = start;
+        } else {
+            i += 2;
+        }
+    }
+    scanned_ = i;
+    return start;
+}
+
+bool ends_inside_quotes(std::string_view text, bool open_at_start) {
+    bool open = open_at_start;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '"') {
+            continue;
+        }
+        if (!open) {
+            open = true;
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            ++i;
+        } else {
+            open = false;
+        }
+    }
+    return open;
+}
+
+bool parse_line(std::string_view text, std::vector<std::string>& fields) {
+    std::size_t count = 0;
+    const auto add_field = [&](std::string_view raw) {
+        if (count == fields.size()) {
+            fields.emplace_back();
+        }
+        std::string& field = fields[count++];
+        // Enclosed in quotes: drop them and merge doubled quotes; otherwise the text as it is.
+        if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
+            raw = raw.substr(1, raw.size() - 2);
+            field.clear();
+            for (std::size_t i = 0; i < raw.size(); ++i) {
+                field.push_back(raw[i]);
+                if (raw[i] == '"' && i + 1 < raw.size() && raw[i + 1] == '"') {
+                    ++i;
+                }
+            }
+        } else {
+            field.assign(raw);
+        }
+    };
+
+    bool open = false;
+    std::size_t field_start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!open) {
+            if (c == ',') {
+                add_field(text.substr(field_start, i - field_start));
+                field_start = i + 1;
+            } else if (c == '"') {
+                open = true;
+            }
+        } else if (c == '"') {
+            if (i + 1 < text.size() && text[i + 1] == '"') {
+                ++i;
+            } else {
+                open = false;
+            }
+        }
+    }
+    if (open) {
+        return false;
+    }
+    add_field(text.substr(field_start));
+    fields.resize(count);
+    return true;
+}
+
+} // namespace tabvista::csv

@@ -1,0 +1,64 @@
+// Reading a CSV file, in two small pieces:
+//   LineSplitter  file → raw lines: reads blocks and cuts them at CR, LF and CR LF, before any
+//                 decoding, in byte mode or (for a file that starts with a UTF-16 byte-order mark)
+//                 on whole 16-bit units;
+//   parse_line    decoded text → fields: comma separated, double-quote quoting.
+// The RecordReader (record_reader.hpp) sits between them: it decodes lines and joins the lines of
+// a record whose quoted field holds a line break.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabvista::csv {
+
+// What ended a line. None: the file ended without a terminator.
+enum class LineEnd { None, Lf, Cr, CrLf };
+
+// The terminator's text as it stands in decoded text.
+std::string_view line_end_text(LineEnd end);
+
+enum class SplitterMode { Bytes, Utf16Le, Utf16Be };
+
+class LineSplitter {
+public:
+    static constexpr std::size_t kBlockSize = 1 << 20;
+
+    using LineConsumer = std::function<void(std::string_view line, LineEnd end)>;
+
+    explicit LineSplitter(std::size_t block_size = kBlockSize);
+
+    // Reads the open file `fd` to its end and hands over every line in order. Throws
+    // std::system_error when a read fails.
+    void run(int fd, const LineConsumer& consume);
+
+    SplitterMode mode() const noexcept { return mode_; }
+
+private:
+    // Hands over every complete line of buffer_ and returns where the unfinished line begins;
+    // leaves in scanned_ where scanning must resume once more bytes arrive.
+    std::size_t scan_bytes(const LineConsumer& consume, bool at_file_start);
+    std::size_t scan_utf16(const LineConsumer& consume);
+
+    std::size_t block_size_;
+    SplitterMode mode_ = SplitterMode::Bytes;
+    std::string buffer_;
+    // Bytes of buffer_ already scanned without finding a terminator (they belong to the
+    // unfinished line), so that a long line is not scanned again for every block. A trailing CR
+    // is not counted: whether it pairs with an LF is known only once the next block arrives.
+    std::size_t scanned_ = 0;
+};
+
+// Splits one decoded line into `fields` (reusing its strings). Returns false, leaving `fields`
+// unspecified, when the line ends inside quotes.
+bool parse_line(std::string_view text, std::vector<std::string>& fields);
+
+// Whether a quote is still open at the end of `text` when scanning starts with the quote flag as
+// `open_at_start`. Scanning a record line by line with this gives the same answer as scanning the
+// joined record, since the terminator between two lines is never a quote.
+bool ends_inside_quotes(std::string_view text, bool open_at_start);
+
+} // namespace tabvista::csv

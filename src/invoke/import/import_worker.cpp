@@ -1,0 +1,238 @@
+#include "invoke/import/import_worker.hpp"
+
+#include "db_manager/sheet_layout.hpp"
+#include "invoke/import/batch_writer.hpp"
+#include "invoke/import/csv_reader.hpp"
+#include "invoke/import/record_reader.hpp"
+#include "invoke/import/row_batch.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace tabvista {
+
+const std::string kBlankTemplate = ",,,,\n,,,,\n,,,,\n,,,,";
+
+namespace {
+
+using import::BatchQueue;
+using import::BatchWriter;
+using import::ColumnNames;
+using import::RowBatch;
+
+// Batches waiting for the writer; a few dozen keep both threads busy without letting memory grow
+// with the file.
+constexpr std::size_t kQueuedBatches = 32;
+constexpr std::uint64_t kLinesPerBatch = 1000;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void fail_with_errno(const std::string& what, const std::string& path) {
+    throw std::system_error(errno, std::generic_category(), what + " " + path);
+}
+
+void write_blank_template(const std::string& path) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (file.get() < 0) {
+        fail_with_errno("cannot create", path);
+    }
+    std::size_t written = 0;
+    while (written < kBlankTemplate.size()) {
+        const ssize_t n =
+            ::write(file.get(), kBlankTemplate.data() + written, kBlankTemplate.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            fail_with_errno("cannot write", path);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+// Everything the reading side of one import keeps.
+class Importer {
+public:
+    Importer(DbManager db, std::string table, std::shared_ptr<EventSink> events)
+        : db_(std::move(db)), table_(std::move(table)), events_(std::move(events)),
+          names_(std::make_shared<ColumnNames>()), queue_(kQueuedBatches),
+          writer_(db_, table_, events_, queue_) {}
+
+    void run(const std::string& path, const ImportOptions& options) {
+        create_table();
+        start_writer();
+        try {
+            read(path, options);
+        } catch (...) {
+            // Batches already handed over are still written; the pending one is dropped.
+            stop_writer();
+            throw;
+        }
+        if (!pending_.empty()) {
+            hand_over();
+        }
+        stop_writer();
+        if (writer_.failure()) {
+            throw std::runtime_error(*writer_.failure());
+        }
+        create_companion_indexes();
+        events_->emit("emit-open", table_);
+    }
+
+private:
+    void create_table() {
+        auto locked = db_.lock();
+        locked->execute_batch(kConfigurationBatch);
+        for (const std::string& sql : create_table_statements(table_)) {
+            locked->run(sql);
+        }
+    }
+
+    void start_writer() {
+        try {
+            writer_thread_ = std::thread([this] { writer_.run(); });
+        } catch (const std::system_error& error) {
+            std::fprintf(stderr, "tabvista: cannot start the batch writer: %s\n", error.what());
+            std::abort();
+        }
+    }
+
+    void stop_writer() {
+        queue_.close();
+        if (writer_thread_.joinable()) {
+            writer_thread_.join();
+        }
+    }
+
+    void read(const std::string& path, const ImportOptions& options) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            write_blank_template(path);
+        }
+        FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file.get() < 0) {
+            fail_with_errno("cannot open", path);
+        }
+        csv::RecordReader records([this](const csv::Record& record) { add(record); });
+        csv::LineSplitter splitter(options.block_size);
+        splitter.run(file.get(), [&](std::string_view line, csv::LineEnd end) {
+            records.add_line(line, end);
+        });
+        records.finish();
+    }
+
+    void add(const csv::Record& record) {
+        const std::vector<std::string>& fields = *record.fields;
+        bool blank = true;
+        for (const std::string& field : fields) {
+            if (!field.empty()) {
+                blank = false;
+                break;
+            }
+        }
+        if (blank) {
+            return;
+        }
+        if (fields.size() > names_->text.size()) {
+            widen(static_cast<std::uint32_t>(fields.size()));
+        }
+        pending_.add_row(static_cast<double>(record.first_line), names_);
+        const std::size_t k = names_->text.size();
+        for (std::size_t c = 0; c < k; ++c) {
+            const std::string_view text = c < fields.size() ? std::string_view(fields[c]) : "";
+            pending_.add_cell(text, numeric_value(text), date_value(text));
+        }
+        // Rows go to the writer after every thousandth line; a record spanning several lines
+        // counts as reaching a multiple of a thousand when any of its lines does.
+        if (record.last_line / kLinesPerBatch > record.first_line / kLinesPerBatch ||
+            record.last_line % kLinesPerBatch == 0) {
+            hand_over();
+        }
+    }
+
+    // Adds data columns up to m: all text columns, then all numeric, then all date companions,
+    // each statement under its own hold of the lock so the writer can get in between.
+    void widen(std::uint32_t m) {
+        auto names = std::make_shared<ColumnNames>(*names_);
+        const auto k = static_cast<std::uint32_t>(names->text.size());
+        for (int kind = 0; kind < 3; ++kind) {
+            for (std::uint32_t n = k + 1; n <= m; ++n) {
+                const std::string sql = add_column_statements(table_, n)[kind];
+                {
+                    auto locked = db_.lock();
+                    locked->run(sql);
+                }
+                auto& list = kind == 0 ? names->text : kind == 1 ? names->numeric : names->date;
+                list.push_back(kind == 0   ? text_column(n)
+                               : kind == 1 ? numeric_column(n)
+                                           : date_column(n));
+            }
+        }
+        names_ = std::move(names);
+    }
+
+    void hand_over() {
+        if (!queue_.push(std::move(pending_))) {
+            // The writer stopped: its failure ends the import.
+            throw std::runtime_error(writer_.failure().value_or("the batch writer stopped"));
+        }
+        pending_ = RowBatch();
+    }
+
+    void create_companion_indexes() {
+        for (const auto* list : {&names_->numeric, &names_->date}) {
+            for (const std::string& column : *list) {
+                auto locked = db_.lock();
+                locked->run(companion_index_statement(table_, column));
+            }
+        }
+    }
+
+    DbManager db_;
+    std::string table_;
+    std::shared_ptr<EventSink> events_;
+    std::shared_ptr<const ColumnNames> names_;
+    RowBatch pending_;
+    BatchQueue queue_;
+    BatchWriter writer_;
+    std::thread writer_thread_;
+};
+
+} // namespace
+
+void import_csv(DbManager db, const std::string& table, const std::string& path,
+                const std::shared_ptr<EventSink>& events, ImportOptions options) {
+    try {
+        Importer importer(std::move(db), table, events);
+        importer.run(path, options);
+    } catch (const std::exception& error) {
+        events->emit("emit-error", {{"kind", "import"},
+                                    {"table", table},
+                                    {"file", path},
+                                    {"message", error.what()}});
+    }
+}
+
+} // namespace tabvista

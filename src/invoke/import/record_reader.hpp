@@ -1,0 +1,76 @@
+// Lines → records: counts the lines of a file, chooses its encoding from the first one, decodes
+// every line and parses it into fields.
+//
+// A record whose quoted field holds a line break spans several lines; they are joined, with the
+// line breaks as they stood in the file, into one record numbered by its first line. A quote that
+// never closes must not swallow the file: when the joined text would pass kMaxRecordBytes or
+// kMaxRecordLines, or the file ends first, the first line gives no record and the lines after it
+// are read again one by one.
+#pragma once
+
+#include "encoding/encoding.hpp"
+#include "invoke/import/csv_reader.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabvista::csv {
+
+struct Record {
+    // Line number of the record's first line; lines are numbered from 1 in the order the splitter
+    // hands them over, and every line counts, also those that give no record.
+    std::uint64_t first_line = 0;
+    std::uint64_t last_line = 0;
+    const std::vector<std::string>* fields = nullptr;
+};
+
+class RecordReader {
+public:
+    static constexpr std::size_t kMaxRecordBytes = 1 << 20;
+    static constexpr std::size_t kMaxRecordLines = 10000;
+
+    using RecordConsumer = std::function<void(const Record& record)>;
+
+    explicit RecordReader(RecordConsumer consume);
+    ~RecordReader();
+
+    // One line from the splitter, without its terminator.
+    void add_line(std::string_view bytes, LineEnd end);
+    // The file has ended: a record still waiting for its closing quote gives none.
+    void finish();
+
+    std::uint64_t line_count() const noexcept { return line_count_; }
+    std::optional<encoding::Encoding> file_encoding() const noexcept;
+
+private:
+    struct PendingLine {
+        std::uint64_t number;
+        std::string text;
+        LineEnd end;
+    };
+
+    // Handles decoded lines in order, joining each to the open record or starting a new one.
+    void drain(std::deque<PendingLine>& queue);
+    void emit_joined();
+    // The open record cannot close: its first line gives nothing, the others go back to the
+    // front of `queue` to be taken again one by one.
+    void give_up_open_record(std::deque<PendingLine>& queue);
+
+    RecordConsumer consume_;
+    std::uint64_t line_count_ = 0;
+    std::unique_ptr<encoding::LineDecoder> decoder_;
+    std::optional<encoding::Encoding> encoding_;
+    std::vector<std::string> fields_;
+    // The lines of a record whose quote is still open, and their total size in bytes.
+    std::deque<PendingLine> open_;
+    std::size_t open_bytes_ = 0;
+    std::string joined_;
+};
+
+} // namespace tabvista::csv

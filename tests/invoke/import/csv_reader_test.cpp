@@ -1,0 +1,201 @@
+#include "invoke/import/csv_reader.hpp"
+#include "invoke/import/record_reader.hpp"
+#include "support/backend.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace tabvista::csv {
+namespace {
+
+using testing::TempDir;
+
+struct Line {
+    std::string bytes;
+    LineEnd end;
+    bool operator==(const Line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Line& line) {
+    return out << testing::json(line.bytes).dump(-1, ' ', false, testing::json::error_handler_t::replace)
+               << "/" << static_cast<int>(line.end);
+}
+
+std::vector<Line> split(const std::string& content, std::size_t block_size) {
+    TempDir dir;
+    const auto path = dir / "in.csv";
+    std::ofstream(path, std::ios::binary) << content;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<Line> lines;
+    LineSplitter splitter(block_size);
+    splitter.run(fd, [&](std::string_view bytes, LineEnd end) {
+        lines.push_back({std::string(bytes), end});
+    });
+    ::close(fd);
+    return lines;
+}
+
+const std::size_t kBlockSizes[] = {1, 2, 3, 5, 64, LineSplitter::kBlockSize};
+
+TEST(LineSplitter, CutsAtEveryKindOfTerminatorWhateverTheBlockSize) {
+    using L = LineEnd;
+    struct Case {
+        std::string content;
+        std::vector<Line> lines;
+    };
+    const Case cases[] = {
+        {"a,b\r\nc\r\n", {{"a,b", L::CrLf}, {"c", L::CrLf}, {"", L::None}}},
+        {"a,b\nc\n", {{"a,b", L::Lf}, {"c", L::Lf}, {"", L::None}}},
+        {"a,b\rc\r", {{"a,b", L::Cr}, {"c", L::Cr}}},
+        {"a\r\rb", {{"a", L::Cr}, {"", L::Cr}, {"b", L::None}}},
+        {"a\n\r\nb", {{"a", L::Lf}, {"", L::CrLf}, {"b", L::None}}},
+        {"a\n\nb\n", {{"a", L::Lf}, {"", L::Lf}, {"b", L::Lf}, {"", L::None}}},
+        {"no terminator", {{"no terminator", L::None}}},
+        {"x\n", {{"x", L::Lf}, {"", L::None}}},
+        // An LF as the first byte of the file ends no line.
+        {"\nfirst", {{"first", L::None}}},
+        {"", {{"", L::None}}},
+        {"\r", {{"", L::Cr}}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t block : kBlockSizes) {
+            SCOPED_TRACE(testing::json(c.content).dump() + " block " + std::to_string(block));
+            EXPECT_EQ(split(c.content, block), c.lines);
+        }
+    }
+}
+
+TEST(LineSplitter, Utf16FilesAreCutOnWholeUnits) {
+    using L = LineEnd;
+    // "A\r\nB" then a unit 0A 0D... at an odd offset: "\u0A41\u0D42" holds the bytes 0A and 0D at
+    // odd offsets in little endian and must not end a line.
+    const std::string le = std::string("\xFF\xFE" "A\0\r\0\n\0B\0\x41\x0A\x42\x0D\n\0C\0", 18);
+    const std::string be = std::string("\xFE\xFF\0A\0\r\0\n\0B\x0A\x41\x0D\x42\0\r\0C", 18);
+    for (std::size_t block : kBlockSizes) {
+        SCOPED_TRACE(block);
+        EXPECT_EQ(split(le, block),
+                  (std::vector<Line>{{std::string("\xFF\xFE" "A\0", 4), L::CrLf},
+                                     {std::string("B\0\x41\x0A\x42\x0D", 6), L::Lf},
+                                     {std::string("C\0", 2), L::None}}));
+        EXPECT_EQ(split(be, block),
+                  (std::vector<Line>{{std::string("\xFE\xFF\0A", 4), L::CrLf},
+                                     {std::string("\0B\x0A\x41\x0D\x42", 6), L::Cr},
+                                     {std::string("\0C", 2), L::None}}));
+    }
+    // A trailing odd byte stays part of the last line; a final CR unit is its terminator.
+    EXPECT_EQ(split(std::string("\xFF\xFE" "A\0\r\0", 6), 3),
+              (std::vector<Line>{{std::string("\xFF\xFE" "A\0", 4), L::Cr}}));
+    EXPECT_EQ(split(std::string("\xFF\xFE" "A\0B", 5), 2),
+              (std::vector<Line>{{std::string("\xFF\xFE" "A\0B", 5), L::None}}));
+}
+
+TEST(LineSplitter, OnlyTheFirstBlockCanSwitchToUtf16) {
+    // The second block of this UTF-8 file begins with FF FE: still byte mode.
+    const std::string content = std::string("ab\n\xFF\xFE" "c\nd", 8);
+    const auto lines = split(content, 3);
+    EXPECT_EQ(lines, (std::vector<Line>{{"ab", LineEnd::Lf},
+                                        {std::string("\xFF\xFE" "c", 3), LineEnd::Lf},
+                                        {"d", LineEnd::None}}));
+}
+
+TEST(ParseLine, FollowsTheQuotingRules) {
+    struct Case {
+        std::string line;
+        std::optional<std::vector<std::string>> fields;
+    };
+    const Case cases[] = {
+        {R"("a","b,c")", {{"a", "b,c"}}},
+        {R"("a""b",x)", {{"a\"b", "x"}}},
+        {R"("",x)", {{"", "x"}}},
+        {R"(ab"c,d"e)", {{"ab\"c,d\"e"}}},
+        {R"("a"b,c)", {{"\"a\"b", "c"}}},
+        {R"(a""b)", {{"a\"\"b"}}},
+        {R"(x,"y)", std::nullopt},
+        {R"(z",w)", std::nullopt},
+        {"   ", {{"   "}}},
+        {",,", {{"", "", ""}}},
+        {"", {{""}}},
+        {R"(" a ", b )", {{" a ", " b "}}},
+        {R"("""")", {{"\""}}},
+        {"\"multi\nline\",z", {{"multi\nline", "z"}}},
+        {"日本,\"語,\"", {{"日本", "語,"}}},
+    };
+    std::vector<std::string> fields = {"stale", "values", "from", "before", "here"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const bool parsed = parse_line(c.line, fields);
+        ASSERT_EQ(parsed, c.fields.has_value());
+        if (parsed) {
+            EXPECT_EQ(fields, *c.fields);
+        }
+    }
+}
+
+struct ReadRecord {
+    std::uint64_t first_line;
+    std::uint64_t last_line;
+    std::vector<std::string> fields;
+    bool operator==(const ReadRecord&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadRecord& record) {
+    return out << record.first_line << "-" << record.last_line << " "
+               << testing::json(record.fields).dump();
+}
+
+std::vector<ReadRecord> records(const std::string& content) {
+    std::vector<ReadRecord> out;
+    RecordReader reader([&](const Record& record) {
+        out.push_back({record.first_line, record.last_line, *record.fields});
+    });
+    for (const Line& line : split(content, 7)) {
+        reader.add_line(line.bytes, line.end);
+    }
+    reader.finish();
+    return out;
+}
+
+TEST(RecordReader, KeepsQuotedLineBreaksAsTheyStoodInTheFile) {
+    EXPECT_EQ(records("a,\"one\r\ntwo\nthree\rfour\",b\r\nnext,row\r\n"),
+              (std::vector<ReadRecord>{{1, 4, {"a", "one\r\ntwo\nthree\rfour", "b"}},
+                                       {5, 5, {"next", "row"}},
+                                       {6, 6, {""}}}));
+    EXPECT_EQ(records("x,\"\"\"\nquoted\"\"\",y\nz"),
+              (std::vector<ReadRecord>{{1, 2, {"x", "\"\nquoted\"", "y"}}, {3, 3, {"z"}}}));
+}
+
+TEST(RecordReader, AQuoteThatNeverClosesDoesNotSwallowTheFile) {
+    // Until the end of the file: the opening line gives nothing, the rest are read one by one.
+    EXPECT_EQ(records("a\nb,\"open\nc\nd,e\n"),
+              (std::vector<ReadRecord>{
+                  {1, 1, {"a"}}, {3, 3, {"c"}}, {4, 4, {"d", "e"}}, {5, 5, {""}}}));
+    // A later line that opens a quote of its own is read on its own terms again.
+    EXPECT_EQ(records("\"1\n2\n\"3\n4\""),
+              (std::vector<ReadRecord>{{1, 3, {"\"1\n2\n\"3"}}}));
+
+    // Past the line bound.
+    std::string many = "head,\"open\n";
+    for (int i = 0; i < 10000; ++i) {
+        many += "r" + std::to_string(i) + "\n";
+    }
+    const auto read = records(many);
+    ASSERT_EQ(read.size(), 10001u);
+    EXPECT_EQ(read.front(), (ReadRecord{2, 2, {"r0"}}));
+    EXPECT_EQ(read[9999], (ReadRecord{10001, 10001, {"r9999"}}));
+
+    // Past the size bound: a quoted field that would grow beyond 1 MiB.
+    const std::string half(std::size_t{1} << 20, 'x');
+    const auto big = records("\"" + half + "\n" + half + "\nend\",tail\nlast\n");
+    EXPECT_EQ(big, (std::vector<ReadRecord>{{2, 2, {half}}, {4, 4, {"last"}}, {5, 5, {""}}}));
+    // Below it, a large record is joined as usual.
+    const std::string quarter(std::size_t{1} << 18, 'y');
+    const auto joined = records("\"" + quarter + "\n" + quarter + "\",tail\n");
+    ASSERT_EQ(joined.size(), 2u);
+    EXPECT_EQ(joined[0], (ReadRecord{1, 2, {quarter + "\n" + quarter, "tail"}}));
+}
+
+} // namespace
+} // namespace tabvista::csv

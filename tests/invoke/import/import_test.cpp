@@ -1,0 +1,260 @@
+// invoke_open end to end: a real file, the real workers, a real in-memory database.
+#include "invoke/import/import_worker.hpp"
+#include "support/backend.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace tabvista {
+namespace {
+
+using testing::Backend;
+using testing::json;
+using testing::TempDir;
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Import : public ::testing::Test {
+protected:
+    Backend backend;
+    TempDir dir;
+
+    std::filesystem::path write(const std::string& name, const std::string& content) {
+        const auto path = dir / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    // Imports and expects success; returns the table.
+    std::string open(const std::string& content) {
+        const auto [table, event] = backend.import(write("in.csv", content).string());
+        EXPECT_EQ(event.name, "emit-open") << event.payload.dump();
+        return table;
+    }
+
+    json rows(const std::string& table, const std::string& columns) {
+        return backend.sql("SELECT " + columns + " FROM \"" + table + "\" ORDER BY id");
+    }
+
+    json texts(const std::string& table) {
+        const json info = backend.ok("invoke_info", {{"table", table}});
+        return backend.page(table, info["columns"])["data"];
+    }
+};
+
+TEST_F(Import, WidensTheTableAndKeepsLineNumbersAsOrdinals) {
+    const std::string table = open("a,b\n1,2,3\nx\n");
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", table}}),
+              json::parse(R"({"total":3,"columns":["col_1","col_2","col_3"]})"));
+    // Row 1 was built before col_3 existed: NULL there, not an empty text.
+    EXPECT_EQ(backend.ok("invoke_query_console",
+                         {{"query", "SELECT ordinal, col_1, col_2, quote(col_3), col_1_real, "
+                                    "col_2_real, col_3_real FROM \"" + table + "\" ORDER BY id"},
+                          {"header", false}}),
+              json::parse(R"([["1","a","b","NULL","","",""],["2","1","2","'3'","1","2","3"],
+                              ["3","x","","''","","",""]])"));
+    // Text columns are added first, then numeric, then date companions.
+    EXPECT_EQ(backend.sql("SELECT group_concat(name, ' ') FROM pragma_table_info('" + table + "')"),
+              json({{"id ordinal deleted_at col_1 col_2 col_1_real col_2_real col_1_date col_2_date "
+                     "col_3 col_3_real col_3_date"}}));
+}
+
+TEST_F(Import, BlankLinesUseUpLineNumbersAndCompanionsFollowTheRules) {
+    const std::string table = open("x\n\n,,\ny\n12,2024-01-05,abc\n 2024-01-05 12:30:00 ,-0.5,1e3\n");
+    EXPECT_EQ(rows(table, "ordinal, col_1, col_1_real, col_1_date, col_2, col_2_real, col_2_date, "
+                          "col_3, col_3_real, col_3_date"),
+              json::parse(R"([
+                  ["1","x","","","","","","","",""],
+                  ["4","y","","","","","","","",""],
+                  ["5","12","12","","2024-01-05","","1704412800","abc","",""],
+                  ["6"," 2024-01-05 12:30:00 ","","1704457800","-0.5","-0.5","","1e3","",""]])"));
+    // Every companion has its index.
+    EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                          "'index_%' AND tbl_name = '" + table + "'"),
+              json({{"6"}}));
+}
+
+TEST_F(Import, RowsArriveInBatchesWithOneEmitFirst) {
+    std::string content;
+    for (int i = 1; i <= 2500; ++i) {
+        content += std::to_string(i) + ",v" + std::to_string(i) + "\r\n";
+    }
+    const std::string table = open(content);
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], 2500);
+    EXPECT_EQ(backend.sink->count("emit-first"), 1u);
+    const auto events = backend.sink->events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].name, "emit-first");
+    EXPECT_EQ(events[1].name, "emit-open");
+    EXPECT_EQ(rows(table, "min(ordinal), max(ordinal), sum(col_1_real = ordinal)"),
+              json({{"1", "2500", "2500"}}));
+}
+
+TEST_F(Import, EmptyFilesAndMissingPathsGiveEmptySheets) {
+    for (const std::string content : {"", "\n\n\r\n", ",,,\n,"}) {
+        SCOPED_TRACE(json(content).dump());
+        const std::string table = open(content);
+        EXPECT_EQ(backend.ok("invoke_info", {{"table", table}}),
+                  json::parse(R"({"total":0,"columns":[]})"));
+    }
+    EXPECT_EQ(backend.sink->count("emit-first"), 0u);
+
+    const auto missing = dir / "new.csv";
+    const auto [table, event] = backend.import(missing.string());
+    EXPECT_EQ(event.name, "emit-open");
+    EXPECT_EQ(read_file(missing), ",,,,\n,,,,\n,,,,\n,,,,");
+    EXPECT_EQ(read_file(missing), kBlankTemplate);
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", table}}),
+              json::parse(R"({"total":0,"columns":[]})"));
+}
+
+TEST_F(Import, FailuresAreReportedAndLeaveTheDatabaseUsable) {
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    std::string wide;
+    for (int i = 1; i <= 666; ++i) {
+        wide += (i > 1 ? "," : "") + std::to_string(i);
+    }
+    const Case cases[] = {
+        {dir.path().string(), "Is a directory"},
+        {(dir / "no" / "such" / "folder.csv").string(), "No such file or directory"},
+        {write("wide.csv", wide + "\n" + wide + "\n").string(), "too many columns"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto [table, event] = backend.import(c.path);
+        EXPECT_EQ(event.name, "emit-error");
+        EXPECT_EQ(event.payload["kind"], "import");
+        EXPECT_EQ(event.payload["file"], c.path);
+        EXPECT_NE(event.payload["message"].get<std::string>().find(c.message), std::string::npos)
+            << event.payload.dump();
+        // The lock was released: other commands go on.
+        EXPECT_EQ(backend.sql("SELECT 1"), json({{"1"}}));
+    }
+    for (const auto& event : backend.sink->events()) {
+        EXPECT_NE(event.name, "emit-open");
+    }
+    // The 666-column line: 665 full data columns plus col_666 and its numeric companion.
+    const std::string wide_table = backend.sink->events().back().payload["table"];
+    EXPECT_EQ(backend.sql("SELECT count(*) FROM pragma_table_info('" + wide_table + "')"),
+              json({{"2000"}}));
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", wide_table}})["total"], 0);
+}
+
+TEST_F(Import, DetectsAndDecodesEveryEncoding) {
+    const std::string utf8 = "日本語,表";
+    struct Case {
+        std::string name;
+        std::string bytes;
+        json rows;
+    };
+    const json japanese = json::parse(R"([["日本語","表"],["x","y"]])");
+    const Case cases[] = {
+        {"UTF-8", utf8 + "\nx,y\n", japanese},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8 + "\r\nx,y", japanese},
+        {"UTF-16LE with BOM",
+         std::string("\xFF\xFE\xE5\x65\x2C\x67\x9E\x8A,\0\x68\x88\r\0\n\0x\0,\0y\0", 22),
+         japanese},
+        {"UTF-16BE with BOM",
+         std::string("\xFE\xFF\x65\xE5\x67\x2C\x8A\x9E\0,\x88\x68\0\n\0x\0,\0y", 20), japanese},
+        {"Shift_JIS", "\x93\xfa\x96\x7b\x8c\xea,\x95\x5c\nx,y\n", japanese},
+        {"EUC-JP", "\xc6\xfc\xcb\xdc\xb8\xec,\xc9\xbd\nx,y\n", japanese},
+        {"half-width katakana in Shift_JIS", "\xb6\xc0\xb6\xc5,\x95\x5c\nx,y\n",
+         json::parse(R"([["ｶﾀｶﾅ","表"],["x","y"]])")},
+        // The first line decides once: an ASCII first line makes the file UTF-8, and later
+        // Shift_JIS bytes become replacement characters.
+        {"ASCII then Shift_JIS", "name,city\n\x93\xfa\x96\x7b,x\n",
+         json::parse(R"([["name","city"],["\uFFFD\uFFFD\uFFFD{","x"]])")},
+        // A U+FEFF on a later UTF-8 line is text.
+        {"BOM on a later UTF-8 line", "a\n\xEF\xBB\xBF" "b\n",
+         json::parse(R"([["a"],["\uFEFFb"]])")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(texts(open(c.bytes)), c.rows);
+    }
+    // A first line longer than 2048 bytes whose 2048th byte is inside a character: still UTF-8.
+    std::string long_line = "a";
+    while (long_line.size() < 3000) {
+        long_line += "日";
+    }
+    ASSERT_EQ(static_cast<unsigned char>(long_line[2047]) & 0xC0, 0xC0); // a lead byte, cut
+    EXPECT_EQ(texts(open(long_line + ",end\n")), json::array({json::array({long_line, "end"})}));
+}
+
+TEST_F(Import, QuotedLineBreaksStayInTheirCell) {
+    const std::string table = open("id,note\r\n1,\"two\r\nlines\"\r\n2,\"a \"\"quote\"\", a comma\"\r\n"
+                                   "3,\"never closed\r\n4,after\r\n");
+    EXPECT_EQ(rows(table, "ordinal, col_1, col_2"),
+              json::parse(R"([["1","id","note"],["2","1","two\r\nlines"],
+                              ["4","2","a \"quote\", a comma"],["6","4","after"]])"));
+}
+
+TEST_F(Import, BadInputFinishesOrFailsCleanly) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string outcome; // the final event
+    };
+    std::string garbage;
+    for (int i = 0; i < 200000; ++i) {
+        garbage.push_back(static_cast<char>((i * 7919 + i / 13) % 256));
+    }
+    std::string many_fields;
+    for (int i = 0; i < 10000; ++i) {
+        many_fields += "f,";
+    }
+    const Case cases[] = {
+        {"binary garbage", garbage, ""},
+        {"NUL bytes", std::string("a\0b,c\0\nd,\0\n", 11), "emit-open"},
+        {"a line of 10,000 fields", many_fields + "\n", "emit-error"},
+        {"truncated UTF-16", std::string("\xFF\xFE" "a\0,\0b", 7), "emit-open"},
+        {"invalid UTF-8 everywhere", "\xC3\x28,\xE2\x82\n\xF0\x28\x8C\xBC,\xFF\n", "emit-open"},
+        {"a 50 MB line", std::string(50 << 20, 'z') + ",end", "emit-open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [table, event] = backend.import(write("bad.csv", c.bytes).string());
+        if (!c.outcome.empty()) {
+            EXPECT_EQ(event.name, c.outcome) << event.payload.dump();
+        } else {
+            EXPECT_TRUE(event.name == "emit-open" || event.name == "emit-error");
+        }
+        if (event.name == "emit-open") {
+            // Whatever was imported reads back as valid text.
+            EXPECT_TRUE(backend.call("invoke_query_console",
+                                     {{"query", "SELECT * FROM \"" + table + "\""}})
+                            .ok);
+        }
+    }
+    const auto [nul_table, nul_event] = backend.import(write("nul.csv", std::string("a\0b,c\n", 6)).string());
+    EXPECT_EQ(rows(nul_table, "hex(col_1)"), json({{"610062"}}));
+}
+
+TEST_F(Import, TinyBlocksGiveTheSameSheet) {
+    const std::string content = "a,\"b\r\nc\"\r\n\xEF\xBB\xBFx,y\r\n\r\n1,2\r";
+    const auto path = write("blocks.csv", content);
+    std::vector<json> results;
+    for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(block);
+        const std::string table = "Tblock" + std::to_string(block);
+        ImportOptions options;
+        options.block_size = block;
+        import_csv(backend.dispatcher.db(), table, path.string(), backend.sink, options);
+        results.push_back(rows(table, "ordinal, col_1, col_2"));
+    }
+    EXPECT_EQ(results.front(), json::parse(R"([["1","a","b\r\nc"],["3","\uFEFFx","y"],["5","1","2"]])"));
+    for (const json& result : results) {
+        EXPECT_EQ(result, results.front());
+    }
+}
+
+} // namespace
+} // namespace tabvista
