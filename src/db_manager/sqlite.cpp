@@ -68,7 +68,9 @@ Statement::~Statement() {
 
 namespace {
 // A null pointer would bind NULL, but an empty text must stay an empty string.
-const char* text_pointer(std::string_view text) { return text.data() != nullptr ? text.data() : ""; }
+const char* text_pointer(std::string_view text) {
+    return text.data() != nullptr ? text.data() : "";
+}
 } // namespace
 
 void Statement::bind(int index, std::string_view text) {
@@ -114,7 +116,9 @@ void Statement::run_without_rows() {
     }
 }
 
-void Statement::reset() { sqlite3_reset(stmt_); }
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+}
 
 int Statement::parameter_count() const noexcept {
     return sqlite3_bind_parameter_count(stmt_);

@@ -12,11 +12,11 @@ namespace tabvista::utf8 {
 inline std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    const std::size_t length = lead < 0x80            ? 1
-                               : (lead >> 5) == 0x6   ? 2
-                               : (lead >> 4) == 0xE   ? 3
-                               : (lead >> 3) == 0x1E  ? 4
-                                                      : 0;
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
     if (length == 0 || at + length > text.size()) {
         return {0, 0};
     }

@@ -68,8 +68,7 @@ FileEncoding choose_file_encoding(std::string_view first_line) {
         return {Encoding::Utf8, 0};
     }
     // Neither legacy decoder ever produces U+FFFD for well-formed input, so fewer replacements
-    // means a better fit. Shift_JIS is by far the more common in the files this program sees,
-    // so it wins ties.
+    // means a better fit. Ties go to Shift_JIS, the more common of the two.
     const std::size_t euc_jp =
         tv_enc_replacement_count(code(Encoding::EucJp), bytes_of(sample), sample.size());
     const std::size_t shift_jis =

@@ -37,9 +37,11 @@ constexpr std::pair<char32_t, char32_t> kDecimalDigits[] = {
 };
 
 bool is_decimal_digit(char32_t c) {
-    const auto it = std::upper_bound(
-        std::begin(kDecimalDigits), std::end(kDecimalDigits), c,
-        [](char32_t value, const std::pair<char32_t, char32_t>& range) { return value < range.first; });
+    const auto it =
+        std::upper_bound(std::begin(kDecimalDigits), std::end(kDecimalDigits), c,
+                         [](char32_t value, const std::pair<char32_t, char32_t>& range) {
+                             return value < range.first;
+                         });
     return it != std::begin(kDecimalDigits) && c <= std::prev(it)->second;
 }
 
@@ -182,10 +184,9 @@ void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& o
                 fields[c] = rows.column_text(index);
                 break;
             default:
-                throw std::runtime_error("column `" + request.columns[c] +
-                                         "` holds a value of type " +
-                                         std::string(sqlite::value_type_name(rows.column_type(index))) +
-                                         ", not text");
+                throw std::runtime_error(
+                    "column `" + request.columns[c] + "` holds a value of type " +
+                    std::string(sqlite::value_type_name(rows.column_type(index))) + ", not text");
             }
             blank = blank && fields[c].empty();
         }

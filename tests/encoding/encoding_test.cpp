@@ -186,7 +186,7 @@ void expect_decodes(const std::vector<DecodeCase>& cases) {
     }
 }
 
-TEST(LineDecoder, Utf8LinesAreValidatedAndRepaired) {
+TEST(EncodingLineDecoder, Utf8LinesAreValidatedAndRepaired) {
     expect_decodes({
         {"empty", Encoding::Utf8, "", ""},
         {"Japanese", Encoding::Utf8, "名前,ｶﾅ,😀", "名前,ｶﾅ,😀"},
@@ -204,7 +204,7 @@ TEST(LineDecoder, Utf8LinesAreValidatedAndRepaired) {
     });
 }
 
-TEST(LineDecoder, ValidUtf8IsReturnedWithoutCopying) {
+TEST(EncodingLineDecoder, ValidUtf8IsReturnedWithoutCopying) {
     LineDecoder decoder(Encoding::Utf8);
     const std::string line = "名前,年齢,😀";
     const std::string_view decoded = decoder.decode(line);
@@ -212,7 +212,7 @@ TEST(LineDecoder, ValidUtf8IsReturnedWithoutCopying) {
     EXPECT_EQ(decoded.size(), line.size());
 }
 
-TEST(LineDecoder, Utf16Lines) {
+TEST(EncodingLineDecoder, Utf16Lines) {
     expect_decodes({
         {"LE", Encoding::Utf16Le, hex("41 00 2C 00 42 30"), "A,あ"},
         {"LE surrogate pair", Encoding::Utf16Le, hex("3D D8 00 DE"), "😀"},
@@ -229,7 +229,7 @@ TEST(LineDecoder, Utf16Lines) {
     });
 }
 
-TEST(LineDecoder, JapaneseLegacyLines) {
+TEST(EncodingLineDecoder, JapaneseLegacyLines) {
     expect_decodes({
         {"Shift_JIS", Encoding::ShiftJis, hex("96 BC 91 4F 2C 94 4E 97 EE"), "名前,年齢"},
         {"Shift_JIS half-width katakana", Encoding::ShiftJis, hex("B6 C0 B6 C5 B0"), "ｶﾀｶﾅｰ"},
@@ -251,7 +251,7 @@ TEST(LineDecoder, JapaneseLegacyLines) {
     });
 }
 
-TEST(LineDecoder, ReusedAcrossLinesOfAnySize) {
+TEST(EncodingLineDecoder, ReusedAcrossLinesOfAnySize) {
     LineDecoder decoder(Encoding::ShiftJis);
     std::string long_line;
     std::string long_expected;
@@ -281,7 +281,7 @@ TEST(LineDecoder, ReusedAcrossLinesOfAnySize) {
     }
 }
 
-TEST(LineDecoder, RefusesAnUnknownEncoding) {
+TEST(EncodingLineDecoder, RefusesAnUnknownEncoding) {
     EXPECT_THROW(LineDecoder(static_cast<Encoding>(42)), std::invalid_argument);
 }
 

@@ -28,11 +28,12 @@ protected:
     void sheet(const std::vector<std::pair<std::string, std::string>>& rows) {
         table = backend.create_sheet(2, static_cast<std::uint32_t>(rows.size()));
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            backend.ok("invoke_update",
-                       {{"table", table},
-                        {"list", {"UPDATE \"" + table + "\" SET col_1 = " +
-                                  literal(rows[i].first) + ", col_2 = " + literal(rows[i].second) +
-                                  " WHERE id = " + std::to_string(i + 1)}}});
+            backend.ok(
+                "invoke_update",
+                {{"table", table},
+                 {"list",
+                  {"UPDATE \"" + table + "\" SET col_1 = " + literal(rows[i].first) + ", col_2 = " +
+                   literal(rows[i].second) + " WHERE id = " + std::to_string(i + 1)}}});
         }
     }
 
@@ -51,8 +52,11 @@ protected:
     std::string exported(const json& options = json::object(),
                          const json& columns = {"col_1", "col_2"}) {
         const auto file = dir / "out.csv";
-        json args = {{"filename", file.string()}, {"table", table}, {"columns", columns},
-                     {"limit", 0},                 {"offset", 0}};
+        json args = {{"filename", file.string()},
+                     {"table", table},
+                     {"columns", columns},
+                     {"limit", 0},
+                     {"offset", 0}};
         args.update(options);
         const auto event = backend.export_file(args);
         EXPECT_EQ(event.name, "emit-finish") << event.payload.dump();
@@ -63,11 +67,17 @@ protected:
 const std::string kBom = "\xEF\xBB\xBF";
 
 TEST_F(Export, QuotingModes) {
-    sheet({{"a", "b"}, {"1", "x,y"}, {"say \"hi\"", ""}, {"-3.5", "42"}, {"3.", ".5"},
-           {"1e5", "\xEF\xBC\x91\xEF\xBC\x92"}, {"line\nbreak", "cr\rhere"}});
+    sheet({{"a", "b"},
+           {"1", "x,y"},
+           {"say \"hi\"", ""},
+           {"-3.5", "42"},
+           {"3.", ".5"},
+           {"1e5", "\xEF\xBC\x91\xEF\xBC\x92"},
+           {"line\nbreak", "cr\rhere"}});
     EXPECT_EQ(exported(),
-              kBom + "\"a\",\"b\"\r\n\"1\",\"x,y\"\r\n\"say \"\"hi\"\"\",\"\"\r\n\"-3.5\",\"42\"\r\n"
-                     "\"3.\",\".5\"\r\n\"1e5\",\"１２\"\r\n\"line\nbreak\",\"cr\rhere\"\r\n");
+              kBom +
+                  "\"a\",\"b\"\r\n\"1\",\"x,y\"\r\n\"say \"\"hi\"\"\",\"\"\r\n\"-3.5\",\"42\"\r\n"
+                  "\"3.\",\".5\"\r\n\"1e5\",\"１２\"\r\n\"line\nbreak\",\"cr\rhere\"\r\n");
     EXPECT_EQ(exported({{"quoteMode", "required"}}),
               kBom + "a,b\r\n1,\"x,y\"\r\n\"say \"\"hi\"\"\",\r\n-3.5,42\r\n3.,.5\r\n1e5,１２\r\n"
                      "\"line\nbreak\",\"cr\rhere\"\r\n");
@@ -88,7 +98,8 @@ TEST_F(Export, LineEndingsEncodingsAndByteOrderMarks) {
         {{{"lineEnding", "\\r"}}, kBom + "\"a\",\"日本\"\r"},
         {{{"lineEnding", "\\r\\n"}}, kBom + "\"a\",\"日本\"\r\n"},
         {{{"lineEnding", "\r\n"}}, kBom + "\"a\",\"日本\"\r\n"},
-        {{{"lineEnding", nullptr}, {"bom", nullptr}, {"encoding", nullptr}}, kBom + "\"a\",\"日本\"\r\n"},
+        {{{"lineEnding", nullptr}, {"bom", nullptr}, {"encoding", nullptr}},
+         kBom + "\"a\",\"日本\"\r\n"},
         {{{"encoding", "utf-8"}}, kBom + "\"a\",\"日本\"\r\n"},
         {{{"encoding", "UTF-8"}, {"bom", false}}, "\"a\",\"日本\"\r\n"},
         // Names are exact: Shift_JIS with an underscore is not the Shift-JIS option.
@@ -154,14 +165,20 @@ TEST_F(Export, FailuresAreReported) {
     };
     const auto file = dir / "fail.csv";
     const Case cases[] = {
-        {{{"filename", (dir / "missing" / "x.csv").string()}}, "No such file or directory",
+        {{{"filename", (dir / "missing" / "x.csv").string()}},
+         "No such file or directory",
          std::nullopt},
-        {{{"filename", file.string()}, {"columns", {"col_1", "nope"}}}, "no such column: nope", kBom},
+        {{{"filename", file.string()}, {"columns", {"col_1", "nope"}}},
+         "no such column: nope",
+         kBom},
         {{{"filename", file.string()}, {"table", "Tmissing"}}, "no such table: Tmissing", kBom},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());
-        json args = {{"filename", ""}, {"table", table}, {"columns", {"col_1"}}, {"limit", 0},
+        json args = {{"filename", ""},
+                     {"table", table},
+                     {"columns", {"col_1"}},
+                     {"limit", 0},
                      {"offset", 0}};
         args.update(c.args);
         const auto event = backend.export_file(args);
@@ -179,9 +196,26 @@ TEST_F(Export, FailuresAreReported) {
 
 TEST_F(Export, WhatWeWriteImportsBackCellForCell) {
     const std::vector<std::string> pool = {
-        "plain", "with, comma", "say \"hi\"", "\"", "\"\"", "two\r\nlines", "lf\nonly",
-        "cr\ronly", "日本語のテキスト", "東京,大阪", "-3.5", "42", "１２", "", " padded ",
-        "end quote\"", ",", "\"start", "a\"\"b", "x\n\"y\",z\r\n",
+        "plain",
+        "with, comma",
+        "say \"hi\"",
+        "\"",
+        "\"\"",
+        "two\r\nlines",
+        "lf\nonly",
+        "cr\ronly",
+        "日本語のテキスト",
+        "東京,大阪",
+        "-3.5",
+        "42",
+        "１２",
+        "",
+        " padded ",
+        "end quote\"",
+        ",",
+        "\"start",
+        "a\"\"b",
+        "x\n\"y\",z\r\n",
     };
     table = backend.create_sheet(4, 500);
     for (int row = 1; row <= 500; ++row) {
@@ -191,8 +225,8 @@ TEST_F(Export, WhatWeWriteImportsBackCellForCell) {
             // Shift_JIS or EUC-JP file must for its encoding to be recognised.
             const std::size_t pick = row == 1 ? 8 : (row * 7 + column * 13 + row / 9) % pool.size();
             const std::string& value = pool[pick];
-            sql += (column > 1 ? ", " : "") + std::string("col_") + std::to_string(column) +
-                   " = " + literal(value);
+            sql += (column > 1 ? ", " : "") + std::string("col_") + std::to_string(column) + " = " +
+                   literal(value);
         }
         backend.ok("invoke_update",
                    {{"table", table}, {"list", {sql + " WHERE id = " + std::to_string(row)}}});
@@ -231,9 +265,9 @@ TEST(NumericText, AcceptsAnyDecimalDigits) {
         const char* text;
         bool numeric;
     };
-    const Case cases[] = {{"42", true},     {"-3.5", true},  {"１２", true},  {"٣.٥", true},
-                          {"", false},      {"3.", false},   {".5", false},  {"1e5", false},
-                          {"+1", false},    {"1,000", false}, {" 1", false}, {"-", false},
+    const Case cases[] = {{"42", true},     {"-3.5", true},   {"１２", true}, {"٣.٥", true},
+                          {"", false},      {"3.", false},    {".5", false},  {"1e5", false},
+                          {"+1", false},    {"1,000", false}, {" 1", false},  {"-", false},
                           {"1.2.3", false}, {"一", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

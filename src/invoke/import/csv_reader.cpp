@@ -22,7 +22,8 @@ std::string_view line_end_text(LineEnd end) {
     return {};
 }
 
-LineSplitter::LineSplitter(std::size_t block_size) : block_size_(std::max<std::size_t>(block_size, 1)) {}
+LineSplitter::LineSplitter(std::size_t block_size)
+    : block_size_(std::max<std::size_t>(block_size, 1)) {}
 
 void LineSplitter::run(int fd, const LineConsumer& consume) {
     std::string block(block_size_, '\0');
@@ -90,7 +91,8 @@ std::size_t LineSplitter::scan_bytes(const LineConsumer& consume, bool at_file_s
     while (i < size) {
         // memchr is vectorised; look for the nearer of the two terminator bytes.
         const void* lf = std::memchr(data + i, '\n', size - i);
-        const void* cr = std::memchr(data + i, '\r', (lf ? static_cast<const char*>(lf) : data + size) - (data + i));
+        const void* cr = std::memchr(
+            data + i, '\r', (lf ? static_cast<const char*>(lf) : data + size) - (data + i));
         const char* hit = static_cast<const char*>(cr ? cr : lf);
         if (hit == nullptr) {
             break;

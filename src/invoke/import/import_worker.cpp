@@ -6,6 +6,7 @@
 #include "invoke/import/record_reader.hpp"
 #include "invoke/import/row_batch.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -137,9 +138,8 @@ private:
         }
         csv::RecordReader records([this](const csv::Record& record) { add(record); });
         csv::LineSplitter splitter(options.block_size);
-        splitter.run(file.get(), [&](std::string_view line, csv::LineEnd end) {
-            records.add_line(line, end);
-        });
+        splitter.run(file.get(),
+                     [&](std::string_view line, csv::LineEnd end) { records.add_line(line, end); });
         records.finish();
     }
 
@@ -201,13 +201,30 @@ private:
         pending_ = RowBatch();
     }
 
+    // One index per lock hold, so the window can page through the sheet in between. Each build
+    // sorts the whole column; SQLite's sorter may use helper threads for that, which it does not
+    // by default, and the import's other thread is idle by now.
     void create_companion_indexes() {
+        const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
         for (const auto* list : {&names_->numeric, &names_->date}) {
             for (const std::string& column : *list) {
                 auto locked = db_.lock();
-                locked->run(companion_index_statement(table_, column));
+                const std::int64_t threads = pragma_value(locked.connection(), "threads");
+                locked->execute_batch("PRAGMA threads = " + std::to_string(cores));
+                try {
+                    locked->run(companion_index_statement(table_, column));
+                } catch (...) {
+                    locked->execute_batch("PRAGMA threads = " + std::to_string(threads));
+                    throw;
+                }
+                locked->execute_batch("PRAGMA threads = " + std::to_string(threads));
             }
         }
+    }
+
+    static std::int64_t pragma_value(sqlite::Connection& connection, const std::string& name) {
+        sqlite::Statement pragma = connection.prepare("PRAGMA " + name);
+        return pragma.step() ? pragma.column_int64(0) : 0;
     }
 
     DbManager db_;
@@ -228,10 +245,9 @@ void import_csv(DbManager db, const std::string& table, const std::string& path,
         Importer importer(std::move(db), table, events);
         importer.run(path, options);
     } catch (const std::exception& error) {
-        events->emit("emit-error", {{"kind", "import"},
-                                    {"table", table},
-                                    {"file", path},
-                                    {"message", error.what()}});
+        events->emit(
+            "emit-error",
+            {{"kind", "import"}, {"table", table}, {"file", path}, {"message", error.what()}});
     }
 }
 

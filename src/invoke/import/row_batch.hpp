@@ -51,7 +51,9 @@ public:
     bool empty() const noexcept { return rows_.empty(); }
     std::size_t size() const noexcept { return rows_.size(); }
     const std::vector<Row>& rows() const noexcept { return rows_; }
-    const Cell& cell(const Row& row, std::size_t column) const { return cells_[row.first_cell + column]; }
+    const Cell& cell(const Row& row, std::size_t column) const {
+        return cells_[row.first_cell + column];
+    }
     std::string_view text(const Cell& cell) const {
         return std::string_view(text_).substr(cell.offset, cell.length);
     }

@@ -20,7 +20,8 @@ struct Line {
 };
 
 std::ostream& operator<<(std::ostream& out, const Line& line) {
-    return out << testing::json(line.bytes).dump(-1, ' ', false, testing::json::error_handler_t::replace)
+    return out << testing::json(line.bytes)
+                      .dump(-1, ' ', false, testing::json::error_handler_t::replace)
                << "/" << static_cast<int>(line.end);
 }
 
@@ -72,12 +73,17 @@ TEST(LineSplitter, Utf16FilesAreCutOnWholeUnits) {
     using L = LineEnd;
     // "A\r\nB" then a unit 0A 0D... at an odd offset: "\u0A41\u0D42" holds the bytes 0A and 0D at
     // odd offsets in little endian and must not end a line.
-    const std::string le = std::string("\xFF\xFE" "A\0\r\0\n\0B\0\x41\x0A\x42\x0D\n\0C\0", 18);
+    const std::string le = std::string("\xFF\xFE"
+                                       "A\0\r\0\n\0B\0\x41\x0A\x42\x0D\n\0C\0",
+                                       18);
     const std::string be = std::string("\xFE\xFF\0A\0\r\0\n\0B\x0A\x41\x0D\x42\0\r\0C", 18);
     for (std::size_t block : kBlockSizes) {
         SCOPED_TRACE(block);
         EXPECT_EQ(split(le, block),
-                  (std::vector<Line>{{std::string("\xFF\xFE" "A\0", 4), L::CrLf},
+                  (std::vector<Line>{{std::string("\xFF\xFE"
+                                                  "A\0",
+                                                  4),
+                                      L::CrLf},
                                      {std::string("B\0\x41\x0A\x42\x0D", 6), L::Lf},
                                      {std::string("C\0", 2), L::None}}));
         EXPECT_EQ(split(be, block),
@@ -86,18 +92,35 @@ TEST(LineSplitter, Utf16FilesAreCutOnWholeUnits) {
                                      {std::string("\0C", 2), L::None}}));
     }
     // A trailing odd byte stays part of the last line; a final CR unit is its terminator.
-    EXPECT_EQ(split(std::string("\xFF\xFE" "A\0\r\0", 6), 3),
-              (std::vector<Line>{{std::string("\xFF\xFE" "A\0", 4), L::Cr}}));
-    EXPECT_EQ(split(std::string("\xFF\xFE" "A\0B", 5), 2),
-              (std::vector<Line>{{std::string("\xFF\xFE" "A\0B", 5), L::None}}));
+    EXPECT_EQ(split(std::string("\xFF\xFE"
+                                "A\0\r\0",
+                                6),
+                    3),
+              (std::vector<Line>{{std::string("\xFF\xFE"
+                                              "A\0",
+                                              4),
+                                  L::Cr}}));
+    EXPECT_EQ(split(std::string("\xFF\xFE"
+                                "A\0B",
+                                5),
+                    2),
+              (std::vector<Line>{{std::string("\xFF\xFE"
+                                              "A\0B",
+                                              5),
+                                  L::None}}));
 }
 
 TEST(LineSplitter, OnlyTheFirstBlockCanSwitchToUtf16) {
     // The second block of this UTF-8 file begins with FF FE: still byte mode.
-    const std::string content = std::string("ab\n\xFF\xFE" "c\nd", 8);
+    const std::string content = std::string("ab\n\xFF\xFE"
+                                            "c\nd",
+                                            8);
     const auto lines = split(content, 3);
     EXPECT_EQ(lines, (std::vector<Line>{{"ab", LineEnd::Lf},
-                                        {std::string("\xFF\xFE" "c", 3), LineEnd::Lf},
+                                        {std::string("\xFF\xFE"
+                                                     "c",
+                                                     3),
+                                         LineEnd::Lf},
                                         {"d", LineEnd::None}}));
 }
 
@@ -169,12 +192,11 @@ TEST(RecordReader, KeepsQuotedLineBreaksAsTheyStoodInTheFile) {
 
 TEST(RecordReader, AQuoteThatNeverClosesDoesNotSwallowTheFile) {
     // Until the end of the file: the opening line gives nothing, the rest are read one by one.
-    EXPECT_EQ(records("a\nb,\"open\nc\nd,e\n"),
-              (std::vector<ReadRecord>{
-                  {1, 1, {"a"}}, {3, 3, {"c"}}, {4, 4, {"d", "e"}}, {5, 5, {""}}}));
+    EXPECT_EQ(
+        records("a\nb,\"open\nc\nd,e\n"),
+        (std::vector<ReadRecord>{{1, 1, {"a"}}, {3, 3, {"c"}}, {4, 4, {"d", "e"}}, {5, 5, {""}}}));
     // A later line that opens a quote of its own is read on its own terms again.
-    EXPECT_EQ(records("\"1\n2\n\"3\n4\""),
-              (std::vector<ReadRecord>{{1, 3, {"\"1\n2\n\"3"}}}));
+    EXPECT_EQ(records("\"1\n2\n\"3\n4\""), (std::vector<ReadRecord>{{1, 3, {"\"1\n2\n\"3"}}}));
 
     // Past the line bound.
     std::string many = "head,\"open\n";

@@ -54,18 +54,21 @@ TEST_F(Import, WidensTheTableAndKeepsLineNumbersAsOrdinals) {
     // Row 1 was built before col_3 existed: NULL there, not an empty text.
     EXPECT_EQ(backend.ok("invoke_query_console",
                          {{"query", "SELECT ordinal, col_1, col_2, quote(col_3), col_1_real, "
-                                    "col_2_real, col_3_real FROM \"" + table + "\" ORDER BY id"},
+                                    "col_2_real, col_3_real FROM \"" +
+                                        table + "\" ORDER BY id"},
                           {"header", false}}),
               json::parse(R"([["1","a","b","NULL","","",""],["2","1","2","'3'","1","2","3"],
                               ["3","x","","''","","",""]])"));
     // Text columns are added first, then numeric, then date companions.
-    EXPECT_EQ(backend.sql("SELECT group_concat(name, ' ') FROM pragma_table_info('" + table + "')"),
-              json({{"id ordinal deleted_at col_1 col_2 col_1_real col_2_real col_1_date col_2_date "
-                     "col_3 col_3_real col_3_date"}}));
+    EXPECT_EQ(
+        backend.sql("SELECT group_concat(name, ' ') FROM pragma_table_info('" + table + "')"),
+        json({{"id ordinal deleted_at col_1 col_2 col_1_real col_2_real col_1_date col_2_date "
+               "col_3 col_3_real col_3_date"}}));
 }
 
 TEST_F(Import, BlankLinesUseUpLineNumbersAndCompanionsFollowTheRules) {
-    const std::string table = open("x\n\n,,\ny\n12,2024-01-05,abc\n 2024-01-05 12:30:00 ,-0.5,1e3\n");
+    const std::string table =
+        open("x\n\n,,\ny\n12,2024-01-05,abc\n 2024-01-05 12:30:00 ,-0.5,1e3\n");
     EXPECT_EQ(rows(table, "ordinal, col_1, col_1_real, col_1_date, col_2, col_2_real, col_2_date, "
                           "col_3, col_3_real, col_3_date"),
               json::parse(R"([
@@ -75,7 +78,8 @@ TEST_F(Import, BlankLinesUseUpLineNumbersAndCompanionsFollowTheRules) {
                   ["6"," 2024-01-05 12:30:00 ","","1704457800","-0.5","-0.5","","1e3","",""]])"));
     // Every companion has its index.
     EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                          "'index_%' AND tbl_name = '" + table + "'"),
+                          "'index_%' AND tbl_name = '" +
+                          table + "'"),
               json({{"6"}}));
 }
 
@@ -160,8 +164,7 @@ TEST_F(Import, DetectsAndDecodesEveryEncoding) {
         {"UTF-8", utf8 + "\nx,y\n", japanese},
         {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8 + "\r\nx,y", japanese},
         {"UTF-16LE with BOM",
-         std::string("\xFF\xFE\xE5\x65\x2C\x67\x9E\x8A,\0\x68\x88\r\0\n\0x\0,\0y\0", 22),
-         japanese},
+         std::string("\xFF\xFE\xE5\x65\x2C\x67\x9E\x8A,\0\x68\x88\r\0\n\0x\0,\0y\0", 22), japanese},
         {"UTF-16BE with BOM",
          std::string("\xFE\xFF\x65\xE5\x67\x2C\x8A\x9E\0,\x88\x68\0\n\0x\0,\0y", 20), japanese},
         {"Shift_JIS", "\x93\xfa\x96\x7b\x8c\xea,\x95\x5c\nx,y\n", japanese},
@@ -173,7 +176,9 @@ TEST_F(Import, DetectsAndDecodesEveryEncoding) {
         {"ASCII then Shift_JIS", "name,city\n\x93\xfa\x96\x7b,x\n",
          json::parse(R"([["name","city"],["\uFFFD\uFFFD\uFFFD{","x"]])")},
         // A U+FEFF on a later UTF-8 line is text.
-        {"BOM on a later UTF-8 line", "a\n\xEF\xBB\xBF" "b\n",
+        {"BOM on a later UTF-8 line",
+         "a\n\xEF\xBB\xBF"
+         "b\n",
          json::parse(R"([["a"],["\uFEFFb"]])")},
     };
     for (const Case& c : cases) {
@@ -190,8 +195,9 @@ TEST_F(Import, DetectsAndDecodesEveryEncoding) {
 }
 
 TEST_F(Import, QuotedLineBreaksStayInTheirCell) {
-    const std::string table = open("id,note\r\n1,\"two\r\nlines\"\r\n2,\"a \"\"quote\"\", a comma\"\r\n"
-                                   "3,\"never closed\r\n4,after\r\n");
+    const std::string table =
+        open("id,note\r\n1,\"two\r\nlines\"\r\n2,\"a \"\"quote\"\", a comma\"\r\n"
+             "3,\"never closed\r\n4,after\r\n");
     EXPECT_EQ(rows(table, "ordinal, col_1, col_2"),
               json::parse(R"([["1","id","note"],["2","1","two\r\nlines"],
                               ["4","2","a \"quote\", a comma"],["6","4","after"]])"));
@@ -215,7 +221,11 @@ TEST_F(Import, BadInputFinishesOrFailsCleanly) {
         {"binary garbage", garbage, ""},
         {"NUL bytes", std::string("a\0b,c\0\nd,\0\n", 11), "emit-open"},
         {"a line of 10,000 fields", many_fields + "\n", "emit-error"},
-        {"truncated UTF-16", std::string("\xFF\xFE" "a\0,\0b", 7), "emit-open"},
+        {"truncated UTF-16",
+         std::string("\xFF\xFE"
+                     "a\0,\0b",
+                     7),
+         "emit-open"},
         {"invalid UTF-8 everywhere", "\xC3\x28,\xE2\x82\n\xF0\x28\x8C\xBC,\xFF\n", "emit-open"},
         {"a 50 MB line", std::string(50 << 20, 'z') + ",end", "emit-open"},
     };
@@ -229,12 +239,13 @@ TEST_F(Import, BadInputFinishesOrFailsCleanly) {
         }
         if (event.name == "emit-open") {
             // Whatever was imported reads back as valid text.
-            EXPECT_TRUE(backend.call("invoke_query_console",
-                                     {{"query", "SELECT * FROM \"" + table + "\""}})
-                            .ok);
+            EXPECT_TRUE(
+                backend.call("invoke_query_console", {{"query", "SELECT * FROM \"" + table + "\""}})
+                    .ok);
         }
     }
-    const auto [nul_table, nul_event] = backend.import(write("nul.csv", std::string("a\0b,c\n", 6)).string());
+    const auto [nul_table, nul_event] =
+        backend.import(write("nul.csv", std::string("a\0b,c\n", 6)).string());
     EXPECT_EQ(rows(nul_table, "hex(col_1)"), json({{"610062"}}));
 }
 
@@ -242,7 +253,8 @@ TEST_F(Import, TinyBlocksGiveTheSameSheet) {
     const std::string content = "a,\"b\r\nc\"\r\n\xEF\xBB\xBFx,y\r\n\r\n1,2\r";
     const auto path = write("blocks.csv", content);
     std::vector<json> results;
-    for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
+    for (std::size_t block :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
         SCOPED_TRACE(block);
         const std::string table = "Tblock" + std::to_string(block);
         ImportOptions options;
@@ -250,7 +262,8 @@ TEST_F(Import, TinyBlocksGiveTheSameSheet) {
         import_csv(backend.dispatcher.db(), table, path.string(), backend.sink, options);
         results.push_back(rows(table, "ordinal, col_1, col_2"));
     }
-    EXPECT_EQ(results.front(), json::parse(R"([["1","a","b\r\nc"],["3","\uFEFFx","y"],["5","1","2"]])"));
+    EXPECT_EQ(results.front(),
+              json::parse(R"([["1","a","b\r\nc"],["3","\uFEFFx","y"],["5","1","2"]])"));
     for (const json& result : results) {
         EXPECT_EQ(result, results.front());
     }
