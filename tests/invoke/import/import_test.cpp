@@ -1,4 +1,6 @@
 // invoke_open end to end: a real file, the real workers, a real in-memory database.
+#include "db_manager/sheet_layout.hpp"
+#include "invoke/import/batch_writer.hpp"
 #include "invoke/import/import_worker.hpp"
 #include "support/backend.hpp"
 
@@ -267,6 +269,85 @@ TEST_F(Import, TinyBlocksGiveTheSameSheet) {
     for (const json& result : results) {
         EXPECT_EQ(result, results.front());
     }
+}
+
+} // namespace
+} // namespace tabvista
+
+namespace tabvista {
+namespace {
+
+TEST_F(Import, AModeSwitchDuringAnImportLosesNoRow) {
+    std::string content;
+    for (int i = 1; i <= 30000; ++i) {
+        content += std::to_string(i) + ",2024-01-05,text " + std::to_string(i) + "\n";
+    }
+    const std::string table =
+        backend.ok("invoke_open", {{"file", write("switch.csv", content).string()}})
+            .get<std::string>();
+    int switches = 0;
+    const auto done = [&] {
+        for (const auto& event : backend.sink->events()) {
+            if (event.payload == table ||
+                (event.payload.is_object() && event.payload.value("table", "") == table)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    while (!done() || switches < 2) {
+        if (switches % 2 == 0) {
+            ASSERT_EQ(backend.ok("invoke_to_file_base",
+                                 {{"file", (dir / ("base" + std::to_string(switches))).string()}}),
+                      nullptr);
+        } else {
+            ASSERT_EQ(backend.ok("invoke_to_memory_base"), nullptr);
+        }
+        ++switches;
+    }
+    EXPECT_EQ(backend.sink->wait_for_table(table).name, "emit-open");
+    EXPECT_EQ(rows(table, "count(*), sum(col_1_real = ordinal), count(col_2_date)"),
+              json({{"30000", "30000", "30000"}}));
+}
+
+TEST(BatchWriter, AFailedBatchIsRolledBackWholeAndStopsTheWriter) {
+    auto sink = std::make_shared<testing::RecordingSink>();
+    DbManager db = DbManager::create_in_memory();
+    {
+        auto locked = db.lock();
+        for (const std::string& sql : create_table_statements("T")) {
+            locked->run(sql);
+        }
+        locked->run(add_column_statements("T", 1)[0]);
+        locked->run(add_column_statements("T", 1)[1]);
+        locked->run(add_column_statements("T", 1)[2]);
+        locked->run("CREATE TRIGGER refuse BEFORE INSERT ON \"T\" WHEN NEW.ordinal = 1500 "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    auto names = std::make_shared<import::ColumnNames>(
+        import::ColumnNames{{"col_1"}, {"col_1_real"}, {"col_1_date"}});
+    import::BatchQueue queue(64);
+    for (int first : {1, 1001, 2001}) {
+        import::RowBatch batch;
+        for (int line = first; line < first + 1000; ++line) {
+            batch.add_row(line, names);
+            batch.add_cell("v", std::nullopt, std::nullopt);
+        }
+        ASSERT_TRUE(queue.push(std::move(batch)));
+    }
+    queue.close();
+    import::BatchWriter writer(db, "T", sink, queue);
+    writer.run();
+    ASSERT_TRUE(writer.failure());
+    EXPECT_NE(writer.failure()->find("refused"), std::string::npos);
+    auto locked = db.lock();
+    auto count = locked->prepare("SELECT count(*), max(ordinal) FROM \"T\"");
+    count.step();
+    EXPECT_EQ(count.column_int64(0), 1000);
+    EXPECT_EQ(count.column_int64(1), 1000);
+    EXPECT_EQ(sink->count("emit-first"), 1u);
+    // The worker's next hand-over learns that the writer stopped.
+    EXPECT_FALSE(queue.push(import::RowBatch()));
 }
 
 } // namespace
