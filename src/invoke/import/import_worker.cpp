@@ -81,6 +81,11 @@ public:
           names_(std::make_shared<ColumnNames>()), queue_(kQueuedBatches),
           writer_(db_, table_, events_, queue_) {}
 
+    Importer(const Importer&) = delete;
+    Importer& operator=(const Importer&) = delete;
+    // However the import ends, the writer thread is never left running.
+    ~Importer() { stop_writer(); }
+
     void run(const std::string& path, const ImportOptions& options) {
         create_table();
         start_writer();
