@@ -266,6 +266,10 @@ void Connection::run(std::string_view sql) {
     prepare(sql).run_without_rows();
 }
 
+bool Connection::autocommit() const noexcept {
+    return sqlite3_get_autocommit(db_) != 0;
+}
+
 std::int64_t Connection::total_changes() const noexcept {
     return sqlite3_total_changes64(db_);
 }

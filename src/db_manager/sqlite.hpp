@@ -105,6 +105,8 @@ public:
     // Runs one statement that we wrote ourselves and that produces no rows.
     void run(std::string_view sql);
 
+    // False while a transaction is open on the connection.
+    bool autocommit() const noexcept;
     // Total rows changed on this connection so far (inserts, updates, deletes).
     std::int64_t total_changes() const noexcept;
     // Changes whenever another connection commits to the same database file.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -207,22 +208,35 @@ private:
     }
 
     // One index per lock hold, so the window can page through the sheet in between. Each build
-    // sorts the whole column; SQLite's sorter may use helper threads for that, which it does not
-    // by default, and the import's other thread is idle by now.
+    // sorts the whole column: SQLite's sorter may use helper threads for that (the import's other
+    // thread is idle by now), and for a database in a file its overflow goes to temporary files
+    // rather than memory, so that memory use does not grow with the size of the sheet.
     void create_companion_indexes() {
         const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
         for (const auto* list : {&names_->numeric, &names_->date}) {
             for (const std::string& column : *list) {
                 auto locked = db_.lock();
-                const std::int64_t threads = pragma_value(locked.connection(), "threads");
-                locked->execute_batch("PRAGMA threads = " + std::to_string(cores));
-                try {
-                    locked->run(companion_index_statement(table_, column));
-                } catch (...) {
-                    locked->execute_batch("PRAGMA threads = " + std::to_string(threads));
-                    throw;
+                sqlite::Connection& connection = locked.connection();
+                const std::int64_t threads = pragma_value(connection, "threads");
+                const std::int64_t temp_store = pragma_value(connection, "temp_store");
+                const bool spill_to_disk = can_move_temp_store(connection);
+                connection.execute_batch("PRAGMA threads = " + std::to_string(cores));
+                if (spill_to_disk) {
+                    connection.execute_batch("PRAGMA temp_store = FILE");
                 }
-                locked->execute_batch("PRAGMA threads = " + std::to_string(threads));
+                std::exception_ptr failure;
+                try {
+                    connection.run(companion_index_statement(table_, column));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                connection.execute_batch("PRAGMA threads = " + std::to_string(threads));
+                if (spill_to_disk) {
+                    connection.execute_batch("PRAGMA temp_store = " + std::to_string(temp_store));
+                }
+                if (failure) {
+                    std::rethrow_exception(failure);
+                }
             }
         }
     }
@@ -230,6 +244,19 @@ private:
     static std::int64_t pragma_value(sqlite::Connection& connection, const std::string& name) {
         sqlite::Statement pragma = connection.prepare("PRAGMA " + name);
         return pragma.step() ? pragma.column_int64(0) : 0;
+    }
+
+    // Changing where temporary data lives deletes every temporary table, so it is done only for a
+    // database in a file, outside any transaction, while the temporary schema is empty.
+    static bool can_move_temp_store(sqlite::Connection& connection) {
+        sqlite::Statement main_file =
+            connection.prepare("SELECT file FROM pragma_database_list WHERE name = 'main'");
+        if (!main_file.step() || main_file.column_text(0).empty() || !connection.autocommit()) {
+            return false;
+        }
+        sqlite::Statement temp_objects =
+            connection.prepare("SELECT count(*) FROM temp.sqlite_master");
+        return temp_objects.step() && temp_objects.column_int64(0) == 0;
     }
 
     DbManager db_;

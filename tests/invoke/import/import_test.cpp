@@ -352,3 +352,26 @@ TEST(BatchWriter, AFailedBatchIsRolledBackWholeAndStopsTheWriter) {
 
 } // namespace
 } // namespace tabvista
+
+namespace tabvista {
+namespace {
+
+TEST_F(Import, IntoAFileBaseKeepsTheConsolesTemporaryTables) {
+    ASSERT_EQ(backend.ok("invoke_to_file_base", {{"file", (dir / "base.sqlite").string()}}),
+              nullptr);
+    const std::string plain = open("1,a\n2,b\n");
+    EXPECT_EQ(
+        backend.sql("SELECT count(*) FROM sqlite_master WHERE name LIKE 'index_" + plain + "_%'"),
+        json({{"4"}}));
+    backend.sql("CREATE TEMP TABLE scratch (x)");
+    backend.sql("INSERT INTO scratch VALUES ('kept')");
+    const std::string table = open("3,c\n");
+    EXPECT_EQ(backend.sql("SELECT x FROM scratch"), json({{"kept"}}));
+    EXPECT_EQ(
+        backend.sql("SELECT count(*) FROM sqlite_master WHERE name LIKE 'index_" + table + "_%'"),
+        json({{"4"}}));
+    EXPECT_EQ(backend.sql("PRAGMA temp_store"), json({{"2"}}));
+}
+
+} // namespace
+} // namespace tabvista
