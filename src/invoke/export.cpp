@@ -3,6 +3,7 @@
 #include "db_manager/sheet_layout.hpp"
 #include "db_manager/utf8.hpp"
 #include "encoding/encoding.hpp"
+#include "invoke/file_path.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -258,6 +259,7 @@ bool is_numeric_text(std::string_view field) {
 void export_csv(DbManager db, const ExportRequest& request,
                 const std::shared_ptr<EventSink>& events) {
     try {
+        require_plain_path(request.filename);
         OutputFile out(request.filename);
         if (request.bom && upper_ascii(request.encoding) == "UTF-8") {
             out.buffer() += "\xEF\xBB\xBF";

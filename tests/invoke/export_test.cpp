@@ -172,6 +172,7 @@ TEST_F(Export, FailuresAreReported) {
          "no such column: nope",
          kBom},
         {{{"filename", file.string()}, {"table", "Tmissing"}}, "no such table: Tmissing", kBom},
+        {{{"filename", file.string() + std::string("\0x", 2)}}, "NUL", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());

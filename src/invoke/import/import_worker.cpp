@@ -1,6 +1,7 @@
 #include "invoke/import/import_worker.hpp"
 
 #include "db_manager/sheet_layout.hpp"
+#include "invoke/file_path.hpp"
 #include "invoke/import/batch_writer.hpp"
 #include "invoke/import/csv_reader.hpp"
 #include "invoke/import/record_reader.hpp"
@@ -88,15 +89,12 @@ public:
     ~Importer() { stop_writer(); }
 
     void run(const std::string& path, const ImportOptions& options) {
+        require_plain_path(path);
         create_table();
         start_writer();
-        try {
-            read(path, options);
-        } catch (...) {
-            // Batches already handed over are still written; the pending one is dropped.
-            stop_writer();
-            throw;
-        }
+        // If reading fails, the pending batch is dropped; the destructor still lets the writer
+        // finish the batches already handed over.
+        read(path, options);
         if (!pending_.empty()) {
             hand_over();
         }

@@ -131,6 +131,7 @@ TEST_F(Import, FailuresAreReportedAndLeaveTheDatabaseUsable) {
     const Case cases[] = {
         {dir.path().string(), "Is a directory"},
         {(dir / "no" / "such" / "folder.csv").string(), "No such file or directory"},
+        {(dir / "x.csv").string() + std::string("\0.txt", 5), "NUL"},
         {write("wide.csv", wide + "\n" + wide + "\n").string(), "too many columns"},
     };
     for (const Case& c : cases) {
