@@ -35,6 +35,8 @@ using import::RowBatch;
 // with the file.
 constexpr std::size_t kQueuedBatches = 32;
 constexpr std::uint64_t kLinesPerBatch = 1000;
+// Page cache while companion indexes of a file base are built, in KiB.
+constexpr int kSortRunKiB = 8000;
 
 class FileDescriptor {
 public:
@@ -217,10 +219,14 @@ private:
                 sqlite::Connection& connection = locked.connection();
                 const std::int64_t threads = pragma_value(connection, "threads");
                 const std::int64_t temp_store = pragma_value(connection, "temp_store");
+                const std::int64_t cache_size = pragma_value(connection, "cache_size");
                 const bool spill_to_disk = can_move_temp_store(connection);
                 connection.execute_batch("PRAGMA threads = " + std::to_string(cores));
                 if (spill_to_disk) {
-                    connection.execute_batch("PRAGMA temp_store = FILE");
+                    // The sorter keeps runs of up to the page cache's size in memory, one per
+                    // helper thread; smaller runs cost no time here and bound memory.
+                    connection.execute_batch("PRAGMA temp_store = FILE; PRAGMA cache_size = -" +
+                                             std::to_string(kSortRunKiB));
                 }
                 std::exception_ptr failure;
                 try {
@@ -230,7 +236,8 @@ private:
                 }
                 connection.execute_batch("PRAGMA threads = " + std::to_string(threads));
                 if (spill_to_disk) {
-                    connection.execute_batch("PRAGMA temp_store = " + std::to_string(temp_store));
+                    connection.execute_batch("PRAGMA temp_store = " + std::to_string(temp_store) +
+                                             "; PRAGMA cache_size = " + std::to_string(cache_size));
                 }
                 if (failure) {
                     std::rethrow_exception(failure);
