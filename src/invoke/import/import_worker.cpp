@@ -35,7 +35,7 @@ using import::RowBatch;
 // with the file.
 constexpr std::size_t kQueuedBatches = 32;
 constexpr std::uint64_t kLinesPerBatch = 1000;
-// Page cache while companion indexes of a file base are built, in KiB.
+// Page cache while companion indexes are built, in KiB: the size of the sorter's runs.
 constexpr int kSortRunKiB = 8000;
 
 class FileDescriptor {
@@ -221,12 +221,12 @@ private:
                 const std::int64_t temp_store = pragma_value(connection, "temp_store");
                 const std::int64_t cache_size = pragma_value(connection, "cache_size");
                 const bool spill_to_disk = can_move_temp_store(connection);
-                connection.execute_batch("PRAGMA threads = " + std::to_string(cores));
+                // The sorter keeps runs of up to the page cache's size in memory, one per helper
+                // thread; smaller runs sort faster and bound memory.
+                connection.execute_batch("PRAGMA threads = " + std::to_string(cores) +
+                                         "; PRAGMA cache_size = -" + std::to_string(kSortRunKiB));
                 if (spill_to_disk) {
-                    // The sorter keeps runs of up to the page cache's size in memory, one per
-                    // helper thread; smaller runs cost no time here and bound memory.
-                    connection.execute_batch("PRAGMA temp_store = FILE; PRAGMA cache_size = -" +
-                                             std::to_string(kSortRunKiB));
+                    connection.execute_batch("PRAGMA temp_store = FILE");
                 }
                 std::exception_ptr failure;
                 try {
@@ -234,10 +234,10 @@ private:
                 } catch (...) {
                     failure = std::current_exception();
                 }
-                connection.execute_batch("PRAGMA threads = " + std::to_string(threads));
+                connection.execute_batch("PRAGMA threads = " + std::to_string(threads) +
+                                         "; PRAGMA cache_size = " + std::to_string(cache_size));
                 if (spill_to_disk) {
-                    connection.execute_batch("PRAGMA temp_store = " + std::to_string(temp_store) +
-                                             "; PRAGMA cache_size = " + std::to_string(cache_size));
+                    connection.execute_batch("PRAGMA temp_store = " + std::to_string(temp_store));
                 }
                 if (failure) {
                     std::rethrow_exception(failure);
