@@ -7,6 +7,7 @@
 // companion index in place), the process's peak resident memory during the import, the time of a
 // whole-sheet export, and the sqlite3 figures. With --file-base the database lives in that file
 // during the import, so the peak memory shows what the import itself holds.
+#include "bench_support.hpp"
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
 #include "invoke/invoke.hpp"
@@ -27,7 +28,10 @@
 namespace {
 
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
+using tabvista::bench::Clock;
+using tabvista::bench::milliseconds_since;
+using tabvista::bench::must;
+using tabvista::bench::timed_shell;
 
 class TimedEvents : public tabvista::EventSink {
 public:
@@ -74,28 +78,10 @@ private:
     json last_payload_;
 };
 
-json must(tabvista::Dispatcher& dispatcher, const std::string& command, const json& args) {
-    const tabvista::Outcome outcome = dispatcher.invoke(command, args);
-    if (!outcome.ok) {
-        std::fprintf(stderr, "%s failed: %s\n", command.c_str(), outcome.text.c_str());
-        std::exit(1);
-    }
-    return json::parse(outcome.text);
-}
-
 double peak_rss_mb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-double timed_shell(const std::string& command) {
-    const auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 } // namespace

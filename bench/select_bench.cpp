@@ -5,6 +5,7 @@
 //
 // The sheet is built through the backend: a blank sheet of 10 columns, then filled by SQL with
 // texts and their numeric companions. Figures are medians in milliseconds.
+#include "bench_support.hpp"
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
 #include "invoke/invoke.hpp"
@@ -27,7 +28,10 @@
 namespace {
 
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
+using tabvista::bench::Clock;
+using tabvista::bench::milliseconds_since;
+using tabvista::bench::must;
+using tabvista::bench::timed_shell;
 
 class WaitingSink : public tabvista::EventSink {
 public:
@@ -51,23 +55,10 @@ private:
     std::string last_;
 };
 
-double milliseconds_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-json must(tabvista::Dispatcher& dispatcher, const std::string& command, const json& args) {
-    const tabvista::Outcome outcome = dispatcher.invoke(command, args);
-    if (!outcome.ok) {
-        std::fprintf(stderr, "%s failed: %s\n", command.c_str(), outcome.text.c_str());
-        std::exit(1);
-    }
-    return json::parse(outcome.text);
 }
 
 double time_once(const std::function<void()>& work) {
@@ -80,14 +71,8 @@ double time_once(const std::function<void()>& work) {
 double sqlite3_cli(const std::filesystem::path& file, const std::string& script) {
     const std::filesystem::path script_file = file.parent_path() / "script.sql";
     std::ofstream(script_file) << ".output /dev/null\n" << script << "\n";
-    const std::string command =
-        "sqlite3 '" + file.string() + "' < '" + script_file.string() + "' > /dev/null";
-    const auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "sqlite3 failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-    return milliseconds_since(start);
+    return timed_shell("sqlite3 '" + file.string() + "' < '" + script_file.string() +
+                       "' > /dev/null");
 }
 
 } // namespace

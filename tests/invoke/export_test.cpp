@@ -11,12 +11,8 @@ namespace {
 
 using testing::Backend;
 using testing::json;
+using testing::read_file;
 using testing::TempDir;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class Export : public ::testing::Test {
 protected:

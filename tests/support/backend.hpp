@@ -13,7 +13,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -155,6 +157,11 @@ public:
     std::shared_ptr<RecordingSink> sink;
     Dispatcher dispatcher;
 };
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // A fresh temporary folder, removed with its content at the end of the test.
 class TempDir {

@@ -14,12 +14,8 @@ namespace {
 
 using testing::Backend;
 using testing::json;
+using testing::read_file;
 using testing::TempDir;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class Import : public ::testing::Test {
 protected:
