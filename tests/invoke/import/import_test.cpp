@@ -372,3 +372,19 @@ TEST_F(Import, IntoAFileBaseKeepsTheConsolesTemporaryTables) {
 
 } // namespace
 } // namespace tabvista
+
+namespace tabvista {
+namespace {
+
+TEST(BatchWriter, InsertStatementTextIsExact) {
+    const import::ColumnNames names{
+        {"col_1", "col_2"}, {"col_1_real", "col_2_real"}, {"col_1_date", "col_2_date"}};
+    EXPECT_EQ(import::insert_statement("T1", names),
+              "INSERT INTO \"T1\" (ordinal, col_1, col_2, col_1_real, col_2_real, col_1_date, "
+              "col_2_date) VALUES (?, ?, ?, ?, ?, ?, ?);");
+    EXPECT_EQ(import::insert_statement("T1", import::ColumnNames{}),
+              "INSERT INTO \"T1\" (ordinal) VALUES (?);");
+}
+
+} // namespace
+} // namespace tabvista
