@@ -35,8 +35,6 @@ public:
     // std::system_error when a read fails.
     void run(int fd, const LineConsumer& consume);
 
-    SplitterMode mode() const noexcept { return mode_; }
-
 private:
     // Hands over every complete line of buffer_ and returns where the unfinished line begins;
     // leaves in scanned_ where scanning must resume once more bytes arrive.

@@ -6,16 +6,11 @@ RecordReader::RecordReader(RecordConsumer consume) : consume_(std::move(consume)
 
 RecordReader::~RecordReader() = default;
 
-std::optional<encoding::Encoding> RecordReader::file_encoding() const noexcept {
-    return encoding_;
-}
-
 void RecordReader::add_line(std::string_view bytes, LineEnd end) {
     ++line_count_;
     if (line_count_ == 1) {
         // The first line decides the file's encoding; its byte-order mark is not text.
         const encoding::FileEncoding chosen = encoding::choose_file_encoding(bytes);
-        encoding_ = chosen.encoding;
         decoder_ = std::make_unique<encoding::LineDecoder>(chosen.encoding);
         bytes.remove_prefix(chosen.bom_length);
     }

@@ -15,7 +15,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,9 +44,6 @@ public:
     // The file has ended: a record still waiting for its closing quote gives none.
     void finish();
 
-    std::uint64_t line_count() const noexcept { return line_count_; }
-    std::optional<encoding::Encoding> file_encoding() const noexcept;
-
 private:
     struct PendingLine {
         std::uint64_t number;
@@ -65,7 +61,6 @@ private:
     RecordConsumer consume_;
     std::uint64_t line_count_ = 0;
     std::unique_ptr<encoding::LineDecoder> decoder_;
-    std::optional<encoding::Encoding> encoding_;
     std::vector<std::string> fields_;
     // The lines of a record whose quote is still open, and their total size in bytes.
     std::deque<PendingLine> open_;
