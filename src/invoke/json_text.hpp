@@ -15,6 +15,21 @@ void append_integer(std::string& out, std::int64_t value);
 // a value JSON cannot express (an infinity) is written as null.
 void append_float(std::string& out, double value);
 
+// Appends a JSON list of `items`, each written by append_item(out, item).
+template <typename Items, typename AppendItem>
+void append_list(std::string& out, const Items& items, AppendItem append_item) {
+    out.push_back('[');
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) {
+            out.push_back(',');
+        }
+        first = false;
+        append_item(out, item);
+    }
+    out.push_back(']');
+}
+
 bool is_valid_utf8(std::string_view text);
 // Replaces every malformed UTF-8 sequence by U+FFFD.
 std::string to_valid_utf8(std::string_view text);

@@ -326,32 +326,16 @@ std::string select_page(const DbManager& db, const SelectRequest& request) {
     json_text::append_integer(out, total);
     out += ",\"data\":";
     out += rows.data;
-    out += "],\"ids\":[";
-    for (std::size_t i = 0; i < rows.ids.size(); ++i) {
-        if (i > 0) {
-            out.push_back(',');
-        }
-        json_text::append_integer(out, rows.ids[i]);
-    }
-    out += "],\"ordinals\":[";
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        if (i > 0) {
-            out.push_back(',');
-        }
-        json_text::append_float(out, positions[i]);
-    }
-    out += "],\"storedOrdinals\":[";
-    for (std::size_t i = 0; i < rows.stored_ordinals.size(); ++i) {
-        if (i > 0) {
-            out.push_back(',');
-        }
-        if (rows.stored_ordinals[i]) {
-            json_text::append_float(out, *rows.stored_ordinals[i]);
-        } else {
-            out += "null";
-        }
-    }
-    out += "]}";
+    out += "],\"ids\":";
+    json_text::append_list(out, rows.ids, json_text::append_integer);
+    out += ",\"ordinals\":";
+    json_text::append_list(out, positions, json_text::append_float);
+    out += ",\"storedOrdinals\":";
+    json_text::append_list(
+        out, rows.stored_ordinals, [](std::string& text, const std::optional<double>& ordinal) {
+            ordinal ? json_text::append_float(text, *ordinal) : void(text += "null");
+        });
+    out += "}";
     return out;
 }
 
