@@ -183,17 +183,21 @@ private:
     void widen(std::uint32_t m) {
         auto names = std::make_shared<ColumnNames>(*names_);
         const auto k = static_cast<std::uint32_t>(names->text.size());
-        for (int kind = 0; kind < 3; ++kind) {
+        // In the order of add_column_statements: text, numeric, date.
+        const std::pair<std::vector<std::string>*, std::string (*)(std::uint32_t)> kinds[] = {
+            {&names->text, text_column},
+            {&names->numeric, numeric_column},
+            {&names->date, date_column},
+        };
+        for (std::size_t kind = 0; kind < 3; ++kind) {
+            const auto [list, column_name] = kinds[kind];
             for (std::uint32_t n = k + 1; n <= m; ++n) {
                 const std::string sql = add_column_statements(table_, n)[kind];
                 {
                     auto locked = db_.lock();
                     locked->run(sql);
                 }
-                auto& list = kind == 0 ? names->text : kind == 1 ? names->numeric : names->date;
-                list.push_back(kind == 0   ? text_column(n)
-                               : kind == 1 ? numeric_column(n)
-                                           : date_column(n));
+                list->push_back(column_name(n));
             }
         }
         names_ = std::move(names);
