@@ -4,4 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-exec build/tabvista-headless "$@"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "error: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+  echo "Run it inside a desktop session, or under a virtual display: xvfb-run -a scripts/run.sh" >&2
+  exit 1
+fi
+exec build/tabvista "$@"

@@ -9,6 +9,12 @@ packages=(
   nlohmann-json3-dev
   libgtest-dev
   librust-encoding-rs-dev librust-cfg-if-dev
+  # the desktop program
+  libgtk-3-dev libwebkit2gtk-4.1-dev zlib1g-dev
+  # Japanese text renders as boxes without a CJK font
+  fonts-noto-cjk
+  # end-to-end tests: the WebDriver server for the web view, and a display without a screen
+  webkit2gtk-driver xvfb xauth dbus
 )
 
 missing=()
@@ -39,3 +45,21 @@ if [ -z "$cargo" ]; then
   echo "error: cargo not found on PATH nor in ${HOME:-/root}/.cargo/bin; install the Rust toolchain with rustup" >&2
   exit 1
 fi
+
+# The interface is built with Node.js (20.19 or later, for Vite) and the packages pinned in the
+# lock files.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  echo "error: node and npm are needed to build the interface (Node.js 20.19 or later)" >&2
+  exit 1
+fi
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+  echo "error: Node.js $(node --version) is too old; 20.19 or later is needed" >&2
+  exit 1
+fi
+for folder in ui tests/e2e; do
+  dir="$(dirname "$0")/../$folder"
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    echo "Installing npm packages in $folder"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+done

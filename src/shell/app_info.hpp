@@ -1,0 +1,12 @@
+// What the program says about itself: the product name in window titles and the version the page
+// shows after it.
+#pragma once
+
+namespace tabvista::shell {
+
+inline constexpr const char* kProductName = "Tabvista";
+inline constexpr const char* kVersion = TABVISTA_VERSION;
+// Window labels the page addresses windows by.
+inline constexpr const char* kMainWindowLabel = "main";
+
+} // namespace tabvista::shell

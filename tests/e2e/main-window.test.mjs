@@ -1,0 +1,174 @@
+// The main window on the real program: start-up with files, the start screen, opening by the
+// dialog and by dropping, closing tabs, blank sheets, quick save, failures, size and theme.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
+
+const dir = tempDir();
+const sales = writeCsv(dir, "sales.csv", ["1,apple,100", "2,orange,250", "3,grape,80"]);
+const staff = writeCsv(dir, "staff_members_of_the_year.csv", ["山田,営業", "佐藤,開発"]);
+const third = writeCsv(dir, "c.csv", ["x"]);
+
+const activeTable = (tabs) => tabs.find((tab) => tab.active)?.table;
+
+describe("started with two files", () => {
+  let app;
+  before(async () => {
+    app = await launch([sales, staff]);
+  });
+  after(async () => app?.close());
+
+  it("titles the window with the version", async () => {
+    await app.waitFor(async () => (await app.shell("test_window_title")) === "Tabvista v0.7.3",
+      "window title");
+  });
+
+  it("lists both files in argument order, the first active, both loaded", async () => {
+    const tabs = await app.waitForTabs(
+      (t) => t.length === 2 && t.every((tab) => tab.status === "loaded"),
+      "two loaded tabs");
+    assert.deepEqual(tabs.map((t) => t.label), ["sales.csv", "staff_mem....csv"]);
+    assert.deepEqual(tabs.map((t) => t.active), [true, false]);
+    const info = await app.invoke("invoke_info", { table: tabs[0].table });
+    assert.equal(info.ok.total, 3);
+    // The whole name is the tab's tooltip.
+    const title = await app.driver
+      .findElement(By.css(`[data-testid="sheet-tab"][data-table="${tabs[1].table}"]`))
+      .getAttribute("title");
+    assert.equal(title, "staff_members_of_the_year.csv");
+  });
+
+  it("adds dropped files at the end without switching", async () => {
+    const before = await app.tabs();
+    await app.shell("test_drop", { paths: [third] });
+    const tabs = await app.waitForTabs((t) => t.length === 3, "third tab");
+    assert.equal(tabs[2].label, "c.csv");
+    assert.equal(activeTable(tabs), activeTable(before));
+  });
+
+  it("writes the whole sheet on Control+S to the path chosen in the save dialog", async () => {
+    const target = path.join(dir, "quick-save.csv");
+    await app.shell("test_dialog_answers", { answers: [target] });
+    await app.driver.findElement(By.css("body")).sendKeys("\uE009s");
+    await app.waitFor(async () => fs.existsSync(target) && fs.statSync(target).size > 0,
+      "quick save file", 10_000);
+    await app.waitFor(async () => app.output().includes("CSV保存完了:"), "save log", 5_000);
+    assert.equal(
+      fs.readFileSync(target, "utf8"),
+      '\uFEFF"1","apple","100"\r\n"2","orange","250"\r\n"3","grape","80"\r\n');
+  });
+
+  it("closes tabs by the activation rules, then shows the start screen", async () => {
+    let tabs = await app.tabs();
+    const close = async (table) =>
+      app.driver
+        .findElement(By.css(`[data-testid="sheet-tab"][data-table="${table}"] [data-testid="tab-close"]`))
+        .click();
+    // Make the second active, close the third (not active): the second stays active.
+    await app.driver.findElement(By.css(`[data-testid="sheet-tab"][data-table="${tabs[1].table}"]`)).click();
+    await close(tabs[2].table);
+    tabs = await app.waitForTabs((t) => t.length === 2, "two tabs left");
+    assert.equal(activeTable(tabs), tabs[1].table);
+    // Close the active one: the first remaining becomes active.
+    await close(tabs[1].table);
+    tabs = await app.waitForTabs((t) => t.length === 1, "one tab left");
+    assert.ok(tabs[0].active);
+    const closed = await app.invoke("invoke_info", { table: tabs[0].table });
+    assert.ok("ok" in closed);
+    await close(tabs[0].table);
+    await app.waitFor(async () => (await app.driver.findElements(By.css('[data-testid="start-screen"]'))).length === 1,
+      "start screen after the last tab");
+    const gone = await app.invoke("invoke_info", { table: tabs[0].table });
+    assert.match(gone.err, /no such table/);
+  });
+});
+
+describe("started without files", () => {
+  let app;
+  before(async () => {
+    app = await launch([]);
+  });
+  after(async () => app?.close());
+
+  it("shows the start screen", async () => {
+    await app.waitFor(async () => (await app.driver.findElements(By.css('[data-testid="start-screen"]'))).length === 1,
+      "start screen");
+    const text = await app.driver.findElement(By.css('[data-testid="start-screen"]')).getText();
+    for (const expected of ["Tabvista", "CSVファイルを簡単に操作できる「現実的CSVエディタ」ツール",
+      "ファイルを選択", "ドラッグ&ドロップ", "新規CSV作成"]) {
+      assert.ok(text.includes(expected), `start screen shows ${expected}`);
+    }
+    await app.screenshot("start-screen-light");
+  });
+
+  it("keeps the window at least 800 × 480", async () => {
+    await app.driver.manage().window().setRect({ width: 500, height: 300 });
+    const size = await app.driver.executeScript("return [window.innerWidth, window.innerHeight]");
+    assert.ok(size[0] >= 800 && size[1] >= 480, `inner size ${size}`);
+    await app.driver.manage().window().setRect({ width: 800, height: 600 });
+  });
+
+  it("follows the desktop between light and dark", async () => {
+    const theme = () => app.driver.executeScript(
+      "return [document.documentElement.dataset.bsTheme, getComputedStyle(document.body).backgroundColor]");
+    await app.shell("test_prefer_dark", { dark: true });
+    await app.waitFor(async () => (await theme())[0] === "dark", "dark theme");
+    await app.screenshot("start-screen-dark");
+    await app.shell("test_prefer_dark", { dark: false });
+    await app.waitFor(async () => (await theme())[0] === "light", "light theme");
+  });
+
+  it("opens the files chosen in the open dialog, the first active", async () => {
+    await app.shell("test_dialog_answers", { answers: [[sales, staff]] });
+    await app.driver.findElement(By.css('[data-testid="open-file"]')).click();
+    const tabs = await app.waitForTabs(
+      (t) => t.length === 2 && t.every((tab) => tab.status === "loaded"), "two tabs");
+    assert.deepEqual(tabs.map((t) => t.label), ["sales.csv", "staff_mem....csv"]);
+    assert.ok(tabs[0].active);
+    await app.screenshot("sheet-view-light");
+    await app.shell("test_prefer_dark", { dark: true });
+    await app.waitFor(async () => (await app.driver.executeScript(
+      "return document.documentElement.dataset.bsTheme")) === "dark", "dark theme");
+    await app.screenshot("sheet-view-dark");
+    await app.shell("test_prefer_dark", { dark: false });
+  });
+
+  it("creates a blank sheet from the new-sheet dialog without switching", async () => {
+    const before = await app.tabs();
+    await app.driver.findElement(By.css('[data-testid="add-sheet"]')).click();
+    const columns = await app.driver.findElement(By.css('[data-testid="new-sheet-columns"]'));
+    const records = await app.driver.findElement(By.css('[data-testid="new-sheet-records"]'));
+    const create = await app.driver.findElement(By.css('[data-testid="new-sheet-create"]'));
+    const setValue = async (input, value) => {
+      await input.sendKeys("\uE009a", "\uE003");
+      if (value !== "") await input.sendKeys(value);
+    };
+    await setValue(columns, "51");
+    assert.equal(await create.isEnabled(), false);
+    await setValue(columns, "3");
+    await setValue(records, "7");
+    assert.equal(await create.isEnabled(), true);
+    await create.click();
+    const tabs = await app.waitForTabs((t) => t.length === before.length + 1, "blank sheet tab");
+    const blank = tabs.at(-1);
+    assert.equal(blank.label, "新しいシート (3列×7行)");
+    assert.equal(activeTable(tabs), activeTable(before));
+    await app.waitFor(async () => (await app.invoke("invoke_info", { table: blank.table })).ok?.total === 7,
+      "seven blank rows");
+    const info = await app.invoke("invoke_info", { table: blank.table });
+    assert.equal(info.ok.columns.filter((c) => /^col_\d+$/.test(c)).length, 3);
+  });
+
+  it("marks a sheet whose import fails and says why", async () => {
+    // A folder is no file: the import fails after the sheet was listed.
+    await app.shell("test_drop", { paths: [dir] });
+    const tabs = await app.waitForTabs((t) => t.some((tab) => tab.status === "failed"), "failed tab");
+    const failed = tabs.find((tab) => tab.status === "failed");
+    const tooltip = await app.driver
+      .findElement(By.css(`[data-testid="sheet-tab"][data-table="${failed.table}"]`))
+      .getAttribute("title");
+    assert.ok(tooltip.length > 0);
+  });
+});

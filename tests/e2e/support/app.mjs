@@ -1,0 +1,154 @@
+// Starts the real tabvista window (its test build, with WebDriver automation compiled in) under
+// WebKitWebDriver and hands back a selenium driver for it. Every helper here talks to the page
+// the way a user or the shell would: DOM, keys, and the page's own bridge.
+import { Builder, By, until } from "selenium-webdriver";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, "../../..");
+export const binary =
+  process.env.TABVISTA_AUTOMATION_BINARY ?? path.join(repoRoot, "build", "tabvista-automation");
+export const screenshotDir =
+  process.env.TABVISTA_SCREENSHOTS ?? path.join(repoRoot, "build", "e2e-screenshots");
+
+export { By, until };
+
+async function freePort() {
+  const server = net.createServer();
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
+  const { port } = server.address();
+  server.close();
+  await once(server, "close");
+  return port;
+}
+
+async function waitForPort(port, deadline) {
+  while (Date.now() < deadline) {
+    const connected = await new Promise((resolve) => {
+      const socket = net.connect(port, "127.0.0.1");
+      socket.once("connect", () => {
+        socket.destroy();
+        resolve(true);
+      });
+      socket.once("error", () => resolve(false));
+    });
+    if (connected) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`WebKitWebDriver did not listen on port ${port}`);
+}
+
+// Starts the program with `args` as its command line. The returned object's output() is what the
+// driver and the program printed (page logs included), close() ends both and everything they
+// started.
+export async function launch(args = []) {
+  if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build the project first`);
+  const port = await freePort();
+  let output = "";
+  // Its own process group, so that close() also ends the program the driver started.
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    stdio: ["ignore", "pipe", "pipe"],
+    detached: true,
+  });
+  driverProcess.stdout.on("data", (chunk) => (output += chunk));
+  driverProcess.stderr.on("data", (chunk) => (output += chunk));
+  const exited = once(driverProcess, "exit");
+  const killGroup = () => {
+    try {
+      process.kill(-driverProcess.pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  };
+  let driver;
+  try {
+    await waitForPort(port, Date.now() + 10_000);
+    driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities({
+        browserName: "tabvista",
+        "webkitgtk:browserOptions": { binary, args },
+      })
+      .build();
+    await driver.manage().setTimeouts({ script: 30_000 });
+  } catch (error) {
+    killGroup();
+    throw new Error(`${error.message}\n--- driver output ---\n${output}`);
+  }
+  const app = {
+    driver,
+    output: () => output,
+    async close() {
+      await driver.quit().catch(() => {});
+      killGroup();
+      await exited;
+    },
+    // A backend command through the page's bridge: resolves {ok} or {err}.
+    async invoke(name, args = {}) {
+      return driver.executeAsyncScript(
+        `const [name, args, done] = arguments;
+         window.__tabvista.invoke(name, args).then((ok) => done({ ok }), (err) => done({ err: String(err) }));`,
+        name,
+        args,
+      );
+    },
+    async shell(name, args = {}) {
+      const answer = await driver.executeAsyncScript(
+        `const [name, args, done] = arguments;
+         window.__tabvista.shell(name, args).then((ok) => done({ ok }), (err) => done({ err: String(err) }));`,
+        name,
+        args,
+      );
+      if ("err" in answer) throw new Error(`shell ${name}: ${answer.err}`);
+      return answer.ok;
+    },
+    async waitFor(condition, message, timeout = 15_000) {
+      return driver.wait(condition, timeout, message);
+    },
+    // The sheet tabs as the user sees them.
+    async tabs() {
+      return driver.executeScript(`
+        return [...document.querySelectorAll('[data-testid="sheet-tab"]')].map((tab) => ({
+          table: tab.dataset.table,
+          status: tab.dataset.status,
+          active: tab.dataset.active === "true",
+          label: tab.querySelector('[data-testid="tab-label"]')?.textContent ?? "",
+        }));`);
+    },
+    async waitForTabs(predicate, message) {
+      let last = [];
+      try {
+        return await driver.wait(async () => {
+          last = await app.tabs();
+          return predicate(last) ? last : null;
+        }, 15_000);
+      } catch {
+        throw new Error(`${message}; tabs were ${JSON.stringify(last)}`);
+      }
+    },
+    async screenshot(name) {
+      fs.mkdirSync(screenshotDir, { recursive: true });
+      const file = path.join(screenshotDir, `${name}.png`);
+      fs.writeFileSync(file, await driver.takeScreenshot(), "base64");
+      return file;
+    },
+  };
+  return app;
+}
+
+export function tempDir() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), "tabvista-e2e-"));
+}
+
+export function writeCsv(dir, name, lines) {
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, lines.join("\r\n") + "\r\n");
+  return file;
+}

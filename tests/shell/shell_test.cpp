@@ -1,0 +1,156 @@
+// The platform-independent half of the desktop shell: the embedded interface files, the bridge's
+// message format and the command thread, on the real bundle and the real dispatcher.
+#include "shell/assets.hpp"
+#include "shell/bridge_message.hpp"
+#include "shell/command_thread.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tabvista::shell {
+namespace {
+
+using nlohmann::json;
+
+std::string first_asset_ending(std::string_view suffix) {
+    for (const Asset& asset : embedded_assets()) {
+        if (std::string_view(asset.path).starts_with("assets/") &&
+            std::string_view(asset.path).ends_with(suffix)) {
+            return asset.path;
+        }
+    }
+    return {};
+}
+
+TEST(EmbeddedAssets, EveryFileInflatesToItsOriginalSize) {
+    ASSERT_FALSE(embedded_assets().empty());
+    for (const Asset& asset : embedded_assets()) {
+        SCOPED_TRACE(asset.path);
+        const auto file = serve_asset(std::string("/") + asset.path);
+        ASSERT_TRUE(file.has_value());
+        EXPECT_EQ(file->body.size(), asset.raw_size);
+    }
+}
+
+TEST(EmbeddedAssets, PagePathsServeTheEntryPage) {
+    const auto root = serve_asset("/");
+    ASSERT_TRUE(root.has_value());
+    EXPECT_EQ(root->mime_type, "text/html; charset=utf-8");
+    EXPECT_NE(root->body.find("id=\"root\""), std::string::npos);
+    // No request may leave the program for a favicon.
+    EXPECT_NE(root->body.find("rel=\"icon\" href=\"data:,\""), std::string::npos);
+    for (const char* path : {"/editor/sql", "/index.html"}) {
+        SCOPED_TRACE(path);
+        const auto page = serve_asset(path);
+        ASSERT_TRUE(page.has_value());
+        EXPECT_EQ(page->body, root->body);
+    }
+}
+
+TEST(EmbeddedAssets, BundleFilesAreFoundFromEveryPageAndTyped) {
+    const std::string script = first_asset_ending(".js");
+    const std::string style = first_asset_ending(".css");
+    ASSERT_FALSE(script.empty());
+    ASSERT_FALSE(style.empty());
+    const auto from_root = serve_asset("/" + script);
+    const auto from_console = serve_asset("/editor/" + script);
+    ASSERT_TRUE(from_root && from_console);
+    EXPECT_EQ(from_root->body, from_console->body);
+    // A module script served with any other type is refused by the web view.
+    EXPECT_EQ(from_root->mime_type, "text/javascript; charset=utf-8");
+    EXPECT_EQ(serve_asset("/" + style)->mime_type, "text/css; charset=utf-8");
+}
+
+TEST(EmbeddedAssets, UnknownPathsAreNotFound) {
+    for (const char* path : {"/nope.js", "/assets/nope.js", "/editor/other", "", "/editor/sql/x"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(serve_asset(path).has_value());
+    }
+}
+
+TEST(EmbeddedAssets, MimeTypes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a.woff2", "font/woff2"},    {"a.svg", "image/svg+xml"},
+        {"a.json", "application/json"}, {"a.bin", "application/octet-stream"},
+        {"a.css.map", "application/octet-stream"},
+    };
+    for (const auto& [path, type] : cases) {
+        EXPECT_EQ(mime_type_for(path), type) << path;
+    }
+}
+
+TEST(BridgeMessage, ReadsNameAndArguments) {
+    struct Case {
+        const char* text;
+        const char* name;      // nullptr: refused
+        const char* args_json; // expected args
+    };
+    const std::vector<Case> cases = {
+        {R"({"name":"invoke_info","args":{"table":"T1"}})", "invoke_info", R"({"table":"T1"})"},
+        {R"({"name":"invoke_init"})", "invoke_init", "{}"},
+        {R"({"name":"invoke_init","args":null})", "invoke_init", "{}"},
+        {R"({"name":"x","args":[1]})", nullptr, nullptr},
+        {R"({"name":7,"args":{}})", nullptr, nullptr},
+        {R"(["invoke_init"])", nullptr, nullptr},
+        {"not json", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto message = read_bridge_message(c.text);
+        if (c.name == nullptr) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(message));
+            EXPECT_FALSE(std::get<std::string>(message).empty());
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<BridgeMessage>(message));
+        EXPECT_EQ(std::get<BridgeMessage>(message).name, c.name);
+        EXPECT_EQ(std::get<BridgeMessage>(message).args, json::parse(c.args_json));
+    }
+}
+
+class NoEvents : public EventSink {
+public:
+    void emit(std::string_view, const json&) override {}
+};
+
+TEST(CommandThread, AnswersInArrivalOrderOffTheCallingThread) {
+    Dispatcher dispatcher(DbManager::create_in_memory(), std::make_shared<NoEvents>(), {"a.csv"});
+    CommandThread commands(dispatcher);
+
+    std::mutex mutex;
+    std::vector<std::string> answers;
+    std::vector<std::thread::id> threads;
+    std::promise<void> all_done;
+    const std::vector<std::pair<std::string, json>> requests = {
+        {"invoke_query_console", {{"query", "CREATE TABLE t(x)"}}},
+        {"invoke_query_console", {{"query", "INSERT INTO t VALUES (1), (2)"}}},
+        {"invoke_query_console", {{"query", "SELECT count(*) FROM t"}}},
+        {"invoke_init", json::object()},
+        {"Invoke_init", json::object()},
+    };
+    for (const auto& [name, args] : requests) {
+        commands.post(name, args, [&](Outcome outcome) {
+            std::lock_guard guard(mutex);
+            answers.push_back((outcome.ok ? "ok " : "err ") + outcome.text);
+            threads.push_back(std::this_thread::get_id());
+            if (answers.size() == requests.size()) {
+                all_done.set_value();
+            }
+        });
+    }
+    ASSERT_EQ(all_done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(answers, (std::vector<std::string>{"ok []", "ok []", "ok [[\"2\"]]", "ok [\"a.csv\"]",
+                                                 "err Command Invoke_init not found"}));
+    for (const auto& id : threads) {
+        EXPECT_NE(id, std::this_thread::get_id());
+    }
+}
+
+} // namespace
+} // namespace tabvista::shell
