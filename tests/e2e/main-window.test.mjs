@@ -34,10 +34,10 @@ describe("started with two files", () => {
     const info = await app.invoke("invoke_info", { table: tabs[0].table });
     assert.equal(info.ok.total, 3);
     // The whole name is the tab's tooltip.
-    const title = await app.driver
+    const name = await app.driver
       .findElement(By.css(`[data-testid="sheet-tab"][data-table="${tabs[1].table}"]`))
-      .getAttribute("title");
-    assert.equal(title, "staff_members_of_the_year.csv");
+      .getAttribute("data-name");
+    assert.equal(name, "staff_members_of_the_year.csv");
   });
 
   it("adds dropped files at the end without switching", async () => {
@@ -51,10 +51,12 @@ describe("started with two files", () => {
   it("writes the whole sheet on Control+S to the path chosen in the save dialog", async () => {
     const target = path.join(dir, "quick-save.csv");
     await app.shell("test_dialog_answers", { answers: [target] });
+    await app.recordLogs();
     await app.driver.findElement(By.css("body")).sendKeys("\uE009s");
     await app.waitFor(async () => fs.existsSync(target) && fs.statSync(target).size > 0,
       "quick save file", 10_000);
-    await app.waitFor(async () => app.output().includes("CSV保存完了:"), "save log", 5_000);
+    await app.waitFor(async () => (await app.logs()).includes(`CSV保存完了: ${target}`),
+      "save log", 5_000);
     assert.equal(
       fs.readFileSync(target, "utf8"),
       '\uFEFF"1","apple","100"\r\n"2","orange","250"\r\n"3","grape","80"\r\n');
@@ -166,9 +168,15 @@ describe("started without files", () => {
     await app.shell("test_drop", { paths: [dir] });
     const tabs = await app.waitForTabs((t) => t.some((tab) => tab.status === "failed"), "failed tab");
     const failed = tabs.find((tab) => tab.status === "failed");
-    const tooltip = await app.driver
-      .findElement(By.css(`[data-testid="sheet-tab"][data-table="${failed.table}"]`))
-      .getAttribute("title");
-    assert.ok(tooltip.length > 0);
+    const label = await app.driver.findElement(
+      By.css(`[data-testid="sheet-tab"][data-table="${failed.table}"] [data-testid="tab-label"]`));
+    await app.driver.actions().move({ origin: label }).perform();
+    const tooltip = await app.waitFor(async () => {
+      const shown = await app.driver.findElements(By.css(".tooltip"));
+      return shown.length ? shown[0].getText() : null;
+    }, "tooltip of the failed tab");
+    // The whole name, then why the import failed.
+    assert.ok(tooltip.startsWith(path.basename(dir)), tooltip);
+    assert.ok(tooltip.length > path.basename(dir).length, tooltip);
   });
 });

@@ -109,6 +109,22 @@ export async function launch(args = []) {
       if ("err" in answer) throw new Error(`shell ${name}: ${answer.err}`);
       return answer.ok;
     },
+    // From now on the page's log lines are kept where logs() can read them: the web view's own
+    // console does not reach WebDriver.
+    async recordLogs() {
+      await driver.executeScript(`
+        window.__testLogs = [];
+        for (const level of ["log", "error"]) {
+          const original = console[level].bind(console);
+          console[level] = (...parts) => {
+            window.__testLogs.push(parts.map(String).join(" "));
+            original(...parts);
+          };
+        }`);
+    },
+    async logs() {
+      return driver.executeScript("return window.__testLogs ?? []");
+    },
     async waitFor(condition, message, timeout = 15_000) {
       return driver.wait(condition, timeout, message);
     },
