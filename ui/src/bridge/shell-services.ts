@@ -1,0 +1,59 @@
+import { shell } from './host';
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface WindowRequest {
+  label: string;
+  path: string;
+  title: string;
+  width: number;
+  height: number;
+}
+
+export function appVersion(): Promise<string> {
+  return shell<string>('version');
+}
+
+export async function setWindowTitle(title: string): Promise<void> {
+  await shell<null>('set_title', { title });
+}
+
+export function documentsDir(): Promise<string> {
+  return shell<string>('documents_dir');
+}
+
+/** The chosen paths, or null when the user cancelled. */
+export function openFileDialog(options: {
+  multiple: boolean;
+  filters: FileFilter[];
+}): Promise<string[] | null> {
+  return shell<string[] | null>('open_dialog', options);
+}
+
+/** The chosen path, or null when the user cancelled. */
+export function saveFileDialog(options: {
+  defaultPath: string;
+  filters: FileFilter[];
+}): Promise<string | null> {
+  return shell<string | null>('save_dialog', options);
+}
+
+/** The clipboard's text, or null when it holds none. */
+export function clipboardText(): Promise<string | null> {
+  return shell<string | null>('clipboard_text');
+}
+
+export async function openWindow(request: WindowRequest): Promise<void> {
+  await shell<null>('open_window', request);
+}
+
+export async function focusWindow(label: string): Promise<void> {
+  await shell<null>('focus_window', { label });
+}
+
+export function listWindows(): Promise<string[]> {
+  return shell<string[]>('list_windows');
+}

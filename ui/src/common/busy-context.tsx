@@ -1,0 +1,51 @@
+import { createContext, useCallback, useMemo, useState, type ReactNode } from 'react';
+import { BusyOverlay } from './busy-overlay';
+
+export interface Busy {
+  /** True while at least one piece of work holds the overlay. */
+  busy: boolean;
+  /** Shows the overlay until the returned function is called (once). */
+  begin(): () => void;
+  /** Shows the overlay while the work runs, whatever its outcome. */
+  run<T>(work: () => Promise<T>): Promise<T>;
+}
+
+export const BusyContext = createContext<Busy | null>(null);
+
+/**
+ * Counts the pieces of work in progress so that overlapping ones (start-up, an import, a save)
+ * keep the overlay up until the last one ends, and renders the overlay.
+ */
+export function BusyProvider({ children }: { children: ReactNode }) {
+  const [count, setCount] = useState(0);
+
+  const begin = useCallback(() => {
+    setCount((value) => value + 1);
+    let ended = false;
+    return () => {
+      if (ended) return;
+      ended = true;
+      setCount((value) => value - 1);
+    };
+  }, []);
+
+  const run = useCallback(
+    async <T,>(work: () => Promise<T>): Promise<T> => {
+      const end = begin();
+      try {
+        return await work();
+      } finally {
+        end();
+      }
+    },
+    [begin],
+  );
+
+  const value = useMemo(() => ({ busy: count > 0, begin, run }), [count, begin, run]);
+  return (
+    <BusyContext.Provider value={value}>
+      {children}
+      {value.busy && <BusyOverlay />}
+    </BusyContext.Provider>
+  );
+}

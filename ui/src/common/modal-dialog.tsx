@@ -1,0 +1,65 @@
+import type { ReactNode } from 'react';
+import { Button, Modal } from 'react-bootstrap';
+
+export interface ModalDialogProps {
+  show: boolean;
+  /** A bootstrap-icons name, e.g. "bi-table". */
+  icon: string;
+  title: string;
+  /** Escape, the close button, "キャンセル" and (unless `staticBackdrop`) a click outside. */
+  onCancel: () => void;
+  /** The buttons after "キャンセル", right-aligned in the footer. */
+  actions?: ReactNode;
+  /** Ignore clicks outside the dialog instead of cancelling. */
+  staticBackdrop?: boolean;
+  /** Called once the dialog is on screen, e.g. to focus a field. */
+  onEntered?: () => void;
+  testId?: string;
+  children: ReactNode;
+}
+
+/** The program's one dialog frame: icon and title, body, and a footer of buttons. */
+export function ModalDialog({
+  show,
+  icon,
+  title,
+  onCancel,
+  actions,
+  staticBackdrop = false,
+  onEntered,
+  testId,
+  children,
+}: ModalDialogProps) {
+  return (
+    <Modal
+      show={show}
+      onHide={onCancel}
+      // The page-wide key rules cancel Escape's default to keep the web view from acting on it,
+      // and a cancelled Escape no longer hides a Bootstrap modal. So the dialog closes itself
+      // here, and marks the event handled so that the modal does not close it a second time.
+      onEscapeKeyDown={(event) => {
+        event.preventDefault();
+        onCancel();
+      }}
+      backdrop={staticBackdrop ? 'static' : true}
+      onEntered={onEntered}
+      centered
+      dialogClassName="tv-modal"
+      data-testid={testId}
+    >
+      <Modal.Header closeButton closeLabel="閉じる">
+        <Modal.Title as="h2" className="tv-modal-title">
+          <i className={`bi ${icon}`} aria-hidden="true" />
+          <span>{title}</span>
+        </Modal.Title>
+      </Modal.Header>
+      <Modal.Body>{children}</Modal.Body>
+      <Modal.Footer>
+        <Button variant="secondary" onClick={onCancel}>
+          キャンセル
+        </Button>
+        {actions}
+      </Modal.Footer>
+    </Modal>
+  );
+}

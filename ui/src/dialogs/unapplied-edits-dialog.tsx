@@ -1,0 +1,33 @@
+import { Button } from 'react-bootstrap';
+import { ModalDialog } from '../common/modal-dialog';
+
+export interface UnappliedEditsDialogProps {
+  show: boolean;
+  onCancel: () => void;
+  /** The user accepts that the output will not hold the edits still in the grid. */
+  onContinue: () => void;
+}
+
+/** Warns before writing a sheet out while edits in the grid have not reached the table. */
+export function UnappliedEditsDialog({ show, onCancel, onContinue }: UnappliedEditsDialogProps) {
+  return (
+    <ModalDialog
+      show={show}
+      icon="bi-exclamation-triangle text-warning"
+      title="未反映の編集があります"
+      onCancel={onCancel}
+      testId="unapplied-edits-dialog"
+      actions={
+        <Button variant="warning" onClick={onContinue} data-testid="unapplied-edits-continue">
+          このまま続ける
+        </Button>
+      }
+    >
+      <p className="mb-0">
+        編集内容がまだ反映されていません。
+        <br />
+        このまま保存すると、編集前の内容が出力されます。
+      </p>
+    </ModalDialog>
+  );
+}

@@ -1,0 +1,29 @@
+/** The toast that follows a dialog-driven export from start to end. */
+export type ExportToastState =
+  { phase: 'hidden' } | { phase: 'running' } | { phase: 'failed'; message: string };
+
+export type ExportToastAction =
+  | { type: 'started' }
+  | { type: 'finished' }
+  | { type: 'failed'; message: string }
+  | { type: 'closed' };
+
+export const hiddenExportToast: ExportToastState = { phase: 'hidden' };
+
+export function exportToastReducer(
+  state: ExportToastState,
+  action: ExportToastAction,
+): ExportToastState {
+  switch (action.type) {
+    case 'started':
+      return { phase: 'running' };
+    // Finish and failure events also come from exports that show no toast (quick save); they
+    // only matter while an export toast is running.
+    case 'finished':
+      return state.phase === 'running' ? hiddenExportToast : state;
+    case 'failed':
+      return state.phase === 'running' ? { phase: 'failed', message: action.message } : state;
+    case 'closed':
+      return hiddenExportToast;
+  }
+}

@@ -1,0 +1,22 @@
+/** The parts of a key event that decide whether the web view may act on it. */
+export interface KeyPress {
+  key: string;
+  ctrlKey: boolean;
+}
+
+const CONTROL_KEYS: ReadonlySet<string> = new Set(['s', 'f', 'r']);
+const FUNCTION_KEY = /^F([1-9]|1[0-2])$/;
+
+/**
+ * Keys the web view itself would answer (reload, find, save page, stop, …), which would break
+ * the illusion of a desktop program. The page's own handlers still see these keys.
+ */
+export function isReservedKey(press: KeyPress): boolean {
+  if (press.key === 'Escape' || FUNCTION_KEY.test(press.key)) return true;
+  return press.ctrlKey && CONTROL_KEYS.has(press.key.toLowerCase());
+}
+
+/** Control+S: the sheet view's quick save. */
+export function isQuickSaveKey(press: KeyPress): boolean {
+  return press.ctrlKey && press.key.toLowerCase() === 's';
+}

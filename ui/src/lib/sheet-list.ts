@@ -1,0 +1,187 @@
+import { baseName } from './file-path';
+import { blankSheetName } from './new-sheet';
+
+export type SheetStatus = 'loading' | 'loaded';
+
+export interface SheetEntry {
+  /** The backend's table name; it identifies the sheet everywhere. */
+  table: string;
+  /** What the user sees: the file's base name, or the blank sheet's made-up name. */
+  name: string;
+  /** The file the sheet came from; empty for a blank sheet. */
+  path: string;
+  status: SheetStatus;
+  hasUnsavedChanges?: boolean;
+  failed?: { message: string };
+}
+
+/** A background failure the user has not closed the toast of yet. */
+export interface FailureNotice {
+  id: number;
+  table: string;
+  name: string;
+  kind: FailureKind;
+  message: string;
+}
+
+export type FailureKind = 'import' | 'create';
+
+export interface SheetListState {
+  sheets: readonly SheetEntry[];
+  active: string | null;
+  /**
+   * Tables the backend reported finished before the reply naming them reached the page: a tiny
+   * file is imported faster than its open request is answered.
+   */
+  finishedEarly: readonly string[];
+  /** The same race for failures. */
+  failedEarly: readonly { table: string; kind: FailureKind; message: string }[];
+  /** Tables whose loading toast the user closed; it must not come back. */
+  dismissedLoading: readonly string[];
+  notices: readonly FailureNotice[];
+  nextNoticeId: number;
+}
+
+export type SheetListAction =
+  | { type: 'opened'; table: string; path: string }
+  | { type: 'created'; table: string; columns: number; records: number }
+  | { type: 'finished'; table: string }
+  | { type: 'failed'; table: string; kind: FailureKind; message: string }
+  | { type: 'activated'; table: string }
+  | { type: 'removed'; table: string }
+  | { type: 'unsavedChangesSet'; table: string; hasUnsavedChanges: boolean }
+  | { type: 'loadingToastClosed'; table: string }
+  | { type: 'noticeClosed'; id: number };
+
+export const initialSheetList: SheetListState = {
+  sheets: [],
+  active: null,
+  finishedEarly: [],
+  failedEarly: [],
+  dismissedLoading: [],
+  notices: [],
+  nextNoticeId: 1,
+};
+
+export function sheetListReducer(state: SheetListState, action: SheetListAction): SheetListState {
+  switch (action.type) {
+    case 'opened':
+      return list(state, {
+        table: action.table,
+        name: baseName(action.path),
+        path: action.path,
+        status: 'loading',
+      });
+    case 'created':
+      return list(state, {
+        table: action.table,
+        name: blankSheetName(action.columns, action.records),
+        path: '',
+        status: 'loaded',
+      });
+    case 'finished': {
+      const entry = find(state, action.table);
+      if (!entry) {
+        if (state.finishedEarly.includes(action.table)) return state;
+        return { ...state, finishedEarly: [...state.finishedEarly, action.table] };
+      }
+      if (entry.status === 'loaded') return state;
+      return update(state, action.table, { status: 'loaded' });
+    }
+    case 'failed': {
+      const entry = find(state, action.table);
+      if (!entry) {
+        const { table, kind, message } = action;
+        return { ...state, failedEarly: [...state.failedEarly, { table, kind, message }] };
+      }
+      return fail(state, entry, action.kind, action.message);
+    }
+    case 'activated':
+      return find(state, action.table) ? { ...state, active: action.table } : state;
+    case 'removed':
+      return settle({
+        ...state,
+        sheets: state.sheets.filter((sheet) => sheet.table !== action.table),
+        notices: state.notices.filter((notice) => notice.table !== action.table),
+      });
+    case 'unsavedChangesSet':
+      return find(state, action.table)
+        ? update(state, action.table, { hasUnsavedChanges: action.hasUnsavedChanges })
+        : state;
+    case 'loadingToastClosed':
+      if (state.dismissedLoading.includes(action.table)) return state;
+      return { ...state, dismissedLoading: [...state.dismissedLoading, action.table] };
+    case 'noticeClosed':
+      return { ...state, notices: state.notices.filter((notice) => notice.id !== action.id) };
+  }
+}
+
+/** Entries whose loading toast is on screen. */
+export function loadingToastSheets(state: SheetListState): SheetEntry[] {
+  return state.sheets.filter(
+    (sheet) =>
+      sheet.status === 'loading' && !sheet.failed && !state.dismissedLoading.includes(sheet.table),
+  );
+}
+
+/** The status a tab reports: a failed sheet is neither loading nor usable. */
+export function displayStatus(sheet: SheetEntry): SheetStatus | 'failed' {
+  return sheet.failed ? 'failed' : sheet.status;
+}
+
+export function activeSheet(state: SheetListState): SheetEntry | null {
+  return state.sheets.find((sheet) => sheet.table === state.active) ?? null;
+}
+
+function find(state: SheetListState, table: string): SheetEntry | undefined {
+  return state.sheets.find((sheet) => sheet.table === table);
+}
+
+function update(state: SheetListState, table: string, change: Partial<SheetEntry>): SheetListState {
+  return {
+    ...state,
+    sheets: state.sheets.map((sheet) => (sheet.table === table ? { ...sheet, ...change } : sheet)),
+  };
+}
+
+function fail(
+  state: SheetListState,
+  entry: SheetEntry,
+  kind: FailureKind,
+  message: string,
+): SheetListState {
+  const failed = update(state, entry.table, { status: 'loaded', failed: { message } });
+  const notice = { id: state.nextNoticeId, table: entry.table, name: entry.name, kind, message };
+  return { ...failed, notices: [...state.notices, notice], nextNoticeId: state.nextNoticeId + 1 };
+}
+
+/** Appends a sheet, applying any finish or failure that raced ahead of it. */
+function list(state: SheetListState, entry: SheetEntry): SheetListState {
+  const early = state.finishedEarly.includes(entry.table);
+  let next: SheetListState = settle({
+    ...state,
+    sheets: [...state.sheets, early ? { ...entry, status: 'loaded' } : entry],
+    finishedEarly: early
+      ? state.finishedEarly.filter((table) => table !== entry.table)
+      : state.finishedEarly,
+  });
+  const failure = state.failedEarly.find((item) => item.table === entry.table);
+  if (failure) {
+    next = {
+      ...next,
+      failedEarly: next.failedEarly.filter((item) => item.table !== entry.table),
+    };
+    next = fail(next, find(next, entry.table)!, failure.kind, failure.message);
+  }
+  return next;
+}
+
+/**
+ * Keeps a sheet active whenever there is one: after any change to the list, an active table that
+ * is gone (or none at all) gives way to the first entry.
+ */
+function settle(state: SheetListState): SheetListState {
+  if (state.sheets.length === 0) return state.active === null ? state : { ...state, active: null };
+  if (state.active !== null && find(state, state.active)) return state;
+  return { ...state, active: state.sheets[0].table };
+}

@@ -1,0 +1,85 @@
+import { useCallback, useReducer, useState } from 'react';
+import { BusyProvider } from '../common/busy-context';
+import { NewSheetDialog } from '../dialogs/new-sheet-dialog';
+import { UnappliedEditsDialog } from '../dialogs/unapplied-edits-dialog';
+import {
+  activeSheet,
+  initialSheetList,
+  loadingToastSheets,
+  sheetListReducer,
+} from '../lib/sheet-list';
+import { StatusBar } from '../status/status-bar';
+import { StorageStatusProvider } from '../status/storage-status-context';
+import { ExportToastProvider } from './export-toast-context';
+import { SheetToasts } from './sheet-toasts';
+import { SheetView } from './sheet-view';
+import { StartScreen } from './start-screen';
+import { TabBar } from './tab-bar';
+import { chooseAndOpenFiles, closeSheet, createBlankSheet } from './sheet-operations';
+import { useQuickSave } from './use-quick-save';
+import { useStartup } from './use-startup';
+
+/** The main window: the start screen while no sheet is open, else the sheet view. */
+export function MainPage() {
+  return (
+    <BusyProvider>
+      <StorageStatusProvider>
+        <ExportToastProvider>
+          <MainWindow />
+        </ExportToastProvider>
+      </StorageStatusProvider>
+    </BusyProvider>
+  );
+}
+
+function MainWindow() {
+  const [state, dispatch] = useReducer(sheetListReducer, initialSheetList);
+  const [newSheetOpen, setNewSheetOpen] = useState(false);
+  useStartup(dispatch);
+
+  const active = activeSheet(state);
+  const quickSave = useQuickSave(active, !newSheetOpen);
+
+  const openNewSheet = useCallback(() => setNewSheetOpen(true), []);
+  const openFiles = useCallback(() => void chooseAndOpenFiles(dispatch), []);
+  const activate = useCallback((table: string) => dispatch({ type: 'activated', table }), []);
+  const close = useCallback((table: string) => void closeSheet(table, dispatch), []);
+
+  return (
+    <div className="tv-window">
+      {active === null ? (
+        <StartScreen onOpenFile={openFiles} onNewSheet={openNewSheet} />
+      ) : (
+        <div className="tv-sheet-layout" data-testid="sheet-view">
+          <SheetView key={active.table} sheet={active} />
+          <TabBar
+            sheets={state.sheets}
+            active={state.active}
+            onAdd={openNewSheet}
+            onActivate={activate}
+            onClose={close}
+          />
+          <StatusBar />
+        </div>
+      )}
+      <SheetToasts
+        loading={loadingToastSheets(state)}
+        notices={state.notices}
+        dispatch={dispatch}
+      />
+      <NewSheetDialog
+        show={newSheetOpen}
+        onCancel={() => setNewSheetOpen(false)}
+        onCreate={(columns, records) => {
+          setNewSheetOpen(false);
+          void createBlankSheet(columns, records, dispatch);
+        }}
+      />
+      <UnappliedEditsDialog
+        show={quickSave.confirming}
+        onCancel={quickSave.cancel}
+        onContinue={quickSave.proceed}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,65 @@
+import type { Dispatch } from 'react';
+import { invoke, openFileDialog } from '../bridge';
+import type { SheetListAction } from '../lib/sheet-list';
+
+/** What the open-file dialog offers, in this order. */
+export const OPEN_FILTERS = [
+  { name: 'CSVファイル', extensions: ['csv'] },
+  { name: 'すべてのファイル', extensions: ['*'] },
+];
+
+/**
+ * Opens files one after another, so that their tabs come in the order given. A file the backend
+ * refuses is skipped and never listed; the rest still open.
+ */
+export async function openPaths(
+  paths: readonly string[],
+  dispatch: Dispatch<SheetListAction>,
+): Promise<void> {
+  for (const path of paths) {
+    try {
+      const table = await invoke<string>('invoke_open', { file: path });
+      dispatch({ type: 'opened', table, path });
+    } catch (error) {
+      console.error('ファイルオープンエラー:', error);
+    }
+  }
+}
+
+/** Lets the user pick files and opens them; cancelling does nothing. */
+export async function chooseAndOpenFiles(dispatch: Dispatch<SheetListAction>): Promise<void> {
+  let paths: string[] | null;
+  try {
+    paths = await openFileDialog({ multiple: true, filters: OPEN_FILTERS });
+  } catch (error) {
+    console.error('ファイル選択エラー:', error);
+    return;
+  }
+  if (paths) await openPaths(paths, dispatch);
+}
+
+export async function createBlankSheet(
+  columns: number,
+  records: number,
+  dispatch: Dispatch<SheetListAction>,
+): Promise<void> {
+  try {
+    const table = await invoke<string>('invoke_create_sheet', { column: columns, record: records });
+    dispatch({ type: 'created', table, columns, records });
+  } catch (error) {
+    console.error('新しいシート作成エラー:', error);
+  }
+}
+
+/** Drops a sheet's table; the tab goes only once the backend has let it go. */
+export async function closeSheet(
+  table: string,
+  dispatch: Dispatch<SheetListAction>,
+): Promise<void> {
+  try {
+    await invoke<null>('invoke_remove', { table });
+    dispatch({ type: 'removed', table });
+  } catch (error) {
+    console.error('シート削除エラー:', error);
+  }
+}

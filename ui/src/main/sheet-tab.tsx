@@ -1,0 +1,63 @@
+import { OverlayTrigger, Spinner, Tooltip } from 'react-bootstrap';
+import { displayStatus, type SheetEntry } from '../lib/sheet-list';
+import { tabLabel } from '../lib/tab-label';
+
+export interface SheetTabProps {
+  sheet: SheetEntry;
+  active: boolean;
+  onActivate: (table: string) => void;
+  onClose: (table: string) => void;
+}
+
+export function SheetTab({ sheet, active, onActivate, onClose }: SheetTabProps) {
+  const status = displayStatus(sheet);
+  const tooltip = (
+    <Tooltip className={sheet.failed ? 'tv-tooltip-failed' : undefined}>
+      <div>{sheet.name}</div>
+      {sheet.failed && <div className="tv-tooltip-message">{sheet.failed.message}</div>}
+    </Tooltip>
+  );
+
+  return (
+    <div
+      role="tab"
+      aria-selected={active}
+      aria-label={sheet.name}
+      className={`tv-tab${active ? ' active' : ''}`}
+      onClick={() => onActivate(sheet.table)}
+      data-testid="sheet-tab"
+      data-table={sheet.table}
+      data-status={status}
+      data-active={String(active)}
+      data-name={sheet.name}
+    >
+      <OverlayTrigger placement="top" trigger="hover" overlay={tooltip}>
+        <span className="tv-tab-main">
+          {status === 'loading' && (
+            <Spinner animation="border" size="sm" className="tv-tab-spinner" role="status" />
+          )}
+          {status === 'failed' && (
+            <i className="bi bi-exclamation-triangle text-danger" aria-hidden="true" />
+          )}
+          <span className="tv-tab-label" data-testid="tab-label">
+            {tabLabel(sheet.name)}
+          </span>
+        </span>
+      </OverlayTrigger>
+      <OverlayTrigger placement="top" trigger="hover" overlay={<Tooltip>閉じる</Tooltip>}>
+        <button
+          type="button"
+          className="tv-tab-close"
+          aria-label="閉じる"
+          data-testid="tab-close"
+          onClick={(event) => {
+            event.stopPropagation();
+            onClose(sheet.table);
+          }}
+        >
+          <i className="bi bi-x" aria-hidden="true" />
+        </button>
+      </OverlayTrigger>
+    </div>
+  );
+}

@@ -1,0 +1,100 @@
+import type { Dispatch, ReactElement } from 'react';
+import { Spinner, Toast, ToastContainer } from 'react-bootstrap';
+import type { FailureNotice, SheetEntry, SheetListAction } from '../lib/sheet-list';
+import { useExportToast } from './use-export-toast';
+
+export interface SheetToastsProps {
+  loading: readonly SheetEntry[];
+  notices: readonly FailureNotice[];
+  dispatch: Dispatch<SheetListAction>;
+}
+
+const FAILURE_TITLES: Record<FailureNotice['kind'], string> = {
+  import: '読み込みに失敗しました',
+  create: 'シートの作成に失敗しました',
+};
+
+function FailureHeader({ title }: { title: string }) {
+  return (
+    <Toast.Header closeLabel="閉じる">
+      <i className="bi bi-exclamation-triangle-fill text-danger me-2" aria-hidden="true" />
+      <strong className="me-auto">{title}</strong>
+    </Toast.Header>
+  );
+}
+
+/** Progress and failure notes in the lower right corner, above the tab bar. */
+export function SheetToasts({ loading, notices, dispatch }: SheetToastsProps) {
+  const { state: exportToast, closeExportToast } = useExportToast();
+  const toasts: ReactElement[] = [];
+
+  for (const sheet of loading)
+    toasts.push(
+      <Toast
+        key={`loading-${sheet.table}`}
+        onClose={() => dispatch({ type: 'loadingToastClosed', table: sheet.table })}
+        data-testid="loading-toast"
+        data-table={sheet.table}
+      >
+        <Toast.Header closeLabel="閉じる">
+          <strong className="me-auto">読み込み中...</strong>
+        </Toast.Header>
+        <Toast.Body className="tv-toast-body">
+          <Spinner animation="border" size="sm" role="status" />
+          <span className="tv-toast-name">{sheet.name}</span>
+        </Toast.Body>
+      </Toast>,
+    );
+
+  for (const notice of notices)
+    toasts.push(
+      <Toast
+        key={`failure-${notice.id}`}
+        onClose={() => dispatch({ type: 'noticeClosed', id: notice.id })}
+        className="tv-toast-error"
+        data-testid="error-toast"
+        data-table={notice.table}
+      >
+        <FailureHeader title={FAILURE_TITLES[notice.kind]} />
+        <Toast.Body>
+          <div className="fw-semibold tv-toast-name">{notice.name}</div>
+          <div className="tv-toast-message">{notice.message}</div>
+        </Toast.Body>
+      </Toast>,
+    );
+
+  if (exportToast.phase === 'running')
+    toasts.push(
+      <Toast key="export" onClose={closeExportToast} data-testid="export-toast">
+        <Toast.Header closeLabel="閉じる">
+          <strong className="me-auto">処理中...</strong>
+        </Toast.Header>
+        <Toast.Body className="tv-toast-body">
+          <Spinner animation="border" size="sm" role="status" />
+          <span>エクスポート中です...</span>
+        </Toast.Body>
+      </Toast>,
+    );
+  else if (exportToast.phase === 'failed')
+    toasts.push(
+      <Toast
+        key="export"
+        onClose={closeExportToast}
+        className="tv-toast-error"
+        data-testid="export-toast"
+      >
+        <FailureHeader title="エクスポートに失敗しました" />
+        <Toast.Body className="tv-toast-message">{exportToast.message}</Toast.Body>
+      </Toast>,
+    );
+
+  return (
+    <div className="tv-toast-layer">
+      <ToastContainer position="bottom-end" className="p-3" containerPosition="absolute">
+        {/* The container lays its children out bottom-up (so that a long stack starts scrolled
+            to the newest), hence newest first here; on screen the oldest stays on top. */}
+        {toasts.reverse()}
+      </ToastContainer>
+    </div>
+  );
+}

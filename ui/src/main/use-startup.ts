@@ -1,0 +1,82 @@
+import { useEffect, type Dispatch } from 'react';
+import {
+  EMIT_ERROR,
+  EMIT_OPEN,
+  SHELL_DROP,
+  appVersion,
+  invoke,
+  listen,
+  setWindowTitle,
+  type DropPayload,
+  type ErrorPayload,
+  type OpenPayload,
+} from '../bridge';
+import { installKeyboardRules } from '../common/keyboard-rules';
+import { followSystemTheme } from '../common/theme';
+import { useBusy } from '../common/use-busy';
+import type { SheetListAction } from '../lib/sheet-list';
+import { openPaths } from './sheet-operations';
+
+/**
+ * Brings the main window up behind the busy overlay: title, theme, drop and backend events, the
+ * files named on the command line, then the key rules. Undone on unmount.
+ */
+export function useStartup(dispatch: Dispatch<SheetListAction>): void {
+  const { begin } = useBusy();
+
+  useEffect(() => {
+    const end = begin();
+    let disposed = false;
+    const cleanups: (() => void)[] = [];
+    // Something set up after an unmount is undone at once.
+    const keep = (cleanup: () => void) => (disposed ? cleanup() : cleanups.push(cleanup));
+
+    const start = async () => {
+      try {
+        await setWindowTitle(`Tabvista v${await appVersion()}`);
+      } catch (error) {
+        console.error('バージョン取得エラー:', error);
+      }
+      if (disposed) return;
+
+      keep(followSystemTheme());
+      keep(
+        listen<DropPayload>(SHELL_DROP, ({ payload }) => void openPaths(payload.paths, dispatch)),
+      );
+      // Listened to before any file is opened: a small file's import can finish before the reply
+      // to its open request, and an event sent with no listener would be lost.
+      keep(
+        listen<OpenPayload>(EMIT_OPEN, ({ payload }) => {
+          if (typeof payload === 'string') dispatch({ type: 'finished', table: payload });
+        }),
+      );
+      keep(
+        listen<ErrorPayload>(EMIT_ERROR, ({ payload }) => {
+          if (payload?.kind === 'import' || payload?.kind === 'create')
+            dispatch({
+              type: 'failed',
+              table: payload.table,
+              kind: payload.kind,
+              message: payload.message,
+            });
+        }),
+      );
+
+      try {
+        await openPaths(await invoke<string[]>('invoke_init'), dispatch);
+      } catch {
+        // No command-line files to show; the start screen stays.
+      }
+      if (disposed) return;
+
+      keep(installKeyboardRules());
+    };
+
+    void start().finally(end);
+    return () => {
+      disposed = true;
+      cleanups.forEach((cleanup) => cleanup());
+      end();
+    };
+  }, [begin, dispatch]);
+}

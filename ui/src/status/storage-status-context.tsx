@@ -1,0 +1,26 @@
+import { createContext, useMemo, useState, type ReactNode } from 'react';
+
+/** Where the sheets' database lives, and what the status bar reports as selected. */
+export interface StorageStatus {
+  isInFileBase: boolean;
+  selected: readonly string[];
+}
+
+export interface StorageStatusValue {
+  status: StorageStatus;
+  setStatus: (update: (status: StorageStatus) => StorageStatus) => void;
+}
+
+export const initialStorageStatus: StorageStatus = { isInFileBase: false, selected: [] };
+
+export const StorageStatusContext = createContext<StorageStatusValue | null>(null);
+
+/**
+ * Holds the storage status for the life of the page: it sits above the start screen and the
+ * sheet view, so returning to the start screen does not reset it.
+ */
+export function StorageStatusProvider({ children }: { children: ReactNode }) {
+  const [status, setState] = useState(initialStorageStatus);
+  const value = useMemo(() => ({ status, setStatus: setState }), [status]);
+  return <StorageStatusContext.Provider value={value}>{children}</StorageStatusContext.Provider>;
+}

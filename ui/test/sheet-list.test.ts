@@ -1,0 +1,151 @@
+import { describe, expect, it } from 'vitest';
+import {
+  activeSheet,
+  displayStatus,
+  initialSheetList,
+  loadingToastSheets,
+  sheetListReducer,
+  type SheetListAction,
+  type SheetListState,
+} from '../src/lib/sheet-list';
+
+const run = (actions: SheetListAction[], from: SheetListState = initialSheetList) =>
+  actions.reduce(sheetListReducer, from);
+
+const open = (table: string, path = `/data/${table}.csv`): SheetListAction => ({
+  type: 'opened',
+  table,
+  path,
+});
+const finish = (table: string): SheetListAction => ({ type: 'finished', table });
+const activate = (table: string): SheetListAction => ({ type: 'activated', table });
+const remove = (table: string): SheetListAction => ({ type: 'removed', table });
+const fail = (table: string, message = 'broken'): SheetListAction => ({
+  type: 'failed',
+  table,
+  kind: 'import',
+  message,
+});
+
+const tables = (state: SheetListState) => state.sheets.map((sheet) => sheet.table);
+const statuses = (state: SheetListState) => state.sheets.map(displayStatus);
+
+describe('listing sheets', () => {
+  it('lists an opened file by its base name, loading, and a blank sheet as loaded', () => {
+    const state = run([
+      open('t1', 'C:\\data\\売上.csv'),
+      { type: 'created', table: 't2', columns: 5, records: 100 },
+    ]);
+    expect(state.sheets).toEqual([
+      { table: 't1', name: '売上.csv', path: 'C:\\data\\売上.csv', status: 'loading' },
+      { table: 't2', name: '新しいシート (5列×100行)', path: '', status: 'loaded' },
+    ]);
+  });
+
+  it.each<[string, SheetListAction[], string[]]>([
+    ['finish after the reply', [open('t1'), finish('t1')], ['loaded']],
+    ['finish before the reply', [finish('t1'), open('t1')], ['loaded']],
+    ['no finish yet', [open('t1')], ['loading']],
+    ['failure after the reply', [open('t1'), fail('t1')], ['failed']],
+    ['failure before the reply', [fail('t1'), open('t1')], ['failed']],
+    [
+      'finish of a blank sheet already listed',
+      [{ type: 'created', table: 't1', columns: 1, records: 1 }, finish('t1')],
+      ['loaded'],
+    ],
+  ])('%s', (_, actions, expected) => {
+    const state = run(actions);
+    expect(statuses(state)).toEqual(expected);
+    expect(state.finishedEarly).toEqual([]);
+    expect(state.failedEarly).toEqual([]);
+  });
+
+  it('ignores a finish for a table that is never listed', () => {
+    const state = run([finish('ghost'), open('t1'), finish('ghost')]);
+    expect(tables(state)).toEqual(['t1']);
+    expect(statuses(state)).toEqual(['loading']);
+  });
+
+  it('keeps a failure with the sheet and raises one notice for it', () => {
+    const state = run([open('t1', '/x/a.csv'), fail('t1', 'bad bytes'), finish('t1')]);
+    expect(state.sheets[0].failed).toEqual({ message: 'bad bytes' });
+    expect(displayStatus(state.sheets[0])).toBe('failed');
+    expect(state.notices).toEqual([
+      { id: 1, table: 't1', name: 'a.csv', kind: 'import', message: 'bad bytes' },
+    ]);
+    const closed = run([{ type: 'noticeClosed', id: 1 }], state);
+    expect(closed.notices).toEqual([]);
+    expect(closed.sheets[0].failed).toEqual({ message: 'bad bytes' });
+  });
+});
+
+describe('active sheet', () => {
+  it.each<[string, SheetListAction[], string | null]>([
+    ['nothing listed', [], null],
+    ['the first opened becomes active', [open('t1')], 't1'],
+    ['a later one does not take over', [open('t1'), open('t2')], 't1'],
+    [
+      'a created one does not take over',
+      [open('t1'), { type: 'created', table: 't2', columns: 5, records: 100 }],
+      't1',
+    ],
+    ['a tab click activates', [open('t1'), open('t2'), activate('t2')], 't2'],
+    ['an unknown table is not activated', [open('t1'), activate('zz')], 't1'],
+    [
+      'closing the active one moves to the first',
+      [open('t1'), open('t2'), open('t3'), activate('t3'), remove('t3')],
+      't1',
+    ],
+    [
+      'closing the first while active moves to the new first',
+      [open('t1'), open('t2'), remove('t1')],
+      't2',
+    ],
+    [
+      'closing another keeps the active one',
+      [open('t1'), open('t2'), open('t3'), activate('t3'), remove('t1')],
+      't3',
+    ],
+    ['closing the last leaves none', [open('t1'), remove('t1')], null],
+    [
+      'reopening after the last is closed activates again',
+      [open('t1'), remove('t1'), open('t2')],
+      't2',
+    ],
+  ])('%s', (_, actions, expected) => {
+    const state = run(actions);
+    expect(state.active).toBe(expected);
+    expect(activeSheet(state)?.table ?? null).toBe(expected);
+  });
+
+  it('keeps list order on removal', () => {
+    expect(tables(run([open('a'), open('b'), open('c'), remove('b')]))).toEqual(['a', 'c']);
+  });
+
+  it('drops notices of a closed sheet', () => {
+    const state = run([open('t1'), open('t2'), fail('t1'), fail('t2'), remove('t1')]);
+    expect(state.notices.map((notice) => notice.table)).toEqual(['t2']);
+  });
+});
+
+describe('loading toasts', () => {
+  it('shows loading sheets until loaded, failed or dismissed, and never brings one back', () => {
+    const toasts = (state: SheetListState) => loadingToastSheets(state).map((s) => s.table);
+    let state = run([open('a'), open('b'), open('c'), open('d')]);
+    expect(toasts(state)).toEqual(['a', 'b', 'c', 'd']);
+    state = run([finish('a'), fail('b'), { type: 'loadingToastClosed', table: 'c' }], state);
+    expect(toasts(state)).toEqual(['d']);
+    state = run([{ type: 'loadingToastClosed', table: 'c' }, finish('d')], state);
+    expect(toasts(state)).toEqual([]);
+    expect(state.dismissedLoading).toEqual(['c']);
+  });
+});
+
+it('marks unsaved changes on the named sheet only', () => {
+  const state = run([
+    open('a'),
+    open('b'),
+    { type: 'unsavedChangesSet', table: 'b', hasUnsavedChanges: true },
+  ]);
+  expect(state.sheets.map((sheet) => !!sheet.hasUnsavedChanges)).toEqual([false, true]);
+});
