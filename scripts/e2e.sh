@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export TABVISTA_AUTOMATION_BINARY="$PWD/build/tabvista-automation"
 export TABVISTA_SCREENSHOTS="$PWD/build/e2e-screenshots"
+export TABVISTA_DRAG_SOURCE="$PWD/build/tests/tabvista-test-drag-source"
 # No accessibility bus is wanted in tests: without this every program start waits for it.
 export NO_AT_BRIDGE=1
 exec xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -5,18 +5,23 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
+import { acceptSaveDialog, cancelDialog, chooseInOpenDialog, dropFiles } from "./support/desktop.mjs";
 
 const dir = tempDir();
 const sales = writeCsv(dir, "sales.csv", ["1,apple,100", "2,orange,250", "3,grape,80"]);
 const staff = writeCsv(dir, "staff_members_of_the_year.csv", ["山田,営業", "佐藤,開発"]);
 const third = writeCsv(dir, "c.csv", ["x"]);
+// The program's home, so that its Documents folder is one the tests own.
+const home = tempDir();
+const documents = path.join(home, "Documents");
+fs.mkdirSync(documents);
 
 const activeTable = (tabs) => tabs.find((tab) => tab.active)?.table;
 
 describe("started with two files", () => {
   let app;
   before(async () => {
-    app = await launch([sales, staff]);
+    app = await launch([sales, staff], { HOME: home });
   });
   after(async () => app?.close());
 
@@ -40,19 +45,25 @@ describe("started with two files", () => {
     assert.equal(name, "staff_members_of_the_year.csv");
   });
 
-  it("adds dropped files at the end without switching", async () => {
+  it("adds files dropped from another program at the end without switching", async () => {
     const before = await app.tabs();
-    await app.shell("test_drop", { paths: [third] });
+    await dropFiles([third]);
     const tabs = await app.waitForTabs((t) => t.length === 3, "third tab");
     assert.equal(tabs[2].label, "c.csv");
     assert.equal(activeTable(tabs), activeTable(before));
   });
 
-  it("writes the whole sheet on Control+S to the path chosen in the save dialog", async () => {
-    const target = path.join(dir, "quick-save.csv");
-    await app.shell("test_dialog_answers", { answers: [target] });
+  it("writes nothing when the save dialog of Control+S is cancelled", async () => {
+    await app.driver.findElement(By.css("body")).sendKeys("\uE009s");
+    await cancelDialog("保存");
+    assert.deepEqual(fs.readdirSync(documents), []);
+  });
+
+  it("writes the whole sheet on Control+S under the name it proposes in Documents", async () => {
+    const target = path.join(documents, "sales.csv");
     await app.recordLogs();
     await app.driver.findElement(By.css("body")).sendKeys("\uE009s");
+    await acceptSaveDialog();
     await app.waitFor(async () => fs.existsSync(target) && fs.statSync(target).size > 0,
       "quick save file", 10_000);
     await app.waitFor(async () => (await app.logs()).includes(`CSV保存完了: ${target}`),
@@ -122,12 +133,17 @@ describe("started without files", () => {
     await app.waitFor(async () => (await theme())[0] === "light", "light theme");
   });
 
-  it("opens the files chosen in the open dialog, the first active", async () => {
-    await app.shell("test_dialog_answers", { answers: [[sales, staff]] });
+  it("opens the file chosen in the open dialog and makes it active", async () => {
     await app.driver.findElement(By.css('[data-testid="open-file"]')).click();
-    const tabs = await app.waitForTabs(
-      (t) => t.length === 2 && t.every((tab) => tab.status === "loaded"), "two tabs");
-    assert.deepEqual(tabs.map((t) => t.label), ["sales.csv", "staff_mem....csv"]);
+    await chooseInOpenDialog(sales);
+    let tabs = await app.waitForTabs((t) => t.length === 1 && t[0].status === "loaded", "one tab");
+    assert.equal(tabs[0].label, "sales.csv");
+    assert.ok(tabs[0].active);
+    // Two files dropped together are listed in the order given.
+    await dropFiles([staff, third]);
+    tabs = await app.waitForTabs(
+      (t) => t.length === 3 && t.every((tab) => tab.status === "loaded"), "three tabs");
+    assert.deepEqual(tabs.map((t) => t.label), ["sales.csv", "staff_mem....csv", "c.csv"]);
     assert.ok(tabs[0].active);
     await app.screenshot("sheet-view-light");
     await app.shell("test_prefer_dark", { dark: true });
@@ -165,7 +181,7 @@ describe("started without files", () => {
 
   it("marks a sheet whose import fails and says why", async () => {
     // A folder is no file: the import fails after the sheet was listed.
-    await app.shell("test_drop", { paths: [dir] });
+    await dropFiles([dir]);
     const tabs = await app.waitForTabs((t) => t.some((tab) => tab.status === "failed"), "failed tab");
     const failed = tabs.find((tab) => tab.status === "failed");
     const label = await app.driver.findElement(

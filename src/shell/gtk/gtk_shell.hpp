@@ -8,7 +8,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -50,10 +49,6 @@ public:
     CommandThread& commands() { return commands_; }
     bool automation() const { return automation_; }
 
-    // Answers prepared by tests for the next file dialogs (test build only): each is a JSON
-    // value the dialog returns instead of asking the user.
-    std::deque<nlohmann::json>& scripted_dialog_answers() { return scripted_dialog_answers_; }
-
 private:
     struct Window {
         GtkWindow* window;
@@ -70,7 +65,6 @@ private:
     bool automation_;
     WebKitWebContext* context_;
     std::map<std::string, Window> windows_;
-    std::deque<nlohmann::json> scripted_dialog_answers_;
     bool main_view_claimed_ = false;
     int automation_windows_ = 0;
 };

@@ -146,12 +146,6 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 void show_file_dialog(Shell& shell, const std::string& label, bool save, const json& args,
                       std::unique_ptr<Pending> pending) {
     const bool multiple = !save && args.value("multiple", false);
-    if (shell.automation() && !shell.scripted_dialog_answers().empty()) {
-        json answer = std::move(shell.scripted_dialog_answers().front());
-        shell.scripted_dialog_answers().pop_front();
-        reply_json(pending->reply, pending->context, answer.dump());
-        return;
-    }
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         save ? "保存" : "開く", shell.window(label),
         save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
@@ -196,21 +190,7 @@ void on_clipboard_text(GtkClipboard*, const gchar* text, gpointer data) {
 // Test build only: what a test needs to stand in for the user at the desktop.
 bool handle_test_service(Shell& shell, const std::string& label, const std::string& name,
                          const json& args, Pending& pending) {
-    if (name == "test_dialog_answers") {
-        const auto answers = args.find("answers");
-        if (answers == args.end() || !answers->is_array()) {
-            throw BadArgs("argument \"answers\" must be a list");
-        }
-        for (const json& answer : *answers) {
-            shell.scripted_dialog_answers().push_back(answer);
-        }
-    } else if (name == "test_drop") {
-        const auto paths = args.find("paths");
-        if (paths == args.end() || !paths->is_array()) {
-            throw BadArgs("argument \"paths\" must be a list");
-        }
-        shell.deliver_event(label, "shell-drop", json{{"paths", *paths}});
-    } else if (name == "test_prefer_dark") {
+    if (name == "test_prefer_dark") {
         // What the desktop does when the user switches between light and dark.
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                      args.value("dark", false) ? TRUE : FALSE, nullptr);

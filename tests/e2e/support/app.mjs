@@ -45,10 +45,10 @@ async function waitForPort(port, deadline) {
   throw new Error(`WebKitWebDriver did not listen on port ${port}`);
 }
 
-// Starts the program with `args` as its command line. The returned object's output() is what the
-// driver and the program printed (page logs included), close() ends both and everything they
-// started.
-export async function launch(args = []) {
+// Starts the program with `args` as its command line and `env` added to its environment. The
+// returned object's output() is what the driver printed, close() ends the driver, the program
+// and everything they started.
+export async function launch(args = [], env = {}) {
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build the project first`);
   const port = await freePort();
   let output = "";
@@ -56,6 +56,8 @@ export async function launch(args = []) {
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     stdio: ["ignore", "pipe", "pipe"],
     detached: true,
+    // The driver hands its environment on to the program it starts.
+    env: { ...process.env, ...env },
   });
   driverProcess.stdout.on("data", (chunk) => (output += chunk));
   driverProcess.stderr.on("data", (chunk) => (output += chunk));
