@@ -155,6 +155,12 @@ describe("started without files", () => {
 
   it("creates a blank sheet from the new-sheet dialog without switching", async () => {
     const before = await app.tabs();
+    const dialogs = () => app.driver.findElements(By.css('[data-testid="new-sheet-dialog"]'));
+    // Escape closes it like "キャンセル", although the page keeps Escape from the web view.
+    await app.driver.findElement(By.css('[data-testid="add-sheet"]')).click();
+    await app.waitFor(async () => (await dialogs()).length === 1, "new-sheet dialog");
+    await app.driver.findElement(By.css('[data-testid="new-sheet-columns"]')).sendKeys("\uE00C");
+    await app.waitFor(async () => (await dialogs()).length === 0, "dialog closed by Escape");
     await app.driver.findElement(By.css('[data-testid="add-sheet"]')).click();
     const columns = await app.driver.findElement(By.css('[data-testid="new-sheet-columns"]'));
     const records = await app.driver.findElement(By.css('[data-testid="new-sheet-records"]'));
