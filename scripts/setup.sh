@@ -15,8 +15,9 @@ packages=(
   fonts-noto-cjk
   # end-to-end tests: the WebDriver server for the web view, and a display without a screen
   webkit2gtk-driver xvfb xauth dbus
-  # and the user's hands on that display: keys in the file dialogs, drags from another window
-  xdotool
+  # and the user's hands on that display: keys in the file dialogs, drags from another window,
+  # text on the clipboard
+  xdotool xclip
 )
 
 missing=()
