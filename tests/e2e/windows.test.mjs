@@ -30,10 +30,15 @@ describe("the console window", () => {
     await app.waitFor(async () => (await app.driver.executeScript(
       "return document.querySelector('[data-testid=\"console-page\"]') !== null")), "console page");
     assert.equal(await app.driver.executeScript("return location.pathname"), "/editor/sql");
+    // Its page has the backend's commands but none of the shell's services.
+    assert.deepEqual((await app.invoke("invoke_init")).err, "引数にファイルパスを指定してください");
+    await assert.rejects(app.shell("version"), /not available in this window/);
+    await app.driver.switchTo().window(mainHandle);
     await assert.rejects(app.shell("focus_window", { label: "nowhere" }), /no window "nowhere"/);
   });
 
   it("hears the events of work started from the main window", async () => {
+    await app.driver.switchTo().window(consoleHandle);
     await app.driver.executeScript(`
       window.__heard = [];
       window.__tabvista.listen("emit-open", ({ payload }) => window.__heard.push(payload));`);

@@ -212,6 +212,12 @@ bool handle_test_service(Shell& shell, const std::string& label, const std::stri
 
 void handle_service(Shell& shell, const std::string& window_label, const std::string& name,
                     const json& args, WebKitScriptMessageReply* reply, JSCContext* context) {
+    // Only the main window's page may use the shell; other windows' pages (the console) get
+    // the backend's commands and nothing more.
+    if (window_label != kMainWindowLabel) {
+        reply_error(reply, "Shell service " + name + " is not available in this window");
+        return;
+    }
     auto pending = std::make_unique<Pending>(reply, context);
     const auto answer = [&](const json& value) {
         reply_json(reply, context, value.dump(-1, ' ', false, json::error_handler_t::replace));
