@@ -2,4 +2,6 @@
 // to open; the page asks for them once it has started.
 #include "shell/application.hpp"
 
-int main(int argc, char** argv) { return tabvista::shell::run_application(argc, argv); }
+int main(int argc, char** argv) {
+    return tabvista::shell::run_application(argc, argv);
+}

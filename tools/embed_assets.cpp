@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
         table << "    {" << c_string(relative) << ", file_" << i << ", " << size << ", "
               << raw.size() << "},\n";
     }
-    out << "const Asset kAssets[] = {\n" << table.str() << "};\n} // namespace\n\n"
+    out << "const Asset kAssets[] = {\n"
+        << table.str() << "};\n} // namespace\n\n"
         << "std::span<const Asset> embedded_assets() { return kAssets; }\n\n"
         << "} // namespace tabvista::shell\n";
 

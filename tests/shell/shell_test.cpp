@@ -75,8 +75,10 @@ TEST(EmbeddedAssets, UnknownPathsAreNotFound) {
 
 TEST(EmbeddedAssets, MimeTypes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"a.woff2", "font/woff2"},    {"a.svg", "image/svg+xml"},
-        {"a.json", "application/json"}, {"a.bin", "application/octet-stream"},
+        {"a.woff2", "font/woff2"},
+        {"a.svg", "image/svg+xml"},
+        {"a.json", "application/json"},
+        {"a.bin", "application/octet-stream"},
         {"a.css.map", "application/octet-stream"},
     };
     for (const auto& [path, type] : cases) {

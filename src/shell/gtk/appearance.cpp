@@ -69,7 +69,8 @@ void on_proxy(GObject*, GAsyncResult* result, gpointer) {
     }
     // Kept for the life of the process, to hear every change.
     g_signal_connect(proxy, "g-signal", G_CALLBACK(on_setting_changed), nullptr);
-    g_dbus_proxy_call(proxy, "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
+    g_dbus_proxy_call(proxy, "Read",
+                      g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
                       G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, on_read, nullptr);
 }
 
@@ -84,11 +85,11 @@ void follow_desktop_appearance() {
         (socket.empty() || !g_file_test(socket.c_str(), G_FILE_TEST_EXISTS))) {
         return;
     }
-    g_dbus_proxy_new_for_bus(G_BUS_TYPE_SESSION,
-                             static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES |
-                                                          G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START),
-                             nullptr, kPortalName, kPortalPath, kSettingsInterface, nullptr,
-                             on_proxy, nullptr);
+    g_dbus_proxy_new_for_bus(
+        G_BUS_TYPE_SESSION,
+        static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES |
+                                     G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START),
+        nullptr, kPortalName, kPortalPath, kSettingsInterface, nullptr, on_proxy, nullptr);
 }
 
 } // namespace tabvista::shell::gtk

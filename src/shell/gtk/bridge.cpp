@@ -40,18 +40,18 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
     auto& request = std::get<BridgeMessage>(message);
     webkit_script_message_reply_ref(reply);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    route->shell->commands().post(
-        std::move(request.name), std::move(request.args), [reply, context](Outcome outcome) {
-            run_on_main([reply, context, outcome = std::move(outcome)] {
-                if (outcome.ok) {
-                    reply_json(reply, context, outcome.text);
-                } else {
-                    reply_error(reply, outcome.text);
-                }
-                webkit_script_message_reply_unref(reply);
-                g_object_unref(context);
-            });
-        });
+    route->shell->commands().post(std::move(request.name), std::move(request.args),
+                                  [reply, context](Outcome outcome) {
+                                      run_on_main([reply, context, outcome = std::move(outcome)] {
+                                          if (outcome.ok) {
+                                              reply_json(reply, context, outcome.text);
+                                          } else {
+                                              reply_error(reply, outcome.text);
+                                          }
+                                          webkit_script_message_reply_unref(reply);
+                                          g_object_unref(context);
+                                      });
+                                  });
     return TRUE;
 }
 
@@ -74,9 +74,9 @@ void connect_handler(WebKitUserContentManager* manager, const char* name, GCallb
                      Route route) {
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, nullptr);
     const std::string signal = std::string("script-message-with-reply-received::") + name;
-    g_signal_connect_data(manager, signal.c_str(), callback, new Route(std::move(route)),
-                          [](gpointer data, GClosure*) { delete static_cast<Route*>(data); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        manager, signal.c_str(), callback, new Route(std::move(route)),
+        [](gpointer data, GClosure*) { delete static_cast<Route*>(data); }, GConnectFlags{});
 }
 
 } // namespace

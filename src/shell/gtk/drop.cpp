@@ -54,9 +54,9 @@ void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelection
 void connect_drop(Shell& shell, WebKitWebView* view, const std::string& label) {
     auto* target = new DropTarget{&shell, label};
     g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), target);
-    g_signal_connect_data(view, "drag-data-received", G_CALLBACK(on_drag_data_received), target,
-                          [](gpointer data, GClosure*) { delete static_cast<DropTarget*>(data); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        view, "drag-data-received", G_CALLBACK(on_drag_data_received), target,
+        [](gpointer data, GClosure*) { delete static_cast<DropTarget*>(data); }, GConnectFlags{});
 }
 
 } // namespace tabvista::shell::gtk

@@ -161,8 +161,7 @@ void show_file_dialog(Shell& shell, const std::string& label, bool save, const j
                 } else {
                     const std::filesystem::path path(default_path);
                     if (path.has_parent_path()) {
-                        gtk_file_chooser_set_current_folder(chooser,
-                                                            path.parent_path().c_str());
+                        gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
                     }
                     gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
                 }
@@ -236,8 +235,7 @@ void handle_service(Shell& shell, const std::string& window_label, const std::st
         } else if (name == "documents_dir") {
             answer(documents_folder());
         } else if (name == "open_dialog" || name == "save_dialog") {
-            show_file_dialog(shell, window_label, name == "save_dialog", args,
-                             std::move(pending));
+            show_file_dialog(shell, window_label, name == "save_dialog", args, std::move(pending));
         } else if (name == "clipboard_text") {
             gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
                                        on_clipboard_text, pending.release());

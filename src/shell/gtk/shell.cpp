@@ -15,7 +15,9 @@ gboolean run_work(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void delete_work(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void delete_work(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
 
 bool is_app_uri(const char* uri) {
     return uri != nullptr && std::string_view(uri).starts_with(std::string(kAppOrigin) + "/");
@@ -33,7 +35,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         return TRUE;
     }
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(navigation);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     if (is_app_uri(webkit_uri_request_get_uri(request))) {
         webkit_policy_decision_use(decision);
@@ -91,9 +94,9 @@ Shell::Shell(Dispatcher& dispatcher, bool automation)
 
 WebKitWebView* Shell::create_view(const std::string& label) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    WebKitUserScript* script = webkit_user_script_new(
-        kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
     connect_bridge(*this, manager, label);
@@ -106,8 +109,8 @@ WebKitWebView* Shell::create_view(const std::string& label) {
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", manager,
-        "settings", settings, "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", manager, "settings",
+        settings, "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(manager);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
@@ -139,8 +142,7 @@ WebKitWebView* Shell::open_window(const WindowSpec& spec) {
         std::string label;
     };
     g_signal_connect_data(
-        window, "destroy",
-        G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
             auto* closing = static_cast<Closing*>(data);
             closing->shell->forget_window(closing->label);
         }),

@@ -10,8 +10,7 @@ namespace {
 
 std::vector<gchar*> uris;
 
-void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint,
-                      gpointer) {
+void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
     gtk_selection_data_set_uris(data, uris.data());
 }
 
