@@ -17,39 +17,39 @@ struct Route {
     std::string label;
 };
 
-// The message as the text the page posted; empty when it posted something else.
-std::optional<std::string> message_text(JSCValue* value) {
-    if (!jsc_value_is_string(value)) {
+// The request the page posted, or nothing when it posted something else (then the page has its
+// answer already).
+std::optional<BridgeMessage> read_request(JSCValue* value, WebKitScriptMessageReply* reply) {
+    std::string text;
+    if (jsc_value_is_string(value)) {
+        gchar* chars = jsc_value_to_string(value);
+        text = chars;
+        g_free(chars);
+    }
+    auto message = read_bridge_message(text);
+    if (auto* error = std::get_if<std::string>(&message)) {
+        reply_error(reply, *error);
         return std::nullopt;
     }
-    gchar* text = jsc_value_to_string(value);
-    std::string result(text);
-    g_free(text);
-    return result;
+    return std::move(std::get<BridgeMessage>(message));
 }
 
 gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                    gpointer data) {
     auto* route = static_cast<Route*>(data);
-    const std::optional<std::string> text = message_text(value);
-    auto message = read_bridge_message(text ? *text : std::string_view{});
-    if (auto* error = std::get_if<std::string>(&message)) {
-        reply_error(reply, *error);
+    std::optional<BridgeMessage> request = read_request(value, reply);
+    if (!request) {
         return TRUE;
     }
-    auto& request = std::get<BridgeMessage>(message);
-    webkit_script_message_reply_ref(reply);
-    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    route->shell->commands().post(std::move(request.name), std::move(request.args),
-                                  [reply, context](Outcome outcome) {
-                                      run_on_main([reply, context, outcome = std::move(outcome)] {
+    auto held = std::make_shared<HeldReply>(reply, jsc_value_get_context(value));
+    route->shell->commands().post(std::move(request->name), std::move(request->args),
+                                  [held](Outcome outcome) {
+                                      run_on_main([held, outcome = std::move(outcome)] {
                                           if (outcome.ok) {
-                                              reply_json(reply, context, outcome.text);
+                                              held->json(outcome.text);
                                           } else {
-                                              reply_error(reply, outcome.text);
+                                              held->error(outcome.text);
                                           }
-                                          webkit_script_message_reply_unref(reply);
-                                          g_object_unref(context);
                                       });
                                   });
     return TRUE;
@@ -58,15 +58,10 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
 gboolean on_shell(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                   gpointer data) {
     auto* route = static_cast<Route*>(data);
-    const std::optional<std::string> text = message_text(value);
-    auto message = read_bridge_message(text ? *text : std::string_view{});
-    if (auto* error = std::get_if<std::string>(&message)) {
-        reply_error(reply, *error);
-        return TRUE;
+    if (const std::optional<BridgeMessage> request = read_request(value, reply)) {
+        handle_service(*route->shell, route->label, request->name, request->args, reply,
+                       jsc_value_get_context(value));
     }
-    const auto& request = std::get<BridgeMessage>(message);
-    handle_service(*route->shell, route->label, request.name, request.args, reply,
-                   jsc_value_get_context(value));
     return TRUE;
 }
 

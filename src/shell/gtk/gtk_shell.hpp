@@ -96,6 +96,25 @@ void handle_service(Shell& shell, const std::string& window_label, const std::st
 void reply_json(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& json);
 void reply_error(WebKitScriptMessageReply* reply, const std::string& message);
 
+// A page's message kept for an answer that comes later (from the command thread, a dialog or
+// the clipboard): holds the reply and the script context the answer is made in.
+struct HeldReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+
+    HeldReply(WebKitScriptMessageReply* r, JSCContext* c)
+        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+    ~HeldReply() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
+    HeldReply(const HeldReply&) = delete;
+    HeldReply& operator=(const HeldReply&) = delete;
+
+    void json(const std::string& text) const { reply_json(reply, context, text); }
+    void error(const std::string& message) const { reply_error(reply, message); }
+};
+
 // Delivers files dropped on the view to its page as the "shell-drop" event.
 void connect_drop(Shell& shell, WebKitWebView* view, const std::string& label);
 

@@ -17,20 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-struct Pending {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
-
-    Pending(WebKitScriptMessageReply* r, JSCContext* c)
-        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-    ~Pending() {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-    }
-    Pending(const Pending&) = delete;
-    Pending& operator=(const Pending&) = delete;
-};
-
 class BadArgs : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -117,7 +103,7 @@ void add_filters(GtkFileChooser* chooser, const json& args) {
 }
 
 struct DialogRun {
-    std::unique_ptr<Pending> pending;
+    std::unique_ptr<HeldReply> pending;
     bool multiple;
 };
 
@@ -138,13 +124,12 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
             g_free(name);
         }
     }
-    reply_json(run->pending->reply, run->pending->context,
-               answer.dump(-1, ' ', false, json::error_handler_t::replace));
+    run->pending->json(answer.dump(-1, ' ', false, json::error_handler_t::replace));
     g_object_unref(dialog);
 }
 
 void show_file_dialog(Shell& shell, const std::string& label, bool save, const json& args,
-                      std::unique_ptr<Pending> pending) {
+                      std::unique_ptr<HeldReply> pending) {
     const bool multiple = !save && args.value("multiple", false);
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         save ? "保存" : "開く", shell.window(label),
@@ -180,15 +165,14 @@ void show_file_dialog(Shell& shell, const std::string& label, bool save, const j
 }
 
 void on_clipboard_text(GtkClipboard*, const gchar* text, gpointer data) {
-    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+    std::unique_ptr<HeldReply> pending(static_cast<HeldReply*>(data));
     const json answer = text != nullptr ? json(text) : json(nullptr);
-    reply_json(pending->reply, pending->context,
-               answer.dump(-1, ' ', false, json::error_handler_t::replace));
+    pending->json(answer.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 // Test build only: what a test needs to stand in for the user at the desktop.
 bool handle_test_service(Shell& shell, const std::string& label, const std::string& name,
-                         const json& args, Pending& pending) {
+                         const json& args, HeldReply& pending) {
     if (name == "test_prefer_dark") {
         // What the desktop does when the user switches between light and dark.
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
@@ -197,13 +181,12 @@ bool handle_test_service(Shell& shell, const std::string& label, const std::stri
         // WebDriver reads the document's title; the window's own is the shell's.
         GtkWindow* window = shell.window(args.value("label", label));
         const char* title = window != nullptr ? gtk_window_get_title(window) : nullptr;
-        reply_json(pending.reply, pending.context,
-                   (title != nullptr ? json(title) : json(nullptr)).dump());
+        pending.json((title != nullptr ? json(title) : json(nullptr)).dump());
         return true;
     } else {
         return false;
     }
-    reply_json(pending.reply, pending.context, "null");
+    pending.json("null");
     return true;
 }
 
@@ -217,7 +200,7 @@ void handle_service(Shell& shell, const std::string& window_label, const std::st
         reply_error(reply, "Shell service " + name + " is not available in this window");
         return;
     }
-    auto pending = std::make_unique<Pending>(reply, context);
+    auto pending = std::make_unique<HeldReply>(reply, context);
     const auto answer = [&](const json& value) {
         reply_json(reply, context, value.dump(-1, ' ', false, json::error_handler_t::replace));
     };

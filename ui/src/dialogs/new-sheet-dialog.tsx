@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useRef, useState, type RefObject } from 'react';
 import { Button, Col, Form, Row } from 'react-bootstrap';
 import { ModalDialog } from '../common/modal-dialog';
 import {
@@ -80,41 +80,23 @@ export function NewSheetDialog({ show, onCancel, onCreate }: NewSheetDialogProps
         }}
       >
         <Row className="g-3">
-          <Col sm={6}>
-            <Form.Group controlId="new-sheet-columns">
-              <Form.Label>カラム数</Form.Label>
-              <Form.Control
-                ref={columnsInput}
-                type="text"
-                inputMode="numeric"
-                autoComplete="off"
-                value={columnsText}
-                isInvalid={!columnsValid}
-                onChange={(event) => setColumnsText(event.target.value)}
-                data-testid="new-sheet-columns"
-              />
-              <Form.Text className={columnsValid ? undefined : 'text-danger'}>
-                1〜50の範囲で指定してください
-              </Form.Text>
-            </Form.Group>
-          </Col>
-          <Col sm={6}>
-            <Form.Group controlId="new-sheet-records">
-              <Form.Label>レコード数</Form.Label>
-              <Form.Control
-                type="text"
-                inputMode="numeric"
-                autoComplete="off"
-                value={recordsText}
-                isInvalid={!recordsValid}
-                onChange={(event) => setRecordsText(event.target.value)}
-                data-testid="new-sheet-records"
-              />
-              <Form.Text className={recordsValid ? undefined : 'text-danger'}>
-                1〜10,000の範囲で指定してください
-              </Form.Text>
-            </Form.Group>
-          </Col>
+          <CountField
+            label="カラム数"
+            hint="1〜50の範囲で指定してください"
+            text={columnsText}
+            valid={columnsValid}
+            onChange={setColumnsText}
+            inputRef={columnsInput}
+            testId="new-sheet-columns"
+          />
+          <CountField
+            label="レコード数"
+            hint="1〜10,000の範囲で指定してください"
+            text={recordsText}
+            valid={recordsValid}
+            onChange={setRecordsText}
+            testId="new-sheet-records"
+          />
         </Row>
         <p className="text-info mt-4 mb-0 tv-new-sheet-summary">
           <i className="bi bi-table me-2" aria-hidden="true" />
@@ -122,5 +104,37 @@ export function NewSheetDialog({ show, onCancel, onCreate }: NewSheetDialogProps
         </p>
       </Form>
     </ModalDialog>
+  );
+}
+
+interface CountFieldProps {
+  label: string;
+  hint: string;
+  text: string;
+  valid: boolean;
+  onChange: (text: string) => void;
+  inputRef?: RefObject<HTMLInputElement>;
+  testId: string;
+}
+
+/** One whole-number field of the dialog: typed as text, read by its leading digits. */
+function CountField({ label, hint, text, valid, onChange, inputRef, testId }: CountFieldProps) {
+  return (
+    <Col sm={6}>
+      <Form.Group controlId={testId}>
+        <Form.Label>{label}</Form.Label>
+        <Form.Control
+          ref={inputRef}
+          type="text"
+          inputMode="numeric"
+          autoComplete="off"
+          value={text}
+          isInvalid={!valid}
+          onChange={(event) => onChange(event.target.value)}
+          data-testid={testId}
+        />
+        <Form.Text className={valid ? undefined : 'text-danger'}>{hint}</Form.Text>
+      </Form.Group>
+    </Col>
   );
 }
