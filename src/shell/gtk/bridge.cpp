@@ -6,6 +6,7 @@
 #include "shell/bridge_message.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <optional>
 #include <string>
 
 namespace tabvista::shell::gtk {

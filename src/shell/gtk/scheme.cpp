@@ -3,6 +3,7 @@
 #include "shell/assets.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <optional>
 #include <string>
 
 namespace tabvista::shell::gtk {
