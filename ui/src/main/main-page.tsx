@@ -44,6 +44,11 @@ function MainWindow() {
   const openFiles = useCallback(() => void chooseAndOpenFiles(dispatch), []);
   const activate = useCallback((table: string) => dispatch({ type: 'activated', table }), []);
   const close = useCallback((table: string) => void closeSheet(table, dispatch), []);
+  const unsavedChange = useCallback(
+    (table: string, hasUnsavedChanges: boolean) =>
+      dispatch({ type: 'unsavedChangesSet', table, hasUnsavedChanges }),
+    [],
+  );
 
   return (
     <div className="tv-window">
@@ -51,7 +56,7 @@ function MainWindow() {
         <StartScreen onOpenFile={openFiles} onNewSheet={openNewSheet} />
       ) : (
         <div className="tv-sheet-layout" data-testid="sheet-view">
-          <SheetView key={active.table} sheet={active} />
+          <SheetView key={active.table} sheet={active} onUnsavedChange={unsavedChange} />
           <TabBar
             sheets={state.sheets}
             active={state.active}

@@ -1,0 +1,794 @@
+import {
+  CompactSelection,
+  DataEditorCore,
+  GridCellKind,
+  ImageWindowLoaderImpl,
+  getDefaultTheme,
+  textCellRenderer,
+  type DataEditorRef,
+  type EditListItem,
+  type GridCell,
+  type GridColumn,
+  type GridKeyEventArgs,
+  type GridSelection,
+  type HeaderClickedEventArgs,
+  type CellClickedEventArgs,
+  type Highlight,
+  type Item,
+  type ProvideEditorCallback,
+  type Rectangle,
+} from '@glideapps/glide-data-grid';
+import '@glideapps/glide-data-grid/dist/index.css';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
+import { EMIT_FIRST, clipboardText, invoke, listen } from '../bridge';
+import { useBusy } from '../common/use-busy';
+import { useColorScheme } from '../common/use-color-scheme';
+import { parseClipboardText, pasteBlock } from '../lib/clipboard-text';
+import {
+  filtersArgument,
+  moveColumn,
+  orderArgument,
+  resizeColumn,
+  setColumnWidths,
+  toggleHeaderSort,
+  visibleColumns,
+  type ColumnEntry,
+} from '../lib/column-list';
+import { unixSeconds } from '../lib/edit-statements';
+import { headerButtonAt } from '../lib/header-buttons';
+import { PageModel, type CellWrite, type PageData } from '../lib/page-model';
+import { lastOffset, nextOffset, previousOffset, rowHeaderText } from '../lib/paging';
+import type { SheetEntry } from '../lib/sheet-list';
+import { useStorageStatus } from '../status/use-storage-status';
+import { CellEditor } from './cell-editor';
+import { cachedColumns } from './column-cache';
+import { GridContextMenu, type MenuAction } from './grid-context-menu';
+import { SEARCH_HIGHLIGHT, gridTheme } from './grid-theme';
+import { makeHeaderDrawer } from './header-drawing';
+import { openConsoleWindow } from './open-console';
+import { RowHeights } from './row-heights';
+import { rowMarkerRenderer, type GridRenderer } from './row-marker-renderer';
+import { SheetToolbar } from './sheet-toolbar';
+import { TextMeasure } from './text-measure';
+import { useColumnList } from './use-column-list';
+
+const ROW_HEIGHT = 30;
+const HEADER_HEIGHT = 36;
+const ROW_MARKER_WIDTH = 100;
+const MAX_AUTO_WIDTH = 300;
+const AUTO_SIZE_SAMPLE = 500;
+const EMPTY_SELECTION: GridSelection = {
+  columns: CompactSelection.empty(),
+  rows: CompactSelection.empty(),
+};
+
+interface SelectReply extends PageData {
+  total: number;
+}
+
+export interface GridViewProps {
+  sheet: SheetEntry;
+  /** Told whenever the edit buffer turns empty or not empty. */
+  onUnsavedChange: (table: string, hasUnsavedChanges: boolean) => void;
+  /** Cells of the loaded page to tint as search matches, as [column, row]. */
+  highlights?: readonly Item[];
+}
+
+/** A range of rows, inclusive. */
+interface RowSpan {
+  top: number;
+  bottom: number;
+}
+
+interface OpenEditor {
+  cell: Item;
+  bounds: Rectangle;
+  text: string;
+}
+
+/**
+ * The active sheet's page in a spreadsheet grid with its toolbar: paging, edits kept until the
+ * user applies them, row insertion and deletion, undo and redo.
+ */
+export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) {
+  const table = sheet.table;
+  const busy = useBusy();
+  const { setStatus } = useStorageStatus();
+  const scheme = useColorScheme();
+  const theme = useMemo(() => ({ ...getDefaultTheme(), ...gridTheme(scheme) }), [scheme]);
+  const measure = useMemo(() => new TextMeasure(theme), [theme]);
+
+  const editor = useRef<DataEditorRef>(null);
+  const container = useRef<HTMLDivElement>(null);
+  const alive = useRef(true);
+  const [model, setModel] = useState<PageModel | null>(null);
+  const modelRef = useRef<PageModel | null>(null);
+  const [version, setVersion] = useState(0);
+  const bump = useCallback(() => setVersion((value) => value + 1), []);
+  const [paging, setPaging] = useState({ offset: 0, pageSize: 1000 });
+  const pagingRef = useRef(paging);
+  const [selection, setSelection] = useState<GridSelection>(EMPTY_SELECTION);
+  const selectionRef = useRef(selection);
+  const previousSelection = useRef(selection);
+  const lastSelection = useRef<GridSelection | null>(null);
+  const autoSizePending = useRef(cachedColumns(table).length === 0);
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const [ownEditor, setOwnEditor] = useState<OpenEditor | null>(null);
+
+  const columnList = useColumnList(sheet, () => {
+    setTimeout(() => void loadPage(), 100);
+  });
+  const columnsRef = useRef(columnList.columns);
+  columnsRef.current = columnList.columns;
+
+  // --- The edit buffer's flag on the sheet list -------------------------------------------------
+  const reportedUnsaved = useRef(false);
+  const hasEdits = model?.hasEdits ?? false;
+  useEffect(() => {
+    if (reportedUnsaved.current === hasEdits) return;
+    reportedUnsaved.current = hasEdits;
+    onUnsavedChange(table, hasEdits);
+  }, [hasEdits, version, table, onUnsavedChange]);
+  useEffect(
+    () => () => {
+      alive.current = false;
+      if (reportedUnsaved.current) onUnsavedChange(table, false);
+    },
+    [table, onUnsavedChange],
+  );
+
+  // --- Columns shown ------------------------------------------------------------------------------
+  // Only columns the page was loaded with are shown: a column the import added since has no values
+  // here, and an edit must not write it as empty.
+  const shownEntries = useMemo(() => {
+    const visible = visibleColumns(columnList.columns);
+    return model ? visible.filter((entry) => model.columns.includes(entry.origin)) : visible;
+  }, [columnList.columns, model]);
+  const shownRef = useRef(shownEntries);
+  shownRef.current = shownEntries;
+  const gridColumns = useMemo<GridColumn[]>(
+    () =>
+      shownEntries.length > 0
+        ? shownEntries.map((entry) => ({ id: entry.origin, title: entry.name, width: entry.width }))
+        : [{ id: '', title: '', width: 150 }],
+    [shownEntries],
+  );
+  const drawHeader = useMemo(() => makeHeaderDrawer(shownEntries), [shownEntries]);
+  const rowCount = model?.rows.length ?? 0;
+
+  // --- Loading the page ---------------------------------------------------------------------------
+  const scroller = () => container.current?.querySelector<HTMLElement>('.dvn-scroller') ?? null;
+
+  const loadPage = useCallback(async () => {
+    const list = columnsRef.current;
+    const visible = visibleColumns(list);
+    if (visible.length === 0) return;
+    const end = busy.begin();
+    const scroll = scroller();
+    const position = scroll ? { left: scroll.scrollLeft, top: scroll.scrollTop } : null;
+    const { offset, pageSize } = pagingRef.current;
+    try {
+      const reply = await invoke<SelectReply>('invoke_select', {
+        table,
+        columns: visible.map((entry) => entry.origin),
+        offset,
+        limit: pageSize,
+        order: orderArgument(list),
+        filters: filtersArgument(list),
+      });
+      if (!alive.current) return;
+      const next = new PageModel(
+        table,
+        visible.map((entry) => entry.origin),
+        reply,
+      );
+      modelRef.current = next;
+      setModel(next);
+      bump();
+      if (autoSizePending.current) {
+        setTimeout(() => autoSize(next), 100);
+      } else if (lastSelection.current) {
+        changeSelection(clampSelection(lastSelection.current, Math.max(1, next.rows.length)));
+      }
+      requestAnimationFrame(() => {
+        const element = scroller();
+        if (element && position) {
+          element.scrollLeft = position.left;
+          element.scrollTop = position.top;
+        }
+      });
+      if (offset > 0 && pageSize > 0) void fetchOrdinalBefore(next, list, offset);
+    } catch {
+      // The grid keeps what it showed.
+    } finally {
+      end();
+    }
+    // Everything read here comes from refs; the callback stays the same for the view's life.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [table]);
+
+  /** The stored ordinal of the row just before the page, which rows inserted above it need. */
+  const fetchOrdinalBefore = async (page: PageModel, list: ColumnEntry[], offset: number) => {
+    try {
+      const reply = await invoke<SelectReply>('invoke_select', {
+        table,
+        columns: [page.columns[0]],
+        offset: offset - 1,
+        limit: 1,
+        order: orderArgument(list),
+        filters: filtersArgument(list),
+      });
+      const ordinal = reply.storedOrdinals[0] ?? reply.ordinals[0];
+      if (typeof ordinal === 'number') page.ordinalBeforePage = ordinal;
+    } catch {
+      // Rows inserted above the first row then go between 0 and that row.
+    }
+  };
+
+  const autoSize = (page: PageModel) => {
+    if (!alive.current) return;
+    const widths = new Map<string, number>();
+    const list = columnsRef.current;
+    for (const entry of visibleColumns(list)) {
+      let width = measure.headerWidth(entry.name) + 40;
+      const column = page.columns.indexOf(entry.origin);
+      const sample = Math.min(page.rows.length, AUTO_SIZE_SAMPLE);
+      for (let row = 0; row < sample && column >= 0; row++) {
+        width = Math.max(width, measure.cellWidth(page.rows[row].cells[column] ?? ''));
+      }
+      widths.set(entry.origin, Math.min(MAX_AUTO_WIDTH, Math.max(width, 50)));
+    }
+    autoSizePending.current = false;
+    columnList.setColumns(setColumnWidths(list, widths));
+  };
+
+  useEffect(() => listen(EMIT_FIRST, () => void loadPage()), [loadPage]);
+
+  const goTo = (offset: number, pageSize = pagingRef.current.pageSize) => {
+    pagingRef.current = { offset, pageSize };
+    setPaging(pagingRef.current);
+    void loadPage();
+  };
+
+  // --- Row heights that follow wrapped text ---------------------------------------------------------
+  const heights = useMemo(() => {
+    if (!model) return null;
+    const columns = shownEntries.map((entry) => ({
+      index: model.columns.indexOf(entry.origin),
+      width: entry.width,
+    }));
+    return new RowHeights(model.rows.length, ROW_HEIGHT, (row) => {
+      const cells = model.rows[row]?.cells;
+      let height = ROW_HEIGHT;
+      if (!cells) return height;
+      for (const { index, width } of columns) {
+        const text = cells[index];
+        if (text) height = Math.max(height, measure.cellHeight(text, width, ROW_HEIGHT));
+      }
+      return height;
+    });
+    // A new measurement whenever rows or widths change; `version` marks edits, undo and redo.
+  }, [model, shownEntries, measure, version]);
+  const [heightsVersion, setHeightsVersion] = useState(0);
+  const visibleRows = useRef({ y: 0, height: 40 });
+
+  useEffect(() => {
+    if (!heights) return;
+    const { y, height } = visibleRows.current;
+    if (heights.measureRange(y - 10, y + height + 40)) setHeightsVersion((value) => value + 1);
+    let timer: ReturnType<typeof setTimeout>;
+    const step = () => {
+      const { changed, done } = heights.measureSome(2000);
+      if (changed) setHeightsVersion((value) => value + 1);
+      if (!done) timer = setTimeout(step, 30);
+    };
+    timer = setTimeout(step, 200);
+    return () => clearTimeout(timer);
+  }, [heights]);
+
+  const rowHeight = useCallback(
+    (row: number) => heights?.get(row) ?? ROW_HEIGHT,
+    // heightsVersion gives the grid a new function, and so a new layout, after each measurement.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [heights, heightsVersion],
+  );
+
+  const onVisibleRegionChanged = useCallback(
+    (range: Rectangle) => {
+      visibleRows.current = { y: range.y, height: range.height };
+      if (heights?.measureRange(range.y - 10, range.y + range.height + 40)) {
+        setHeightsVersion((value) => value + 1);
+      }
+    },
+    [heights],
+  );
+
+  // --- Cells ------------------------------------------------------------------------------------
+  const getCellContent = useCallback(
+    ([column, row]: Item): GridCell => {
+      const page = modelRef.current;
+      const origin = shownRef.current[column]?.origin;
+      const text = page && origin !== undefined ? (page.cell(row, origin) ?? '') : '';
+      return {
+        kind: GridCellKind.Text,
+        data: text,
+        displayData: text,
+        allowOverlay: origin !== undefined,
+        allowWrapping: true,
+        readonly: origin === undefined,
+      };
+    },
+    // The grid asks again when `version` changes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [model, version, shownEntries],
+  );
+
+  const rowLabel = useCallback((row: number) => {
+    const entry = modelRef.current?.rows[row];
+    return rowHeaderText(entry && entry.id > 0 ? entry.position : null);
+  }, []);
+  const renderers = useMemo(
+    () => [textCellRenderer as unknown as GridRenderer, rowMarkerRenderer(rowLabel)],
+    [rowLabel],
+  );
+  const imageWindowLoader = useMemo(() => new ImageWindowLoaderImpl(), []);
+
+  const write = useCallback(
+    (writes: CellWrite[]) => {
+      const page = modelRef.current;
+      if (!page) return;
+      const shown = shownRef.current.map((entry) => entry.origin);
+      if (page.writeCells(writes, shown)) bump();
+    },
+    [bump],
+  );
+
+  const onCellsEdited = useCallback(
+    (items: readonly EditListItem[]) => {
+      write(
+        items.flatMap(({ location: [column, row], value }) => {
+          const origin = shownRef.current[column]?.origin;
+          if (origin === undefined || value.kind !== GridCellKind.Text) return [];
+          return [{ row, column: origin, value: value.data }];
+        }),
+      );
+      return true;
+    },
+    [write],
+  );
+
+  const pasteAt = useCallback(
+    (start: Item, block: string[][]) => {
+      const page = modelRef.current;
+      if (!page || block.length === 0) return;
+      const shown = shownRef.current;
+      const { writes } = pasteBlock(page.rows.length, shown.length, start[1], start[0], block);
+      write(writes.map(({ row, column, value }) => ({ row, column: shown[column].origin, value })));
+    },
+    [write],
+  );
+
+  const onPaste = useCallback(
+    (target: Item, values: readonly (readonly string[])[]) => {
+      pasteAt(
+        target,
+        values.map((line) => [...line]),
+      );
+      return false;
+    },
+    [pasteAt],
+  );
+
+  // --- Selection ----------------------------------------------------------------------------------
+  const changeSelection = (next: GridSelection) => {
+    previousSelection.current = selectionRef.current;
+    selectionRef.current = next;
+    setSelection(next);
+    if (next.current || next.rows.length > 0) lastSelection.current = next;
+  };
+
+  // The status bar reports the selected values once the selection settles.
+  useEffect(() => {
+    const timer = setTimeout(() => {
+      const page = modelRef.current;
+      const values: string[] = [];
+      if (page) {
+        for (const range of selectedRanges(selection, page.rows.length, shownRef.current.length)) {
+          for (let row = range.y; row < range.y + range.height; row++) {
+            for (let column = range.x; column < range.x + range.width; column++) {
+              const origin = shownRef.current[column]?.origin;
+              if (origin !== undefined && row < page.rows.length) {
+                values.push(page.cell(row, origin) ?? '');
+              }
+            }
+          }
+        }
+      }
+      setStatus((status) => ({ ...status, selected: values }));
+    }, 120);
+    return () => clearTimeout(timer);
+  }, [selection, version, setStatus]);
+
+  const onHeaderClicked = useCallback(
+    (column: number, event: HeaderClickedEventArgs) => {
+      const button = headerButtonAt(
+        event.bounds.width,
+        event.bounds.height,
+        event.localEventX,
+        event.localEventY,
+      );
+      if (!button) return;
+      event.preventDefault();
+      // A press on a button is not a column selection.
+      changeSelection(previousSelection.current);
+      if (button === 'filter') return;
+      const origin = shownRef.current[column]?.origin;
+      const position = visibleColumns(columnsRef.current).findIndex((e) => e.origin === origin);
+      if (position < 0) return;
+      const next = toggleHeaderSort(
+        columnsRef.current,
+        position,
+        button === 'sortUp' ? 'asc' : 'desc',
+      );
+      columnsRef.current = next;
+      columnList.setColumns(next);
+      void loadPage();
+    },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [loadPage],
+  );
+
+  const visiblePosition = (gridColumn: number) => {
+    const origin = shownRef.current[gridColumn]?.origin;
+    return visibleColumns(columnsRef.current).findIndex((entry) => entry.origin === origin);
+  };
+
+  const onColumnMoved = (from: number, to: number) => {
+    const start = visiblePosition(from);
+    const end = visiblePosition(to);
+    if (start < 0 || end < 0) return;
+    columnList.setColumns(moveColumn(columnsRef.current, start, end));
+  };
+
+  const onColumnResize = (_column: GridColumn, width: number, index: number) => {
+    const position = visiblePosition(index);
+    if (position >= 0) columnList.setColumns(resizeColumn(columnsRef.current, position, width));
+  };
+
+  // --- Row actions, undo and redo -------------------------------------------------------------------
+  const undo = () => {
+    if (modelRef.current?.undo()) afterRowChange();
+  };
+  const redo = () => {
+    if (modelRef.current?.redo()) afterRowChange();
+  };
+  const afterRowChange = () => {
+    const rows = Math.max(1, modelRef.current?.rows.length ?? 0);
+    changeSelection(clampSelection(selectionRef.current, rows));
+    bump();
+  };
+
+  const insertRows = (where: 'above' | 'below') => {
+    const span = firstRowSpan(selectionRef.current);
+    if (!span || !modelRef.current) return;
+    modelRef.current.insertRows(span.top, span.bottom, where);
+    afterRowChange();
+  };
+
+  const deleteRows = () => {
+    const span = firstRowSpan(selectionRef.current);
+    if (!span || !modelRef.current) return;
+    modelRef.current.deleteRows(span.top, span.bottom, unixSeconds());
+    afterRowChange();
+  };
+
+  const apply = async () => {
+    const page = modelRef.current;
+    if (!page || !page.hasEdits) return;
+    const end = busy.begin();
+    try {
+      await invoke('invoke_update', { table, list: page.statements() });
+    } catch {
+      // The backend applied none of the list; the buffer stays for another try.
+      end();
+      return;
+    }
+    end();
+    await loadPage();
+  };
+
+  const onKeyDown = (event: GridKeyEventArgs) => {
+    const key = event.key.toLowerCase();
+    if (event.ctrlKey && !event.altKey && (key === 'z' || key === 'y')) {
+      event.cancel();
+      event.preventDefault();
+      if (key === 'z' && !event.shiftKey) undo();
+      else redo();
+      return;
+    }
+    startEditingWithText(event);
+  };
+
+  /**
+   * The grid starts editing only on ASCII keys. Kana typed directly, or a key an input method is
+   * about to compose, must open the editor as well.
+   */
+  const startEditingWithText = (event: GridKeyEventArgs) => {
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const composing = event.key === 'Process' || event.keyCode === 229;
+    const printable = [...event.key].length === 1 && !/^[\x00-\x7f]$/.test(event.key);
+    if (!composing && !printable) return;
+    const current = selectionRef.current.current;
+    if (!current || !event.bounds || shownRef.current[current.cell[0]] === undefined) return;
+    event.cancel();
+    if (printable) event.preventDefault();
+    setOwnEditor({ cell: current.cell, bounds: event.bounds, text: printable ? event.key : '' });
+  };
+
+  const finishOwnEditor = (text: string | undefined, movement: readonly [number, number]) => {
+    const open = ownEditor;
+    setOwnEditor(null);
+    if (!open) return;
+    const [column, row] = open.cell;
+    const origin = shownRef.current[column]?.origin;
+    if (text !== undefined && origin !== undefined) write([{ row, column: origin, value: text }]);
+    const rows = Math.max(1, modelRef.current?.rows.length ?? 0);
+    const next: Item = [
+      Math.max(0, Math.min(shownRef.current.length - 1, column + movement[0])),
+      Math.max(0, Math.min(rows - 1, row + movement[1])),
+    ];
+    changeSelection(cellSelection(next));
+    editor.current?.focus();
+  };
+
+  const provideEditor = useCallback<ProvideEditorCallback<GridCell>>(
+    () => ({
+      disablePadding: true,
+      editor: ({ value, initialValue, onChange, onFinishedEditing, target }) => (
+        <CellEditor
+          value={initialValue ?? (value.kind === GridCellKind.Text ? value.data : '')}
+          minWidth={target.width}
+          minHeight={target.height}
+          onChange={(text) => onChange({ ...value, data: text } as GridCell)}
+          onFinish={(text, movement) =>
+            onFinishedEditing(
+              text === undefined ? undefined : ({ ...value, data: text } as GridCell),
+              movement,
+            )
+          }
+        />
+      ),
+    }),
+    [],
+  );
+
+  // --- Context menu ---------------------------------------------------------------------------------
+  const onCellContextMenu = (cell: Item, event: CellClickedEventArgs) => {
+    event.preventDefault();
+    if (!selectionContains(selectionRef.current, cell)) changeSelection(cellSelection(cell));
+    setMenu({ x: event.bounds.x + event.localEventX, y: event.bounds.y + event.localEventY });
+  };
+
+  const menuEnabled = (): Record<MenuAction, boolean> => {
+    const current = selectionRef.current;
+    const single = (current.current?.rangeStack.length ?? 0) === 0;
+    const span = firstRowSpan(current);
+    return {
+      cut: single,
+      copy: single,
+      paste: true,
+      insertAbove: span !== null,
+      insertBelow: span !== null,
+      deleteRows: span !== null && current.columns.length === 0 && (model?.rows.length ?? 0) > 0,
+      undo: model?.canUndo ?? false,
+      redo: model?.canRedo ?? false,
+    };
+  };
+
+  const onMenuAction = async (action: MenuAction) => {
+    switch (action) {
+      case 'cut':
+        await editor.current?.emit('copy');
+        await editor.current?.emit('delete');
+        break;
+      case 'copy':
+        await editor.current?.emit('copy');
+        break;
+      case 'paste': {
+        const current = selectionRef.current.current;
+        const text = await clipboardText().catch(() => null);
+        if (!current || text === null) return;
+        pasteAt([current.range.x, current.range.y], parseClipboardText(text));
+        break;
+      }
+      case 'insertAbove':
+      case 'insertBelow':
+        insertRows(action === 'insertAbove' ? 'above' : 'below');
+        break;
+      case 'deleteRows':
+        deleteRows();
+        break;
+      case 'undo':
+        undo();
+        break;
+      case 'redo':
+        redo();
+        break;
+    }
+    editor.current?.focus();
+  };
+
+  // Cut from the keyboard clears the cells through the grid; the copy half goes to the system.
+  const highlightRegions = useMemo<Highlight[] | undefined>(
+    () =>
+      highlights?.map(([x, y]) => ({
+        color: SEARCH_HIGHLIGHT[scheme],
+        range: { x, y, width: 1, height: 1 },
+        style: 'no-outline' as const,
+      })),
+    [highlights, scheme],
+  );
+
+  return (
+    <div className="tv-grid-area" data-testid="grid-area" data-table={table}>
+      <SheetToolbar
+        offset={paging.offset}
+        pageSize={paging.pageSize}
+        total={columnList.total}
+        rows={rowCount}
+        hasEdits={hasEdits}
+        onFirst={() => goTo(0)}
+        onPrevious={() => goTo(previousOffset(paging.offset, paging.pageSize))}
+        onNext={() => goTo(nextOffset(paging.offset, paging.pageSize, columnList.total))}
+        onLast={() => goTo(lastOffset(paging.pageSize, columnList.total))}
+        onPageSize={(size) => goTo(0, size)}
+        onReload={() => void loadPage()}
+        onApply={() => void apply()}
+        onConsole={() => void openConsoleWindow().catch(() => undefined)}
+      />
+      <div
+        className="tv-grid"
+        ref={container}
+        data-testid="grid"
+        data-rows={rowCount}
+        data-version={version}
+      >
+        <DataEditorCore
+          ref={editor}
+          width="100%"
+          height="100%"
+          columns={gridColumns}
+          rows={Math.max(1, rowCount)}
+          getCellContent={getCellContent}
+          renderers={renderers}
+          imageWindowLoader={imageWindowLoader}
+          theme={theme}
+          rowMarkers={{ kind: 'clickable-number', width: ROW_MARKER_WIDTH, startIndex: 0 }}
+          rowHeight={rowHeight}
+          headerHeight={HEADER_HEIGHT}
+          drawHeader={drawHeader}
+          onHeaderClicked={onHeaderClicked}
+          onColumnMoved={onColumnMoved}
+          onColumnResize={onColumnResize}
+          minColumnWidth={40}
+          maxColumnWidth={2000}
+          gridSelection={selection}
+          onGridSelectionChange={changeSelection}
+          rangeSelect="multi-rect"
+          columnSelect="multi"
+          rowSelect="multi"
+          onCellsEdited={onCellsEdited}
+          onPaste={onPaste}
+          fillHandle
+          provideEditor={provideEditor}
+          onKeyDown={onKeyDown}
+          onCellContextMenu={onCellContextMenu}
+          onVisibleRegionChanged={onVisibleRegionChanged}
+          highlightRegions={highlightRegions}
+          getCellsForSelection
+          smoothScrollX
+          smoothScrollY
+          isOutsideClick={() => true}
+        />
+      </div>
+      {menu && (
+        <GridContextMenu
+          x={menu.x}
+          y={menu.y}
+          enabled={menuEnabled()}
+          onAction={(action) => void onMenuAction(action)}
+          onClose={() => setMenu(null)}
+        />
+      )}
+      {ownEditor &&
+        createPortal(
+          <div
+            className="tv-own-editor"
+            style={{ left: ownEditor.bounds.x, top: ownEditor.bounds.y }}
+          >
+            <CellEditor
+              value={ownEditor.text}
+              minWidth={ownEditor.bounds.width}
+              minHeight={ownEditor.bounds.height}
+              commitOnBlur
+              onFinish={finishOwnEditor}
+            />
+          </div>,
+          document.body,
+        )}
+    </div>
+  );
+}
+
+function cellSelection(cell: Item): GridSelection {
+  return {
+    columns: CompactSelection.empty(),
+    rows: CompactSelection.empty(),
+    current: {
+      cell,
+      range: { x: cell[0], y: cell[1], width: 1, height: 1 },
+      rangeStack: [],
+    },
+  };
+}
+
+/** The selected rectangles in the order the user made them. */
+function selectedRanges(selection: GridSelection, rows: number, columns: number): Rectangle[] {
+  const ranges: Rectangle[] = [];
+  if (selection.current) {
+    ranges.push(...selection.current.rangeStack, selection.current.range);
+  }
+  for (const column of selection.columns) {
+    ranges.push({ x: column, y: 0, width: 1, height: rows });
+  }
+  for (const row of selection.rows) {
+    ranges.push({ x: 0, y: row, width: columns, height: 1 });
+  }
+  return ranges;
+}
+
+/** Rows of the first selected range: a row-header selection or the first rectangle. */
+function firstRowSpan(selection: GridSelection): RowSpan | null {
+  const first = selection.rows.first();
+  if (first !== undefined) {
+    let bottom = first;
+    while (selection.rows.hasIndex(bottom + 1)) bottom++;
+    return { top: first, bottom };
+  }
+  const current = selection.current;
+  if (!current) return null;
+  const range = current.rangeStack[0] ?? current.range;
+  return { top: range.y, bottom: range.y + range.height - 1 };
+}
+
+function selectionContains(selection: GridSelection, [column, row]: Item): boolean {
+  if (selection.rows.hasIndex(row) || selection.columns.hasIndex(column)) return true;
+  const current = selection.current;
+  if (!current) return false;
+  return [...current.rangeStack, current.range].some(
+    (range) =>
+      column >= range.x &&
+      column < range.x + range.width &&
+      row >= range.y &&
+      row < range.y + range.height,
+  );
+}
+
+/** Keeps a selection inside a grid that has lost rows. */
+function clampSelection(selection: GridSelection, rows: number): GridSelection {
+  const current = selection.current;
+  if (!current) return selection;
+  const clampRange = (range: Rectangle): Rectangle => {
+    const y = Math.min(range.y, rows - 1);
+    return { ...range, y, height: Math.max(1, Math.min(range.height, rows - y)) };
+  };
+  return {
+    ...selection,
+    current: {
+      cell: [current.cell[0], Math.min(current.cell[1], rows - 1)],
+      range: clampRange(current.range),
+      rangeStack: current.rangeStack.map(clampRange),
+    },
+  };
+}

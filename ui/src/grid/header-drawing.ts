@@ -1,0 +1,86 @@
+import type { DrawHeaderCallback } from '@glideapps/glide-data-grid';
+import type { ColumnEntry } from '../lib/column-list';
+import { headerButtons, type Box } from '../lib/header-buttons';
+
+const ACTIVE = '#0d6efd';
+const IDLE = '#6c757d';
+
+/** Draws a column header: the name, cut with an ellipsis, and its sort and filter buttons. */
+export function makeHeaderDrawer(entries: readonly ColumnEntry[]): DrawHeaderCallback {
+  return ({ ctx, rect, theme, columnIndex }) => {
+    const entry = entries[columnIndex];
+    if (!entry) return;
+    const buttons = headerButtons(rect);
+    const left = rect.x + theme.cellHorizontalPadding;
+
+    ctx.save();
+    ctx.font = `${theme.headerFontStyle} ${theme.fontFamily}`;
+    ctx.fillStyle = theme.textHeader;
+    ctx.textBaseline = 'middle';
+    ctx.fillText(
+      ellipsize(ctx, entry.name, buttons.textRight - left),
+      left,
+      rect.y + rect.height / 2,
+    );
+
+    const order = entry.sorting?.sortOrder;
+    drawArrow(ctx, buttons.sortUp, 'up', order === 'asc');
+    drawArrow(ctx, buttons.sortDown, 'down', order === 'desc');
+    drawFunnel(ctx, buttons.filter, entry.filters.length > 0);
+    ctx.restore();
+  };
+}
+
+function ellipsize(ctx: CanvasRenderingContext2D, text: string, room: number): string {
+  if (room <= 0) return '';
+  if (ctx.measureText(text).width <= room) return text;
+  const characters = [...text];
+  let low = 0;
+  let high = characters.length;
+  while (low < high) {
+    const middle = Math.ceil((low + high) / 2);
+    if (ctx.measureText(characters.slice(0, middle).join('') + '…').width <= room) low = middle;
+    else high = middle - 1;
+  }
+  return low === 0 ? '' : characters.slice(0, low).join('') + '…';
+}
+
+function drawArrow(ctx: CanvasRenderingContext2D, box: Box, direction: 'up' | 'down', on: boolean) {
+  const centerX = box.x + box.width / 2;
+  const size = 4;
+  const centerY = box.y + box.height / 2 + (direction === 'up' ? 1 : -1);
+  ctx.globalAlpha = on ? 1 : 0.3;
+  ctx.fillStyle = on ? ACTIVE : IDLE;
+  ctx.beginPath();
+  if (direction === 'up') {
+    ctx.moveTo(centerX, centerY - size);
+    ctx.lineTo(centerX + size, centerY + size / 2);
+    ctx.lineTo(centerX - size, centerY + size / 2);
+  } else {
+    ctx.moveTo(centerX, centerY + size);
+    ctx.lineTo(centerX + size, centerY - size / 2);
+    ctx.lineTo(centerX - size, centerY - size / 2);
+  }
+  ctx.closePath();
+  ctx.fill();
+  ctx.globalAlpha = 1;
+}
+
+function drawFunnel(ctx: CanvasRenderingContext2D, box: Box, on: boolean) {
+  const x = box.x + 2;
+  const y = box.y + 3;
+  const width = box.width - 4;
+  const height = box.height - 6;
+  ctx.globalAlpha = on ? 1 : 0.4;
+  ctx.fillStyle = on ? ACTIVE : IDLE;
+  ctx.beginPath();
+  ctx.moveTo(x, y);
+  ctx.lineTo(x + width, y);
+  ctx.lineTo(x + width * 0.62, y + height * 0.5);
+  ctx.lineTo(x + width * 0.62, y + height);
+  ctx.lineTo(x + width * 0.38, y + height * 0.8);
+  ctx.lineTo(x + width * 0.38, y + height * 0.5);
+  ctx.closePath();
+  ctx.fill();
+  ctx.globalAlpha = 1;
+}

@@ -1,0 +1,155 @@
+import { Dropdown, OverlayTrigger, Tooltip } from 'react-bootstrap';
+import {
+  PAGE_SIZES,
+  canGoNext,
+  canGoPrevious,
+  pageSizeLabel,
+  rangeText,
+  totalText,
+} from '../lib/paging';
+
+interface ToolbarButtonProps {
+  icon: string;
+  tooltip: string;
+  onClick?: () => void;
+  disabled?: boolean;
+  warning?: boolean;
+  testId: string;
+}
+
+function ToolbarButton({ icon, tooltip, onClick, disabled, warning, testId }: ToolbarButtonProps) {
+  return (
+    <OverlayTrigger placement="bottom" trigger="hover" overlay={<Tooltip>{tooltip}</Tooltip>}>
+      {/* The wrapper keeps the tooltip working while the button is disabled. */}
+      <span className="tv-toolbar-slot">
+        <button
+          type="button"
+          className={`btn btn-sm tv-toolbar-button${warning ? ' btn-warning' : ''}`}
+          aria-label={tooltip}
+          disabled={disabled}
+          onClick={onClick}
+          data-testid={testId}
+        >
+          <i className={`bi ${icon}`} aria-hidden="true" />
+        </button>
+      </span>
+    </OverlayTrigger>
+  );
+}
+
+export interface SheetToolbarProps {
+  offset: number;
+  pageSize: number;
+  total: number;
+  rows: number;
+  hasEdits: boolean;
+  onFirst: () => void;
+  onPrevious: () => void;
+  onNext: () => void;
+  onLast: () => void;
+  onPageSize: (size: number) => void;
+  onReload: () => void;
+  onApply: () => void;
+  onConsole: () => void;
+}
+
+/** Paging, reload and apply on the left; the sheet's wider tools and the row counts on the right. */
+export function SheetToolbar(props: SheetToolbarProps) {
+  const { offset, pageSize, total, rows, hasEdits } = props;
+  return (
+    <div className="tv-sheet-toolbar" data-testid="sheet-toolbar">
+      <div className="tv-toolbar-group">
+        <ToolbarButton
+          icon="bi-chevron-double-left"
+          tooltip="最初のデータまで移動する"
+          onClick={props.onFirst}
+          testId="page-first"
+        />
+        <ToolbarButton
+          icon="bi-chevron-left"
+          tooltip="前のページを表示する"
+          onClick={props.onPrevious}
+          disabled={!canGoPrevious(offset)}
+          testId="page-previous"
+        />
+        <Dropdown onSelect={(key) => key !== null && props.onPageSize(Number(key))}>
+          <OverlayTrigger
+            placement="bottom"
+            trigger="hover"
+            overlay={<Tooltip>表示件数を変更する</Tooltip>}
+          >
+            <Dropdown.Toggle
+              size="sm"
+              variant="outline-secondary"
+              className="tv-page-size"
+              data-testid="page-size"
+            >
+              {pageSizeLabel(pageSize)}
+            </Dropdown.Toggle>
+          </OverlayTrigger>
+          <Dropdown.Menu>
+            {PAGE_SIZES.map((size) => (
+              <Dropdown.Item
+                key={size}
+                eventKey={String(size)}
+                active={size === pageSize}
+                data-testid={`page-size-${size}`}
+              >
+                {pageSizeLabel(size)}
+              </Dropdown.Item>
+            ))}
+          </Dropdown.Menu>
+        </Dropdown>
+        <ToolbarButton
+          icon="bi-chevron-right"
+          tooltip="次のページを表示する"
+          onClick={props.onNext}
+          disabled={!canGoNext(offset, pageSize, total)}
+          testId="page-next"
+        />
+        <ToolbarButton
+          icon="bi-chevron-double-right"
+          tooltip="最後のデータまで移動する"
+          onClick={props.onLast}
+          testId="page-last"
+        />
+        <ToolbarButton
+          icon="bi-arrow-clockwise"
+          tooltip="再度データを取得する"
+          onClick={props.onReload}
+          testId="reload"
+        />
+        <ToolbarButton
+          icon="bi-arrow-up"
+          tooltip="修正を SQLite に反映する"
+          onClick={props.onApply}
+          disabled={!hasEdits}
+          warning={hasEdits}
+          testId="apply"
+        />
+      </div>
+      <div className="tv-toolbar-group">
+        {/* The advanced settings and export dialogs are opened from here once they exist. */}
+        <ToolbarButton icon="bi-list" tooltip="高度な機能を使用する" disabled testId="advanced" />
+        <ToolbarButton
+          icon="bi-database"
+          tooltip="任意のSQLを実行"
+          onClick={props.onConsole}
+          testId="open-console"
+        />
+        <span className="tv-range-text" data-testid="range-text">
+          {rangeText(offset, pageSize, total, rows)}
+        </span>
+        <span className="tv-total-text" data-testid="total-text">
+          {totalText(total)}
+        </span>
+        <ToolbarButton
+          icon="bi-box-arrow-up-right"
+          tooltip="CSVファイルをエクスポート"
+          disabled
+          testId="export"
+        />
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,64 @@
+/** A rectangle in a column header's own coordinates, or in the canvas's when drawing. */
+export interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export interface HeaderButtons {
+  sortUp: Box;
+  sortDown: Box;
+  filter: Box;
+  /** Right end of the room left for the column's name. */
+  textRight: number;
+}
+
+export type HeaderButton = 'sortUp' | 'sortDown' | 'filter';
+
+/** Room kept free at the header's right edge for the grid's resize grip. */
+const GRIP = 7;
+const FILTER_SIZE = 16;
+const SORT_WIDTH = 12;
+const GAP = 2;
+
+/**
+ * Where a header's buttons sit, from its rectangle: the funnel at the right, the two stacked
+ * sort arrows left of it. Drawing and hit-testing share this, so a click lands on what is drawn.
+ */
+export function headerButtons(header: Box): HeaderButtons {
+  const right = header.x + header.width - GRIP;
+  const middle = header.y + header.height / 2;
+  const filter = {
+    x: right - FILTER_SIZE,
+    y: middle - FILTER_SIZE / 2,
+    width: FILTER_SIZE,
+    height: FILTER_SIZE,
+  };
+  const sortX = filter.x - GAP - SORT_WIDTH;
+  const half = Math.min(12, (header.height - 8) / 2);
+  return {
+    sortUp: { x: sortX, y: middle - half, width: SORT_WIDTH, height: half },
+    sortDown: { x: sortX, y: middle, width: SORT_WIDTH, height: half },
+    filter,
+    textRight: sortX - 4,
+  };
+}
+
+/** The button under a point given in the header's own coordinates, if any. */
+export function headerButtonAt(
+  width: number,
+  height: number,
+  x: number,
+  y: number,
+): HeaderButton | null {
+  const buttons = headerButtons({ x: 0, y: 0, width, height });
+  for (const name of ['sortUp', 'sortDown', 'filter'] as const) {
+    const box = buttons[name];
+    // A little slack around the small targets; the boxes never overlap the name's room.
+    if (x >= box.x - 1 && x <= box.x + box.width + 1 && y >= box.y && y <= box.y + box.height) {
+      return name;
+    }
+  }
+  return null;
+}
