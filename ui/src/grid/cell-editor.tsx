@@ -1,14 +1,12 @@
 import { useLayoutEffect, useRef, type KeyboardEvent } from 'react';
 
+export type Movement = readonly [-1 | 0 | 1, -1 | 0 | 1];
+
 export interface CellEditorProps {
-  /** The text the editor opens with. */
-  value: string;
+  /** The text the editor opens with, read at the moment it takes the focus. */
+  value: () => string;
   /** Ends editing: the text to store (undefined to keep the cell as it was) and where to go next. */
-  onFinish: (text: string | undefined, movement: readonly [-1 | 0 | 1, -1 | 0 | 1]) => void;
-  /** Every change of the text, as it happens. */
-  onChange?: (text: string) => void;
-  /** Losing the focus commits the text (when nothing else watches clicks outside the editor). */
-  commitOnBlur?: boolean;
+  onFinish: (text: string | undefined, movement: Movement) => void;
   /** Pixel size of the cell being edited; the editor never gets smaller than the cell. */
   minWidth?: number;
   minHeight?: number;
@@ -18,26 +16,28 @@ export interface CellEditorProps {
  * The text editor of a cell. It reads the text from the element itself when it commits, so a
  * key pressed a moment before Enter is never lost to a render that has not happened yet, and it
  * leaves Enter alone while an input method is composing (Japanese conversion uses Enter).
- * Alt+Enter or Shift+Enter puts a line break into the cell.
+ * Alt+Enter or Shift+Enter puts a line break into the cell; leaving the editor keeps the text.
  */
-export function CellEditor(props: CellEditorProps) {
-  const { value, onFinish, onChange, commitOnBlur, minWidth, minHeight } = props;
+export function CellEditor({ value, onFinish, minWidth, minHeight }: CellEditorProps) {
   const input = useRef<HTMLTextAreaElement>(null);
   const finished = useRef(false);
 
-  const finish = (text: string | undefined, movement: readonly [-1 | 0 | 1, -1 | 0 | 1]) => {
+  const finish = (text: string | undefined, movement: Movement) => {
     if (finished.current) return;
     finished.current = true;
     onFinish(text, movement);
   };
 
   useLayoutEffect(() => {
+    // Runs once, when the editor opens: text and focus in the same task, so no key falls between.
     const element = input.current;
     if (!element) return;
+    element.value = value();
     element.focus();
     const end = element.value.length;
     element.setSelectionRange(end, end);
     fit(element);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
@@ -69,15 +69,11 @@ export function CellEditor(props: CellEditorProps) {
       ref={input}
       className="tv-cell-editor"
       data-testid="cell-editor"
-      defaultValue={value}
       spellCheck={false}
       style={{ minWidth, minHeight }}
       onKeyDown={onKeyDown}
-      onInput={(event) => {
-        fit(event.currentTarget);
-        onChange?.(event.currentTarget.value);
-      }}
-      onBlur={commitOnBlur ? (event) => finish(event.currentTarget.value, [0, 0]) : undefined}
+      onInput={(event) => fit(event.currentTarget)}
+      onBlur={(event) => finish(event.currentTarget.value, [0, 0])}
     />
   );
 }

@@ -6,6 +6,7 @@ const FONT_FAMILY =
 
 const LIGHT: Partial<GridTheme> = {
   fontFamily: FONT_FAMILY,
+  markerFontStyle: '12px',
   accentColor: '#0d6efd',
   accentLight: 'rgba(13, 110, 253, 0.15)',
   textDark: '#212529',
@@ -23,6 +24,7 @@ const LIGHT: Partial<GridTheme> = {
 
 const DARK: Partial<GridTheme> = {
   fontFamily: FONT_FAMILY,
+  markerFontStyle: '12px',
   accentColor: '#3d8bfd',
   accentLight: 'rgba(61, 139, 253, 0.25)',
   textDark: '#e9ecef',

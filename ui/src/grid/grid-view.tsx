@@ -15,7 +15,6 @@ import {
   type CellClickedEventArgs,
   type Highlight,
   type Item,
-  type ProvideEditorCallback,
   type Rectangle,
 } from '@glideapps/glide-data-grid';
 import '@glideapps/glide-data-grid/dist/index.css';
@@ -41,7 +40,7 @@ import { PageModel, type CellWrite, type PageData } from '../lib/page-model';
 import { lastOffset, nextOffset, previousOffset, rowHeaderText } from '../lib/paging';
 import type { SheetEntry } from '../lib/sheet-list';
 import { useStorageStatus } from '../status/use-storage-status';
-import { CellEditor } from './cell-editor';
+import { CellEditor, type Movement } from './cell-editor';
 import { cachedColumns } from './column-cache';
 import { GridContextMenu, type MenuAction } from './grid-context-menu';
 import { SEARCH_HIGHLIGHT, gridTheme } from './grid-theme';
@@ -84,7 +83,8 @@ interface RowSpan {
 interface OpenEditor {
   cell: Item;
   bounds: Rectangle;
-  text: string;
+  /** The page the edit belongs to. */
+  page: PageModel | null;
 }
 
 /**
@@ -115,6 +115,8 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
   const autoSizePending = useRef(cachedColumns(table).length === 0);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const [ownEditor, setOwnEditor] = useState<OpenEditor | null>(null);
+  /** The text an editor that is opening starts with; keys typed meanwhile are added to it. */
+  const pendingEdit = useRef<{ text: string } | null>(null);
 
   const columnList = useColumnList(sheet, () => {
     setTimeout(() => void loadPage(), 100);
@@ -314,7 +316,8 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
         kind: GridCellKind.Text,
         data: text,
         displayData: text,
-        allowOverlay: origin !== undefined,
+        // Editing goes through our own editor (see `openEditor`), never the grid's overlay.
+        allowOverlay: false,
         allowWrapping: true,
         readonly: origin === undefined,
       };
@@ -511,25 +514,49 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
   };
 
   /**
-   * The grid starts editing only on ASCII keys. Kana typed directly, or a key an input method is
-   * about to compose, must open the editor as well.
+   * Type-to-edit. The grid's own overlay drops keys that arrive while it opens and reacts to
+   * ASCII only; here every printable key (kana, CJK, a key an input method claims) opens the
+   * editor, and keys that reach the grid before the editor holds the focus are added to its text.
    */
   const startEditingWithText = (event: GridKeyEventArgs) => {
     if (event.ctrlKey || event.metaKey || event.altKey) return;
     const composing = event.key === 'Process' || event.keyCode === 229;
-    const printable = [...event.key].length === 1 && !/^[\x00-\x7f]$/.test(event.key);
+    const printable = [...event.key].length === 1 && event.key >= ' ' && event.key !== '\x7f';
     if (!composing && !printable) return;
+    const pending = pendingEdit.current;
+    if (pending) {
+      // The editor is on its way; this key belongs to it.
+      event.cancel();
+      event.preventDefault();
+      if (printable) pending.text += event.key;
+      return;
+    }
     const current = selectionRef.current.current;
-    if (!current || !event.bounds || shownRef.current[current.cell[0]] === undefined) return;
+    if (!current || shownRef.current[current.cell[0]] === undefined) return;
     event.cancel();
-    if (printable) event.preventDefault();
-    setOwnEditor({ cell: current.cell, bounds: event.bounds, text: printable ? event.key : '' });
+    event.preventDefault();
+    openEditor(current.cell, printable ? event.key : '');
   };
 
-  const finishOwnEditor = (text: string | undefined, movement: readonly [number, number]) => {
+  const onCellActivated = (cell: Item) => {
+    const origin = shownRef.current[cell[0]]?.origin;
+    if (origin === undefined || pendingEdit.current) return;
+    openEditor(cell, modelRef.current?.cell(cell[1], origin) ?? '');
+  };
+
+  const openEditor = (cell: Item, text: string) => {
+    const bounds = editor.current?.getBounds(cell[0], cell[1]);
+    if (!bounds) return;
+    pendingEdit.current = { text };
+    setOwnEditor({ cell, bounds, page: modelRef.current });
+  };
+
+  const finishOwnEditor = (text: string | undefined, movement: Movement) => {
     const open = ownEditor;
+    pendingEdit.current = null;
     setOwnEditor(null);
-    if (!open) return;
+    // An edit begun on a page that has since been replaced has nothing left to change.
+    if (!open || open.page !== modelRef.current) return;
     const [column, row] = open.cell;
     const origin = shownRef.current[column]?.origin;
     if (text !== undefined && origin !== undefined) write([{ row, column: origin, value: text }]);
@@ -541,27 +568,6 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
     changeSelection(cellSelection(next));
     editor.current?.focus();
   };
-
-  const provideEditor = useCallback<ProvideEditorCallback<GridCell>>(
-    () => ({
-      disablePadding: true,
-      editor: ({ value, initialValue, onChange, onFinishedEditing, target }) => (
-        <CellEditor
-          value={initialValue ?? (value.kind === GridCellKind.Text ? value.data : '')}
-          minWidth={target.width}
-          minHeight={target.height}
-          onChange={(text) => onChange({ ...value, data: text } as GridCell)}
-          onFinish={(text, movement) =>
-            onFinishedEditing(
-              text === undefined ? undefined : ({ ...value, data: text } as GridCell),
-              movement,
-            )
-          }
-        />
-      ),
-    }),
-    [],
-  );
 
   // --- Context menu ---------------------------------------------------------------------------------
   const onCellContextMenu = (cell: Item, event: CellClickedEventArgs) => {
@@ -630,6 +636,20 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
     [highlights, scheme],
   );
 
+  // Under WebDriver the canvas's geometry and row headers are published for the tests, which
+  // cannot see into the canvas; a user's window never has this.
+  useEffect(() => {
+    if (!navigator.webdriver) return;
+    const probe = {
+      bounds: (column: number, row: number) => editor.current?.getBounds(column, row) ?? null,
+      rowHeader: (row: number) => rowLabel(row),
+    };
+    Object.assign(window, { __tabvistaGrid: probe });
+    return () => {
+      Object.assign(window, { __tabvistaGrid: undefined });
+    };
+  }, [rowLabel]);
+
   return (
     <div className="tv-grid-area" data-testid="grid-area" data-table={table}>
       <SheetToolbar
@@ -653,6 +673,9 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
         data-testid="grid"
         data-rows={rowCount}
         data-version={version}
+        data-column-widths={gridColumns
+          .map((column) => ('width' in column ? column.width : 0))
+          .join(',')}
       >
         <DataEditorCore
           ref={editor}
@@ -681,7 +704,8 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
           onCellsEdited={onCellsEdited}
           onPaste={onPaste}
           fillHandle
-          provideEditor={provideEditor}
+          onCellActivated={onCellActivated}
+          cellActivationBehavior="double-click"
           onKeyDown={onKeyDown}
           onCellContextMenu={onCellContextMenu}
           onVisibleRegionChanged={onVisibleRegionChanged}
@@ -708,10 +732,9 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
             style={{ left: ownEditor.bounds.x, top: ownEditor.bounds.y }}
           >
             <CellEditor
-              value={ownEditor.text}
+              value={() => pendingEdit.current?.text ?? ''}
               minWidth={ownEditor.bounds.width}
               minHeight={ownEditor.bounds.height}
-              commitOnBlur
               onFinish={finishOwnEditor}
             />
           </div>,

@@ -1,0 +1,155 @@
+// The sheet grid as a user meets it: the toolbar's buttons and texts, cells clicked on the
+// canvas, keys typed into it, and the grid's context menu. Cell texts are read from the grid's
+// accessibility table, which holds what the canvas draws for the rows on screen.
+import { By, Key, Origin } from "selenium-webdriver";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function gridState(app) {
+  return app.driver.executeScript(`
+    const text = (id) => document.querySelector('[data-testid="' + id + '"]')?.textContent ?? null;
+    const grid = document.querySelector('[data-testid="grid"]');
+    const apply = document.querySelector('[data-testid="apply"]');
+    return {
+      range: text("range-text"),
+      total: text("total-text"),
+      pageSize: text("page-size"),
+      rows: grid ? Number(grid.dataset.rows) : null,
+      version: grid ? Number(grid.dataset.version) : null,
+      applyEnabled: apply ? !apply.disabled : null,
+      applyWarning: apply ? apply.classList.contains("btn-warning") : null,
+      previousEnabled: !document.querySelector('[data-testid="page-previous"]')?.disabled,
+      nextEnabled: !document.querySelector('[data-testid="page-next"]')?.disabled,
+      busy: !!document.querySelector('[data-testid="busy-overlay"]'),
+    };`);
+}
+
+// Waits until the grid's state satisfies `predicate` and no work holds the busy overlay.
+export async function waitForGrid(app, predicate, message, timeout = 15_000) {
+  let last = null;
+  try {
+    return await app.driver.wait(async () => {
+      last = await gridState(app);
+      return !last.busy && predicate(last) ? last : null;
+    }, timeout);
+  } catch {
+    throw new Error(`${message}; grid was ${JSON.stringify(last)}`);
+  }
+}
+
+// Text of a data cell (column from 0) on screen, or null when the grid does not show it.
+export async function cellText(app, column, row) {
+  return app.driver.executeScript(
+    `return document.getElementById(arguments[0])?.textContent ?? null;`,
+    `glide-cell-${column + 1}-${row}`,
+  );
+}
+
+// Waits until a cell shows `expected`: the grid refreshes its accessibility table a moment
+// after it paints.
+export async function waitForCell(app, column, row, expected, timeout = 5_000) {
+  let last = null;
+  try {
+    await app.driver.wait(async () => {
+      last = await cellText(app, column, row);
+      return last === expected;
+    }, timeout);
+  } catch {
+    throw new Error(`cell ${column},${row} shows ${JSON.stringify(last)}, not ${JSON.stringify(expected)}`);
+  }
+}
+
+export async function columnHeaders(app) {
+  return app.driver.wait(
+    () =>
+      app.driver.executeScript(`
+        const names = [...document.querySelectorAll('[data-testid="grid"] th[role="columnheader"]')]
+          .map((th) => th.textContent).filter((text) => text !== "");
+        return names.length > 0 ? names : null;`),
+    5_000,
+    "column headers",
+  );
+}
+
+// The page's point of a cell's centre, from the grid's own layout.
+async function cellPoint(app, column, row) {
+  const box = await app.waitFor(
+    () => app.driver.executeScript("return window.__tabvistaGrid?.bounds(arguments[0], arguments[1]) ?? null", column, row),
+    `bounds of cell ${column},${row}`,
+    5_000,
+  );
+  return { x: Math.round(box.x + Math.min(box.width, 200) / 2), y: Math.round(box.y + Math.min(box.height, 30) / 2) };
+}
+
+// What the header of a grid row shows.
+export async function rowHeader(app, row) {
+  return app.driver.executeScript("return window.__tabvistaGrid?.rowHeader(arguments[0]) ?? null", row);
+}
+
+async function canvasHasFocus(app) {
+  return app.driver.executeScript(
+    // The grid keeps the focus on its canvas or on the canvas's accessible cell elements.
+    `return !!document.activeElement?.closest('canvas[data-testid="data-grid-canvas"]');`,
+  );
+}
+
+export async function clickCell(app, column, row, { button = 0, shift = false } = {}) {
+  const { x, y } = await cellPoint(app, column, row);
+  let actions = app.driver.actions({ async: true }).move({ origin: Origin.VIEWPORT, x, y });
+  if (shift) actions = actions.keyDown(Key.SHIFT);
+  actions = actions.press(button).release(button);
+  if (shift) actions = actions.keyUp(Key.SHIFT);
+  await actions.perform();
+  if (button === 0) {
+    // The first key after a click can reach the page before the canvas holds the focus.
+    try {
+      await app.waitFor(() => canvasHasFocus(app), "grid canvas focused", 5_000);
+    } catch (error) {
+      const active = await app.driver.executeScript(
+        "const e = document.activeElement; return e ? e.tagName + ' ' + (e.getAttribute('data-testid') ?? e.className) : 'none';",
+      );
+      throw new Error(`${error.message}; the focus is on ${active}`);
+    }
+  }
+}
+
+export async function rightClickCell(app, column, row) {
+  await clickCell(app, column, row, { button: 2 });
+  await app.waitFor(
+    async () => (await app.driver.findElements(By.css('[data-testid="grid-menu"]'))).length > 0,
+    "grid context menu",
+    5_000,
+  );
+}
+
+export async function menuEntries(app) {
+  return app.driver.executeScript(`
+    return [...document.querySelectorAll('[data-testid="grid-menu"] .dropdown-item, [data-testid="grid-menu"] hr')]
+      .map((item) => item.tagName === "HR" ? "---" : (item.disabled ? "(" + item.textContent + ")" : item.textContent));`);
+}
+
+export async function chooseMenu(app, action) {
+  await app.driver.findElement(By.css(`[data-testid="grid-menu-${action}"]`)).click();
+}
+
+// Types into the focused grid as a user would, key by key.
+export async function typeKeys(app, ...keys) {
+  await app.driver.actions({ async: true }).sendKeys(...keys).perform();
+}
+
+export async function typeIntoCell(app, column, row, text) {
+  await clickCell(app, column, row);
+  await typeKeys(app, text, Key.ENTER);
+  await sleep(50);
+}
+
+export async function toolbar(app, testId) {
+  await app.driver.findElement(By.css(`[data-testid="${testId}"]`)).click();
+}
+
+export async function choosePageSize(app, size) {
+  await toolbar(app, "page-size");
+  await app.driver.findElement(By.css(`[data-testid="page-size-${size}"]`)).click();
+}
+
+export { Key };
