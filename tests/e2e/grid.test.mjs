@@ -14,6 +14,7 @@ import {
   columnHeaders,
   menuEntries,
   rightClickCell,
+  rowHeader,
   toolbar,
   typeIntoCell,
   typeKeys,
@@ -40,7 +41,7 @@ async function backendRows(app, table, columns) {
   return answer.ok;
 }
 
-async function console(app, sql) {
+async function runSql(app, sql) {
   const answer = await app.invoke("invoke_query_console", { query: sql });
   assert.ok(answer.ok, answer.err);
   return answer.ok;
@@ -114,13 +115,13 @@ describe("editing cells", () => {
     assert.equal(state.applyWarning, true);
     await waitForCell(app, 0, 0, "O'Brien");
     // Nothing reached the table yet.
-    assert.deepEqual(await console(app, `SELECT col_1 FROM "${table}" ORDER BY id`), [
+    assert.deepEqual(await runSql(app, `SELECT col_1 FROM "${table}" ORDER BY id`), [
       ["Smith"], ["Jones"], ["Brown"],
     ]);
 
     await apply(app);
     assert.deepEqual(
-      await console(app, `SELECT col_1, col_2, col_2_real, col_3, col_3_date FROM "${table}" ORDER BY id`),
+      await runSql(app, `SELECT col_1, col_2, col_2_real, col_3, col_3_date FROM "${table}" ORDER BY id`),
       [
         ["O'Brien", "10", "10", "2024-01-05", "1704412800"],
         ["Jones", "12abc", "12", "2024-02-29 10:00:00", "1709200800"],
@@ -173,5 +174,159 @@ describe("editing cells", () => {
     );
     // Cancelling keeps the edit waiting.
     assert.equal((await waitForGrid(app, () => true, "grid")).applyEnabled, true);
+  });
+});
+
+describe("inserting and deleting rows", () => {
+  let app;
+  let table;
+  before(async () => {
+    const file = writeCsv(dir, "rows.csv", numbered(5, (n) => `a${n},${n}`));
+    ({ app, table } = await openOne(file));
+    await waitForGrid(app, (s) => s.rows === 5, "five rows");
+  });
+  after(async () => app?.close());
+
+  const ctrl = (key) =>
+    app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
+
+  it("offers the menu in its order, with nothing to undo yet", async () => {
+    await rightClickCell(app, 0, 1);
+    assert.deepEqual(await menuEntries(app), [
+      "切り取り", "コピー", "貼り付け", "---", "行を上に挿入", "行を下に挿入", "---", "行を削除",
+      "---", "(元に戻す)", "(やり直し)",
+    ]);
+  });
+
+  it("inserts above and below, marks new rows, deletes, and undoes and redoes each step", async () => {
+    await chooseMenu(app, "insertAbove");
+    await waitForGrid(app, (s) => s.rows === 6 && s.applyEnabled, "one row above");
+    assert.equal(await rowHeader(app, 1), "[new]");
+    assert.equal(await rowHeader(app, 2), "2");
+    await typeIntoCell(app, 0, 1, "new top");
+
+    // Two selected rows give two new rows below them.
+    await clickCell(app, 0, 3);
+    await app.driver.actions({ async: true }).keyDown(Key.SHIFT).sendKeys(Key.ARROW_DOWN).keyUp(Key.SHIFT).perform();
+    await rightClickCell(app, 0, 4);
+    await chooseMenu(app, "insertBelow");
+    await waitForGrid(app, (s) => s.rows === 8, "two rows below");
+    assert.deepEqual(
+      await Promise.all([4, 5, 6, 7].map((row) => rowHeader(app, row))),
+      ["4", "[new]", "[new]", "5"],
+    );
+
+    await rightClickCell(app, 0, 0);
+    await chooseMenu(app, "deleteRows");
+    await waitForGrid(app, (s) => s.rows === 7, "first row deleted");
+    await waitForCell(app, 0, 0, "new top");
+
+    await rightClickCell(app, 0, 0);
+    await chooseMenu(app, "undo");
+    await waitForGrid(app, (s) => s.rows === 8, "deletion undone");
+    await waitForCell(app, 0, 0, "a1");
+    await rightClickCell(app, 0, 0);
+    assert.equal((await menuEntries(app)).at(-1), "やり直し");
+    await chooseMenu(app, "redo");
+    await waitForGrid(app, (s) => s.rows === 7, "deletion redone");
+    await clickCell(app, 1, 0);
+    await ctrl("z");
+    await waitForGrid(app, (s) => s.rows === 8, "undone from the keyboard");
+    await ctrl("y");
+    await waitForGrid(app, (s) => s.rows === 7, "redone from the keyboard");
+  });
+
+  it("applies the rows in the order shown, with ordinals between their neighbours", async () => {
+    await apply(app);
+    const page = await backendRows(app, table, ["col_1"]);
+    assert.deepEqual(page.data.map(([text]) => text), ["new top", "a2", "a3", "a4", "", "", "a5"]);
+    assert.deepEqual(page.storedOrdinals, [1.5, 2, 3, 4, 4 + 1 / 3, 4 + 2 / 3, 5]);
+    assert.deepEqual(await runSql(app, `SELECT col_1 FROM "${table}" WHERE deleted_at IS NOT NULL`), [["a1"]]);
+    await waitForGrid(app, (s) => s.rows === 7 && !s.applyEnabled, "reloaded after applying");
+    assert.equal(await rowHeader(app, 0), "1");
+    assert.equal(await rowHeader(app, 4), "5");
+  });
+});
+
+describe("pasting from the desktop clipboard", () => {
+  let app;
+  let table;
+  before(async () => {
+    const file = writeCsv(dir, "paste.csv", ["a,b,c", "d,e,f"]);
+    ({ app, table } = await openOne(file));
+    await waitForGrid(app, (s) => s.rows === 2, "two rows");
+  });
+  after(async () => app?.close());
+
+  const setClipboard = (text) =>
+    execFileSync("xclip", ["-selection", "clipboard", "-i"], { input: text, stdio: ["pipe", "ignore", "ignore"] });
+
+  it("writes a block from the cell clicked, adding rows past the end and cutting columns off", async () => {
+    // An empty line is dropped; the fourth cell of a line falls outside the sheet.
+    setClipboard("x1\ty1\tz1\tw1\r\nx2\ty2\n\nx3\ty3\n");
+    await rightClickCell(app, 1, 1);
+    await chooseMenu(app, "paste");
+    await waitForGrid(app, (s) => s.rows === 4 && s.applyEnabled, "rows added by the paste");
+    assert.equal(await rowHeader(app, 3), "[new]");
+    await apply(app);
+    const page = await backendRows(app, table, ["col_1", "col_2", "col_3"]);
+    assert.deepEqual(page.data, [
+      ["a", "b", "c"],
+      ["d", "x1", "y1"],
+      ["", "x2", "y2"],
+      ["", "x3", "y3"],
+    ]);
+  });
+
+  it("pastes with Control+V too", async () => {
+    setClipboard("k1\tk2");
+    await clickCell(app, 0, 0);
+    await app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys("v").keyUp(Key.CONTROL).perform();
+    await waitForGrid(app, (s) => s.applyEnabled, "pasted from the keyboard");
+    await waitForCell(app, 0, 0, "k1");
+    await waitForCell(app, 1, 0, "k2");
+  });
+});
+
+describe("a 100,000-row sheet on one page", () => {
+  let app;
+  before(async () => {
+    const file = writeCsv(dir, "large.csv", numbered(100_000, (n) => `row ${n},${n},${n * 2},text ${n % 97},2024-01-01`));
+    ({ app } = await openOne(file));
+    await waitForGrid(app, (s) => s.rows === 1000, "first page");
+  });
+  after(async () => app?.close());
+
+  it("shows every row with 全て and scrolls to the last one", async () => {
+    const started = Date.now();
+    await choosePageSize(app, 0);
+    await waitForGrid(app, (s) => s.rows === 100_000, "all rows");
+    const shown = Date.now() - started;
+
+    // Scroll down in steps as a wheel would, timing the frames the window paints meanwhile.
+    const frames = await app.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const scroller = document.querySelector('[data-testid="grid"] .dvn-scroller');
+      const times = [];
+      let last = performance.now();
+      let step = 0;
+      const tick = () => {
+        const now = performance.now();
+        times.push(now - last);
+        last = now;
+        scroller.scrollTop += 400;
+        if (++step < 120) requestAnimationFrame(tick);
+        else {
+          scroller.scrollTop = scroller.scrollHeight;
+          requestAnimationFrame(() => requestAnimationFrame(() => done(times.slice(1))));
+        }
+      };
+      requestAnimationFrame(tick);`);
+    frames.sort((a, b) => a - b);
+    const median = frames[Math.floor(frames.length / 2)];
+    const worst = frames.at(-1);
+    console.log(`全て on 100,000 rows: page shown in ${shown} ms; scrolling frames median ${median.toFixed(1)} ms, worst ${worst.toFixed(1)} ms`);
+    await waitForCell(app, 0, 99_999, "row 100000", 10_000);
+    await app.screenshot("grid-100000-rows");
   });
 });

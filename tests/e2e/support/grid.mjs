@@ -93,13 +93,14 @@ async function canvasHasFocus(app) {
   );
 }
 
-export async function clickCell(app, column, row, { button = 0, shift = false } = {}) {
+export async function clickCell(app, column, row, { button = 0 } = {}) {
   const { x, y } = await cellPoint(app, column, row);
-  let actions = app.driver.actions({ async: true }).move({ origin: Origin.VIEWPORT, x, y });
-  if (shift) actions = actions.keyDown(Key.SHIFT);
-  actions = actions.press(button).release(button);
-  if (shift) actions = actions.keyUp(Key.SHIFT);
-  await actions.perform();
+  await app.driver
+    .actions({ async: true })
+    .move({ origin: Origin.VIEWPORT, x, y })
+    .press(button)
+    .release(button)
+    .perform();
   if (button === 0) {
     // The first key after a click can reach the page before the canvas holds the focus.
     try {

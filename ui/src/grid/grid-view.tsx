@@ -117,6 +117,8 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
   const [ownEditor, setOwnEditor] = useState<OpenEditor | null>(null);
   /** The text an editor that is opening starts with; keys typed meanwhile are added to it. */
   const pendingEdit = useRef<{ text: string } | null>(null);
+  /** Mouse buttons of the last two presses on the grid. */
+  const recentButtons = useRef<{ button: number; at: number }[]>([]);
 
   const columnList = useColumnList(sheet, () => {
     setTimeout(() => void loadPage(), 100);
@@ -372,6 +374,14 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
     [write],
   );
 
+  /** Pastes the clipboard's text where the last selected range begins. */
+  const pasteFromClipboard = async () => {
+    const text = await clipboardText().catch(() => null);
+    const current = selectionRef.current.current;
+    if (!current || text === null) return;
+    pasteAt([current.range.x, current.range.y], parseClipboardText(text));
+  };
+
   const onPaste = useCallback(
     (target: Item, values: readonly (readonly string[])[]) => {
       pasteAt(
@@ -503,6 +513,13 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
 
   const onKeyDown = (event: GridKeyEventArgs) => {
     const key = event.key.toLowerCase();
+    if (event.ctrlKey && !event.altKey && !event.shiftKey && key === 'v') {
+      // Pasted text comes from the desktop clipboard through the shell, as from the menu.
+      event.cancel();
+      event.preventDefault();
+      void pasteFromClipboard();
+      return;
+    }
     if (event.ctrlKey && !event.altKey && (key === 'z' || key === 'y')) {
       event.cancel();
       event.preventDefault();
@@ -541,6 +558,10 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
   const onCellActivated = (cell: Item) => {
     const origin = shownRef.current[cell[0]]?.origin;
     if (origin === undefined || pendingEdit.current) return;
+    // The grid counts a right click followed by a left click as a double click.
+    const presses = recentButtons.current;
+    const byMouse = presses.length > 0 && performance.now() - presses[presses.length - 1].at < 600;
+    if (byMouse && presses.some((press) => press.button !== 0)) return;
     openEditor(cell, modelRef.current?.cell(cell[1], origin) ?? '');
   };
 
@@ -601,13 +622,9 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
       case 'copy':
         await editor.current?.emit('copy');
         break;
-      case 'paste': {
-        const current = selectionRef.current.current;
-        const text = await clipboardText().catch(() => null);
-        if (!current || text === null) return;
-        pasteAt([current.range.x, current.range.y], parseClipboardText(text));
+      case 'paste':
+        await pasteFromClipboard();
         break;
-      }
       case 'insertAbove':
       case 'insertBelow':
         insertRows(action === 'insertAbove' ? 'above' : 'below');
@@ -673,6 +690,10 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
         data-testid="grid"
         data-rows={rowCount}
         data-version={version}
+        onPointerDownCapture={(event) => {
+          const press = { button: event.button, at: performance.now() };
+          recentButtons.current = [...recentButtons.current.slice(-1), press];
+        }}
         data-column-widths={gridColumns
           .map((column) => ('width' in column ? column.width : 0))
           .join(',')}
