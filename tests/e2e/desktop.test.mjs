@@ -31,6 +31,7 @@ describe("many sheets and the desktop", () => {
       input: text,
       stdio: ["pipe", "ignore", "ignore"],
     });
-    assert.equal(await app.shell("clipboard_text"), text);
+    // xclip takes the selection from its background process a moment after it returns.
+    await app.waitFor(async () => (await app.shell("clipboard_text")) === text, "clipboard text", 5_000);
   });
 });

@@ -9,6 +9,7 @@ import {
   Key,
   waitForCell,
   chooseMenu,
+  clickHeaderButton,
   choosePageSize,
   clickCell,
   columnHeaders,
@@ -177,6 +178,32 @@ describe("editing cells", () => {
   });
 });
 
+describe("sorting from the column headers", () => {
+  let app;
+  before(async () => {
+    const file = writeCsv(dir, "sort.csv", ["1,pear", "2,apple", "3,fig"]);
+    ({ app } = await openOne(file));
+    await waitForGrid(app, (s) => s.rows === 3, "three rows");
+    await waitForCell(app, 1, 0, "pear");
+  });
+  after(async () => app?.close());
+
+  it("sorts by the arrows as text and takes the sort back on a second click", async () => {
+    await clickHeaderButton(app, 1, "up");
+    await waitForCell(app, 1, 0, "apple");
+    await waitForCell(app, 1, 2, "pear");
+    // Row headers keep the rows' positions in the sheet.
+    assert.equal(await rowHeader(app, 0), "2");
+    await clickHeaderButton(app, 1, "down");
+    await waitForCell(app, 1, 0, "pear");
+    await waitForCell(app, 1, 1, "fig");
+    await clickHeaderButton(app, 1, "down");
+    await waitForCell(app, 1, 0, "pear");
+    await waitForCell(app, 1, 1, "apple");
+    assert.equal(await rowHeader(app, 1), "2");
+  });
+});
+
 describe("inserting and deleting rows", () => {
   let app;
   let table;
@@ -245,6 +272,30 @@ describe("inserting and deleting rows", () => {
     await waitForGrid(app, (s) => s.rows === 7 && !s.applyEnabled, "reloaded after applying");
     assert.equal(await rowHeader(app, 0), "1");
     assert.equal(await rowHeader(app, 4), "5");
+  });
+});
+
+describe("an empty page", () => {
+  let app;
+  let table;
+  before(async () => {
+    const file = writeCsv(dir, "empty.csv", ["a,b", "c,d"]);
+    ({ app, table } = await openOne(file));
+    await waitForGrid(app, (s) => s.rows === 2, "two rows");
+  });
+  after(async () => app?.close());
+
+  it("shows one blank row, and a value typed into it becomes a new row", async () => {
+    await runSql(app, `UPDATE "${table}" SET deleted_at = 1`);
+    await toolbar(app, "reload");
+    await waitForGrid(app, (s) => s.rows === 0, "empty page");
+    assert.equal(await rowHeader(app, 0), "[new]");
+    await typeIntoCell(app, 1, 0, "fresh");
+    await waitForGrid(app, (s) => s.rows === 1 && s.applyEnabled, "a row from the blank one");
+    await apply(app);
+    const page = await backendRows(app, table, ["col_1", "col_2"]);
+    assert.deepEqual(page.data, [["", "fresh"]]);
+    assert.ok(page.storedOrdinals[0] > 0);
   });
 });
 

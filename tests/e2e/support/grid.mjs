@@ -94,18 +94,27 @@ async function canvasHasFocus(app) {
 }
 
 export async function clickCell(app, column, row, { button = 0 } = {}) {
-  const { x, y } = await cellPoint(app, column, row);
-  await app.driver
-    .actions({ async: true })
-    .move({ origin: Origin.VIEWPORT, x, y })
-    .press(button)
-    .release(button)
-    .perform();
-  if (button === 0) {
+  // A page load that starts meanwhile (the import's first rows arriving) covers the grid with
+  // the busy overlay for a moment and takes the click; the user would click again, and so do we.
+  for (let attempt = 1; ; attempt++) {
+    await app.waitFor(
+      () => app.driver.executeScript(`return !document.querySelector('[data-testid="busy-overlay"]')`),
+      "no busy overlay",
+    );
+    const { x, y } = await cellPoint(app, column, row);
+    await app.driver
+      .actions({ async: true })
+      .move({ origin: Origin.VIEWPORT, x, y })
+      .press(button)
+      .release(button)
+      .perform();
+    if (button !== 0) return;
     // The first key after a click can reach the page before the canvas holds the focus.
     try {
-      await app.waitFor(() => canvasHasFocus(app), "grid canvas focused", 5_000);
+      await app.waitFor(() => canvasHasFocus(app), "grid canvas focused", 2_000);
+      return;
     } catch (error) {
+      if (attempt < 3) continue;
       const active = await app.driver.executeScript(
         "const e = document.activeElement; return e ? e.tagName + ' ' + (e.getAttribute('data-testid') ?? e.className) : 'none';",
       );
@@ -154,3 +163,25 @@ export async function choosePageSize(app, size) {
 }
 
 export { Key };
+
+// Clicks one of the small buttons drawn at the right of a column header: the sort arrows sit
+// left of the funnel, clear of the resize grip.
+export async function clickHeaderButton(app, column, button) {
+  const box = await app.waitFor(
+    () => app.driver.executeScript("return window.__tabvistaGrid?.bounds(arguments[0], -1) ?? null", column),
+    `bounds of header ${column}`,
+    5_000,
+  );
+  const middle = box.y + box.height / 2;
+  const right = box.x + box.width - 7;
+  const point =
+    button === "filter"
+      ? { x: right - 8, y: middle }
+      : { x: right - 16 - 2 - 6, y: button === "up" ? middle - 6 : middle + 6 };
+  await app.driver
+    .actions({ async: true })
+    .move({ origin: Origin.VIEWPORT, x: Math.round(point.x), y: Math.round(point.y) })
+    .press()
+    .release()
+    .perform();
+}

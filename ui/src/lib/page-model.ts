@@ -57,8 +57,9 @@ export interface ChangeGroup {
  * - above the first row: between the row before the page (`ordinalBeforePage`, 0 on the first
  *   page) and the first row;
  * - rows the grid appends itself (a paste past the last row, a value typed into the blank row of
- *   an empty page) and rows inserted on an empty page: after the last row, below the next whole
- *   number, so they stay ahead of the next page's rows, which usually sit on whole numbers.
+ *   an empty page), rows inserted below the last row and rows inserted on an empty page: after
+ *   the last row, below the next whole number, so they stay ahead of the next page's rows, which
+ *   usually sit on whole numbers.
  * All of them are positive as long as the sheet's own ordinals are.
  */
 export class PageModel {
@@ -194,7 +195,10 @@ export class PageModel {
       const last = Math.min(bottom, this.rows.length - 1);
       index = last + 1;
       const upper = this.rows[last].ordinal;
-      const lower = index < this.rows.length ? this.rows[index].ordinal : Math.abs(upper) + 1;
+      // Below the last row the bound is the next whole number, as for appended rows: one past the
+      // last row's ordinal could land on the next page's first row when the last one is fractional.
+      const lower =
+        index < this.rows.length ? this.rows[index].ordinal : Math.floor(Math.abs(upper)) + 1;
       ordinals = ordinalsBetween(upper, lower, count);
     }
     const rows = ordinals.map((ordinal) => ({

@@ -1,0 +1,125 @@
+// The grid's paint times on the real window, under Xvfb:
+//   1. from "emit-first" of a 1,000,000-row import to the first page painted in the grid;
+//   2. a 1,000-row page (the next page of that sheet) from the button press to the paint;
+//   3. a 50,000-row sheet shown with "全て" from the menu choice to the paint.
+// The peer is the sqlite3 CLI printing the same rows from a database file holding the same
+// sheet table (what the window's paint adds on top of reading the rows).
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- node bench/grid_paint.mjs [runs]
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { launch, repoRoot, tempDir } from "../tests/e2e/support/app.mjs";
+
+const runs = Number(process.argv[2] ?? 3);
+const dir = tempDir();
+const makeCsv = (name, rows) => {
+  const file = path.join(dir, name);
+  execFileSync("python3", [path.join(repoRoot, "bench", "make_csv.py"), file, String(rows)]);
+  return file;
+};
+const large = makeCsv("million.csv", 1_000_000);
+const medium = makeCsv("fifty-thousand.csv", 50_000);
+
+// Resolves with the milliseconds from `start()` (run in the page) until the grid's rows changed to
+// satisfy `ready` and two frames have been drawn after it.
+const paintScript = `
+  const [readySource, startSource, done] = arguments;
+  const ready = new Function("grid", readySource);
+  const start = new Function(startSource);
+  const grid = () => document.querySelector('[data-testid="grid"]');
+  let began = null;
+  const look = () => {
+    const element = grid();
+    if (began !== null && element && ready(element) && !document.querySelector('[data-testid="busy-overlay"]')) {
+      requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - began)));
+    } else setTimeout(look, 2);
+  };
+  Promise.resolve(start()).then((at) => { began = at ?? performance.now(); look(); });`;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const results = { first: [], page: [], all: [] };
+
+for (let run = 0; run < runs; run++) {
+  const app = await launch([]);
+  try {
+    // Opening through the shell's drop event, as a file dragged onto the window does; the time
+    // starts when "emit-first" reaches the page.
+    results.first.push(
+      await app.driver.executeAsyncScript(
+        paintScript,
+        "return Number(grid.dataset.rows) > 0",
+        `return new Promise((resolve) => {
+           const stop = window.__tabvista.listen("emit-first", () => { stop(); resolve(performance.now()); });
+           window.__tabvistaEmit("shell-drop", { paths: [${JSON.stringify(large)}] });
+         });`,
+      ),
+    );
+    await app.waitForTabs((tabs) => tabs[0]?.status === "loaded", "1M import finished", );
+    results.page.push(
+      await app.driver.executeAsyncScript(
+        paintScript,
+        `return !!document.querySelector('[data-testid="range-text"]')?.textContent.startsWith("1,001-")`,
+        `document.querySelector('[data-testid="page-next"]').click();`,
+      ),
+    );
+    await app.driver.executeScript(
+      `window.__tabvistaEmit("shell-drop", { paths: [${JSON.stringify(medium)}] })`,
+    );
+    const tabs = await app.waitForTabs(
+      (list) => list.length === 2 && list.every((tab) => tab.status === "loaded"),
+      "50,000 rows imported",
+    );
+    await app.driver.executeScript(
+      `document.querySelector('[data-table="${tabs[1].table}"][data-testid="sheet-tab"]').click()`,
+    );
+    await app.waitFor(
+      () => app.driver.executeScript(`return document.querySelector('[data-testid="grid"]')?.dataset.rows === "1000"`),
+      "second sheet shown",
+    );
+    results.all.push(
+      await app.driver.executeAsyncScript(
+        paintScript,
+        "return grid.dataset.rows === '50000'",
+        `document.querySelector('[data-testid="page-size"]').click();
+         return new Promise((resolve) => setTimeout(() => {
+           const at = performance.now();
+           document.querySelector('[data-testid="page-size-0"]').click();
+           resolve(at);
+         }, 300));`,
+      ),
+    );
+    if (run === 0) {
+      // The same table, saved to a file for the peer.
+      const file = path.join(dir, "peer.db");
+      fs.rmSync(file, { force: true });
+      const table = (await app.tabs())[0].table;
+      const answer = await app.invoke("invoke_query_console", {
+        query: `VACUUM INTO '${file}'`,
+      });
+      if (answer.err) throw new Error(answer.err);
+      results.table = table;
+      results.peerFile = file;
+    }
+  } finally {
+    await app.close();
+  }
+}
+
+const peer = (sql) => {
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const start = performance.now();
+    execFileSync("sqlite3", [results.peerFile, sql], { maxBuffer: 1 << 30, stdio: ["ignore", "ignore", "inherit"] });
+    times.push(performance.now() - start);
+  }
+  return median(times);
+};
+const columns = Array.from({ length: 10 }, (_, i) => `col_${i + 1}`).join(", ");
+const page = (offset, limit) =>
+  `SELECT id, ${columns} FROM "${results.table}" WHERE deleted_at IS NULL ORDER BY ordinal, id LIMIT ${limit} OFFSET ${offset}`;
+
+console.log(`runs: ${runs}; figures are medians in milliseconds`);
+console.log(`emit-first → first page painted (1,000,000-row import): ${median(results.first).toFixed(0)} ms  [${results.first.map((t) => t.toFixed(0)).join(", ")}]`);
+console.log(`next 1,000-row page painted:                         ${median(results.page).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(page(1000, 1000)).toFixed(0)} ms)`);
+console.log(`"全て" on 50,000 rows painted:                        ${median(results.all).toFixed(0)} ms  (sqlite3 CLI printing 50,000 rows: ${peer(page(0, 50000)).toFixed(0)} ms)`);
