@@ -140,7 +140,7 @@ describe("editing cells", () => {
     await clickCell(app, 0, 2);
     await typeKeys(app, "山田太郎");
     await app.waitFor(
-      async () => (await app.driver.findElements(By.css('[data-testid="cell-editor"]'))).length > 0,
+      async () => (await app.driver.findElements(By.css('[data-testid="cell-input"][data-editing="true"]'))).length > 0,
       "cell editor open",
     );
     await typeKeys(app, Key.ENTER);
@@ -327,6 +327,26 @@ describe("pasting from the desktop clipboard", () => {
       ["", "x2", "y2"],
       ["", "x3", "y3"],
     ]);
+  });
+
+  const waitForClipboard = async (expected) => {
+    let last = null;
+    try {
+      await app.waitFor(async () => (last = await app.shell("clipboard_text")) === expected, "clipboard", 5_000);
+    } catch {
+      throw new Error(`the clipboard holds ${JSON.stringify(last)}, not ${JSON.stringify(expected)}`);
+    }
+  };
+
+  it("copies the selection with Control+C and from the menu", async () => {
+    setClipboard("nothing yet");
+    await clickCell(app, 1, 1);
+    await app.driver.actions({ async: true }).keyDown(Key.SHIFT).sendKeys(Key.ARROW_RIGHT).keyUp(Key.SHIFT).perform();
+    await app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys("c").keyUp(Key.CONTROL).perform();
+    await waitForClipboard("x1\ty1");
+    await rightClickCell(app, 0, 0);
+    await chooseMenu(app, "copy");
+    await waitForClipboard("a");
   });
 
   it("pastes with Control+V too", async () => {

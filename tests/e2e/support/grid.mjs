@@ -20,7 +20,9 @@ export async function gridState(app) {
       applyWarning: apply ? apply.classList.contains("btn-warning") : null,
       previousEnabled: !document.querySelector('[data-testid="page-previous"]')?.disabled,
       nextEnabled: !document.querySelector('[data-testid="page-next"]')?.disabled,
-      busy: !!document.querySelector('[data-testid="busy-overlay"]'),
+      // Busy while a page loads, and for the moment after a first load when the columns take
+      // their measured widths.
+      busy: !!document.querySelector('[data-testid="busy-overlay"]') || grid?.dataset.sizing === "true",
     };`);
 }
 
@@ -88,8 +90,8 @@ export async function rowHeader(app, row) {
 
 async function canvasHasFocus(app) {
   return app.driver.executeScript(
-    // The grid keeps the focus on its canvas or on the canvas's accessible cell elements.
-    `return !!document.activeElement?.closest('canvas[data-testid="data-grid-canvas"]');`,
+    // The grid's keys go to its cell input, which takes the focus from the canvas on a click.
+    `return document.activeElement?.getAttribute("data-testid") === "cell-input";`,
   );
 }
 
@@ -98,8 +100,12 @@ export async function clickCell(app, column, row, { button = 0 } = {}) {
   // the busy overlay for a moment and takes the click; the user would click again, and so do we.
   for (let attempt = 1; ; attempt++) {
     await app.waitFor(
-      () => app.driver.executeScript(`return !document.querySelector('[data-testid="busy-overlay"]')`),
-      "no busy overlay",
+      () =>
+        app.driver.executeScript(
+          `return !document.querySelector('[data-testid="busy-overlay"]') &&
+             document.querySelector('[data-testid="grid"]')?.dataset.sizing !== "true"`,
+        ),
+      "grid settled",
     );
     const { x, y } = await cellPoint(app, column, row);
     await app.driver

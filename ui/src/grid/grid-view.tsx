@@ -20,6 +20,7 @@ import {
 import '@glideapps/glide-data-grid/dist/index.css';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
+import type { KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { EMIT_FIRST, clipboardText, invoke, listen } from '../bridge';
 import { useBusy } from '../common/use-busy';
 import { useColorScheme } from '../common/use-color-scheme';
@@ -40,7 +41,7 @@ import { PageModel, type CellWrite, type PageData } from '../lib/page-model';
 import { lastOffset, nextOffset, previousOffset, rowHeaderText } from '../lib/paging';
 import type { SheetEntry } from '../lib/sheet-list';
 import { useStorageStatus } from '../status/use-storage-status';
-import { CellEditor, type Movement } from './cell-editor';
+import { CellInput, type CellInputHandle, type Movement } from './cell-input';
 import { cachedColumns } from './column-cache';
 import { GridContextMenu, type MenuAction } from './grid-context-menu';
 import { SEARCH_HIGHLIGHT, gridTheme } from './grid-theme';
@@ -80,10 +81,9 @@ interface RowSpan {
   bottom: number;
 }
 
-interface OpenEditor {
+/** The cell being edited and the page it belongs to. */
+interface EditTarget {
   cell: Item;
-  bounds: Rectangle;
-  /** The page the edit belongs to. */
   page: PageModel | null;
 }
 
@@ -113,12 +113,14 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
   const previousSelection = useRef(selection);
   const lastSelection = useRef<GridSelection | null>(null);
   const autoSizePending = useRef(cachedColumns(table).length === 0);
+  /** Columns are about to take their measured widths. */
+  const [sizing, setSizing] = useState(false);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
-  const [ownEditor, setOwnEditor] = useState<OpenEditor | null>(null);
-  /** The text an editor that is opening starts with; keys typed meanwhile are added to it. */
-  const pendingEdit = useRef<{ text: string } | null>(null);
-  /** Mouse buttons of the last two presses on the grid. */
-  const recentButtons = useRef<{ button: number; at: number }[]>([]);
+  const cellInput = useRef<CellInputHandle>(null);
+  const editTarget = useRef<EditTarget | null>(null);
+  const [scrollerElement, setScrollerElement] = useState<HTMLElement | null>(null);
+  /** When the grid's context menu was last asked for. */
+  const lastContextMenu = useRef(-Infinity);
 
   const columnList = useColumnList(sheet, () => {
     setTimeout(() => void loadPage(), 100);
@@ -191,6 +193,7 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
       setModel(next);
       bump();
       if (autoSizePending.current) {
+        setSizing(true);
         setTimeout(() => autoSize(next), 100);
       } else if (lastSelection.current) {
         changeSelection(clampSelection(lastSelection.current, Math.max(1, next.rows.length)));
@@ -244,6 +247,7 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
       widths.set(entry.origin, Math.min(MAX_AUTO_WIDTH, Math.max(width, 50)));
     }
     autoSizePending.current = false;
+    setSizing(false);
     columnList.setColumns(setColumnWidths(list, widths));
   };
 
@@ -318,7 +322,7 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
         kind: GridCellKind.Text,
         data: text,
         displayData: text,
-        // Editing goes through our own editor (see `openEditor`), never the grid's overlay.
+        // Editing goes through the cell input, never the grid's own overlay.
         allowOverlay: false,
         allowWrapping: true,
         readonly: origin === undefined,
@@ -530,69 +534,102 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
     startEditingWithText(event);
   };
 
-  /**
-   * Type-to-edit. The grid's own overlay drops keys that arrive while it opens and reacts to
-   * ASCII only; here every printable key (kana, CJK, a key an input method claims) opens the
-   * editor, and keys that reach the grid before the editor holds the focus are added to its text.
-   */
+  // Typing goes to the cell input, which holds the focus while the grid is in use; keys that
+  // reach the canvas itself (before the input has taken the focus) are passed on to it.
   const startEditingWithText = (event: GridKeyEventArgs) => {
     if (event.ctrlKey || event.metaKey || event.altKey) return;
-    const composing = event.key === 'Process' || event.keyCode === 229;
-    const printable = [...event.key].length === 1 && event.key >= ' ' && event.key !== '\x7f';
-    if (!composing && !printable) return;
-    const pending = pendingEdit.current;
-    if (pending) {
-      // The editor is on its way; this key belongs to it.
-      event.cancel();
-      event.preventDefault();
-      if (printable) pending.text += event.key;
-      return;
-    }
-    const current = selectionRef.current.current;
-    if (!current || shownRef.current[current.cell[0]] === undefined) return;
+    if ([...event.key].length !== 1 || !selectionRef.current.current) return;
     event.cancel();
     event.preventDefault();
-    openEditor(current.cell, printable ? event.key : '');
+    cellInput.current?.edit(event.key);
   };
 
   const onCellActivated = (cell: Item) => {
     const origin = shownRef.current[cell[0]]?.origin;
-    if (origin === undefined || pendingEdit.current) return;
+    if (origin === undefined || cellInput.current?.editing()) return;
     // The grid counts a right click followed by a left click as a double click.
-    const presses = recentButtons.current;
-    const byMouse = presses.length > 0 && performance.now() - presses[presses.length - 1].at < 600;
-    if (byMouse && presses.some((press) => press.button !== 0)) return;
-    openEditor(cell, modelRef.current?.cell(cell[1], origin) ?? '');
+    if (performance.now() - lastContextMenu.current < 1000) return;
+    cellInput.current?.edit(modelRef.current?.cell(cell[1], origin) ?? '');
   };
 
-  const openEditor = (cell: Item, text: string) => {
-    const bounds = editor.current?.getBounds(cell[0], cell[1]);
-    if (!bounds) return;
-    pendingEdit.current = { text };
-    setOwnEditor({ cell, bounds, page: modelRef.current });
+  const onEditBegin = () => {
+    const current = selectionRef.current.current;
+    editTarget.current = current ? { cell: current.cell, page: modelRef.current } : null;
   };
 
-  const finishOwnEditor = (text: string | undefined, movement: Movement) => {
-    const open = ownEditor;
-    pendingEdit.current = null;
-    setOwnEditor(null);
+  const onEditFinish = (text: string | undefined, movement: Movement) => {
+    const target = editTarget.current;
+    editTarget.current = null;
     // An edit begun on a page that has since been replaced has nothing left to change.
-    if (!open || open.page !== modelRef.current) return;
-    const [column, row] = open.cell;
+    if (!target || target.page !== modelRef.current) return;
+    const [column, row] = target.cell;
     const origin = shownRef.current[column]?.origin;
     if (text !== undefined && origin !== undefined) write([{ row, column: origin, value: text }]);
+    if (movement[0] === 0 && movement[1] === 0) return;
     const rows = Math.max(1, modelRef.current?.rows.length ?? 0);
     const next: Item = [
       Math.max(0, Math.min(shownRef.current.length - 1, column + movement[0])),
       Math.max(0, Math.min(rows - 1, row + movement[1])),
     ];
     changeSelection(cellSelection(next));
-    editor.current?.focus();
+  };
+
+  /** Keys from the cell input that are not text: our shortcuts, or the grid's own keys. */
+  const onGridKey = (event: ReactKeyboardEvent<HTMLTextAreaElement>) => {
+    const key = event.key.toLowerCase();
+    if (event.ctrlKey && !event.altKey && (key === 'z' || key === 'y' || key === 'v')) {
+      event.preventDefault();
+      if (key === 'v') void pasteFromClipboard();
+      else if (key === 'z' && !event.shiftKey) undo();
+      else redo();
+      return;
+    }
+    if (key === 'enter' || key === 'f2') {
+      event.preventDefault();
+      const current = selectionRef.current.current;
+      if (current) onCellActivated(current.cell);
+      return;
+    }
+    const canvas = container.current?.querySelector('canvas[data-testid="data-grid-canvas"]');
+    if (!canvas) return;
+    event.preventDefault();
+    canvas.dispatchEvent(
+      new KeyboardEvent('keydown', {
+        key: event.key,
+        code: event.code,
+        ctrlKey: event.ctrlKey,
+        shiftKey: event.shiftKey,
+        altKey: event.altKey,
+        metaKey: event.metaKey,
+        bubbles: true,
+        cancelable: true,
+      }),
+    );
+  };
+
+  // The cell input lives inside the grid's scroll area: the grid then counts it as focused for
+  // copy and cut, whose clipboard events it handles.
+  useEffect(() => {
+    let frame = 0;
+    const find = () => {
+      const element = container.current?.querySelector<HTMLElement>('.dvn-scroller');
+      if (element) setScrollerElement(element);
+      else frame = requestAnimationFrame(find);
+    };
+    find();
+    return () => cancelAnimationFrame(frame);
+  }, []);
+
+  const locateCurrentCell = () => {
+    const current = selectionRef.current.current;
+    if (!current || shownRef.current[current.cell[0]] === undefined) return null;
+    return editor.current?.getBounds(current.cell[0], current.cell[1]) ?? null;
   };
 
   // --- Context menu ---------------------------------------------------------------------------------
   const onCellContextMenu = (cell: Item, event: CellClickedEventArgs) => {
     event.preventDefault();
+    lastContextMenu.current = performance.now();
     if (!selectionContains(selectionRef.current, cell)) changeSelection(cellSelection(cell));
     setMenu({ x: event.bounds.x + event.localEventX, y: event.bounds.y + event.localEventY });
   };
@@ -616,11 +653,8 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
   const onMenuAction = async (action: MenuAction) => {
     switch (action) {
       case 'cut':
-        await editor.current?.emit('copy');
-        await editor.current?.emit('delete');
-        break;
       case 'copy':
-        await editor.current?.emit('copy');
+        cellInput.current?.clipboard(action);
         break;
       case 'paste':
         await pasteFromClipboard();
@@ -639,7 +673,7 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
         redo();
         break;
     }
-    editor.current?.focus();
+    cellInput.current?.focus();
   };
 
   // Cut from the keyboard clears the cells through the grid; the copy half goes to the system.
@@ -690,9 +724,20 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
         data-testid="grid"
         data-rows={rowCount}
         data-version={version}
-        onPointerDownCapture={(event) => {
-          const press = { button: event.button, at: performance.now() };
-          recentButtons.current = [...recentButtons.current.slice(-1), press];
+        data-sizing={sizing}
+        onMouseDownCapture={(event) => {
+          // A press on the grid must not take the focus from the cell input (the grid counts
+          // it as focused); while editing, the press ends the edit and the focus comes back.
+          if ((event.target as HTMLElement).closest?.('.tv-cell-input')) return;
+          if (!cellInput.current?.editing()) event.preventDefault();
+          setTimeout(() => cellInput.current?.focus(), 0);
+        }}
+        onFocusCapture={(event) => {
+          // The grid focuses its canvas on clicks; the keyboard belongs to the cell input.
+          const canvas = (event.target as HTMLElement).closest?.('canvas');
+          if (canvas && !cellInput.current?.editing()) {
+            queueMicrotask(() => cellInput.current?.focus());
+          }
         }}
         data-column-widths={gridColumns
           .map((column) => ('width' in column ? column.width : 0))
@@ -746,20 +791,16 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
           onClose={() => setMenu(null)}
         />
       )}
-      {ownEditor &&
+      {scrollerElement &&
         createPortal(
-          <div
-            className="tv-own-editor"
-            style={{ left: ownEditor.bounds.x, top: ownEditor.bounds.y }}
-          >
-            <CellEditor
-              value={() => pendingEdit.current?.text ?? ''}
-              minWidth={ownEditor.bounds.width}
-              minHeight={ownEditor.bounds.height}
-              onFinish={finishOwnEditor}
-            />
-          </div>,
-          document.body,
+          <CellInput
+            ref={cellInput}
+            locate={locateCurrentCell}
+            onGridKey={onGridKey}
+            onBegin={onEditBegin}
+            onFinish={onEditFinish}
+          />,
+          scrollerElement,
         )}
     </div>
   );
