@@ -75,10 +75,16 @@ describe("started with two files", () => {
 
   it("closes tabs by the activation rules, then shows the start screen", async () => {
     let tabs = await app.tabs();
-    const close = async (table) =>
-      app.driver
+    const close = async (table) => {
+      // A sheet that was just shown loads its page under the busy overlay, which takes clicks.
+      await app.waitFor(
+        async () => (await app.driver.findElements(By.css('[data-testid="busy-overlay"]'))).length === 0,
+        "no busy overlay",
+      );
+      await app.driver
         .findElement(By.css(`[data-testid="sheet-tab"][data-table="${table}"] [data-testid="tab-close"]`))
         .click();
+    };
     // Make the second active, close the third (not active): the second stays active.
     await app.driver.findElement(By.css(`[data-testid="sheet-tab"][data-table="${tabs[1].table}"]`)).click();
     await close(tabs[2].table);

@@ -6,10 +6,22 @@ export interface UnappliedEditsDialogProps {
   onCancel: () => void;
   /** The user accepts that the output will not hold the edits still in the grid. */
   onContinue: () => void;
+  /** What is about to write the sheet out. */
+  action: 'save' | 'export';
 }
 
+const CONSEQUENCES: Record<UnappliedEditsDialogProps['action'], string> = {
+  save: 'このまま保存すると、編集前の内容が出力されます。',
+  export: 'このままエクスポートすると、編集前の内容が出力されます。',
+};
+
 /** Warns before writing a sheet out while edits in the grid have not reached the table. */
-export function UnappliedEditsDialog({ show, onCancel, onContinue }: UnappliedEditsDialogProps) {
+export function UnappliedEditsDialog({
+  show,
+  onCancel,
+  onContinue,
+  action,
+}: UnappliedEditsDialogProps) {
   return (
     <ModalDialog
       show={show}
@@ -26,7 +38,7 @@ export function UnappliedEditsDialog({ show, onCancel, onContinue }: UnappliedEd
       <p className="mb-0">
         編集内容がまだ反映されていません。
         <br />
-        このまま保存すると、編集前の内容が出力されます。
+        {CONSEQUENCES[action]}
       </p>
     </ModalDialog>
   );

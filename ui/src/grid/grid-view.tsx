@@ -23,6 +23,7 @@ import { createPortal } from 'react-dom';
 import type { KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { EMIT_FIRST, clipboardText, invoke, listen } from '../bridge';
 import { useBusy } from '../common/use-busy';
+import { UnappliedEditsDialog } from '../dialogs/unapplied-edits-dialog';
 import { useColorScheme } from '../common/use-color-scheme';
 import { parseClipboardText, pasteBlock } from '../lib/clipboard-text';
 import {
@@ -37,6 +38,7 @@ import {
 } from '../lib/column-list';
 import { unixSeconds } from '../lib/edit-statements';
 import { headerButtonAt } from '../lib/header-buttons';
+import { firstRowSpan, selectedValues, selectionContains } from '../lib/grid-selection';
 import { PageModel, type CellWrite, type PageData } from '../lib/page-model';
 import { lastOffset, nextOffset, previousOffset, rowHeaderText } from '../lib/paging';
 import type { SheetEntry } from '../lib/sheet-list';
@@ -73,12 +75,10 @@ export interface GridViewProps {
   onUnsavedChange: (table: string, hasUnsavedChanges: boolean) => void;
   /** Cells of the loaded page to tint as search matches, as [column, row]. */
   highlights?: readonly Item[];
-}
-
-/** A range of rows, inclusive. */
-interface RowSpan {
-  top: number;
-  bottom: number;
+  /** Opens the sheet's advanced settings. */
+  onAdvanced?: () => void;
+  /** Opens the export settings; edits not yet applied are asked about first. */
+  onExport?: () => void;
 }
 
 /** The cell being edited and the page it belongs to. */
@@ -91,7 +91,13 @@ interface EditTarget {
  * The active sheet's page in a spreadsheet grid with its toolbar: paging, edits kept until the
  * user applies them, row insertion and deletion, undo and redo.
  */
-export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) {
+export function GridView({
+  sheet,
+  onUnsavedChange,
+  highlights,
+  onAdvanced,
+  onExport,
+}: GridViewProps) {
   const table = sheet.table;
   const busy = useBusy();
   const { setStatus } = useStorageStatus();
@@ -116,6 +122,7 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
   /** Columns are about to take their measured widths. */
   const [sizing, setSizing] = useState(false);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const [confirmingExport, setConfirmingExport] = useState(false);
   const cellInput = useRef<CellInputHandle>(null);
   const editTarget = useRef<EditTarget | null>(null);
   const [scrollerElement, setScrollerElement] = useState<HTMLElement | null>(null);
@@ -409,19 +416,12 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
   useEffect(() => {
     const timer = setTimeout(() => {
       const page = modelRef.current;
-      const values: string[] = [];
-      if (page) {
-        for (const range of selectedRanges(selection, page.rows.length, shownRef.current.length)) {
-          for (let row = range.y; row < range.y + range.height; row++) {
-            for (let column = range.x; column < range.x + range.width; column++) {
-              const origin = shownRef.current[column]?.origin;
-              if (origin !== undefined && row < page.rows.length) {
-                values.push(page.cell(row, origin) ?? '');
-              }
-            }
-          }
-        }
-      }
+      const shown = shownRef.current;
+      const values = page
+        ? selectedValues(selection, page.rows.length, shown.length, (row, column) =>
+            page.cell(row, shown[column].origin),
+          )
+        : [];
       setStatus((status) => ({ ...status, selected: values }));
     }, 120);
     return () => clearTimeout(timer);
@@ -717,6 +717,19 @@ export function GridView({ sheet, onUnsavedChange, highlights }: GridViewProps) 
         onReload={() => void loadPage()}
         onApply={() => void apply()}
         onConsole={() => void openConsoleWindow().catch(() => undefined)}
+        onAdvanced={onAdvanced}
+        onExport={
+          onExport && (() => (modelRef.current?.hasEdits ? setConfirmingExport(true) : onExport()))
+        }
+      />
+      <UnappliedEditsDialog
+        action="export"
+        show={confirmingExport}
+        onCancel={() => setConfirmingExport(false)}
+        onContinue={() => {
+          setConfirmingExport(false);
+          onExport?.();
+        }}
       />
       <div
         className="tv-grid"
@@ -816,48 +829,6 @@ function cellSelection(cell: Item): GridSelection {
       rangeStack: [],
     },
   };
-}
-
-/** The selected rectangles in the order the user made them. */
-function selectedRanges(selection: GridSelection, rows: number, columns: number): Rectangle[] {
-  const ranges: Rectangle[] = [];
-  if (selection.current) {
-    ranges.push(...selection.current.rangeStack, selection.current.range);
-  }
-  for (const column of selection.columns) {
-    ranges.push({ x: column, y: 0, width: 1, height: rows });
-  }
-  for (const row of selection.rows) {
-    ranges.push({ x: 0, y: row, width: columns, height: 1 });
-  }
-  return ranges;
-}
-
-/** Rows of the first selected range: a row-header selection or the first rectangle. */
-function firstRowSpan(selection: GridSelection): RowSpan | null {
-  const first = selection.rows.first();
-  if (first !== undefined) {
-    let bottom = first;
-    while (selection.rows.hasIndex(bottom + 1)) bottom++;
-    return { top: first, bottom };
-  }
-  const current = selection.current;
-  if (!current) return null;
-  const range = current.rangeStack[0] ?? current.range;
-  return { top: range.y, bottom: range.y + range.height - 1 };
-}
-
-function selectionContains(selection: GridSelection, [column, row]: Item): boolean {
-  if (selection.rows.hasIndex(row) || selection.columns.hasIndex(column)) return true;
-  const current = selection.current;
-  if (!current) return false;
-  return [...current.rangeStack, current.range].some(
-    (range) =>
-      column >= range.x &&
-      column < range.x + range.width &&
-      row >= range.y &&
-      row < range.y + range.height,
-  );
 }
 
 /** Keeps a selection inside a grid that has lost rows. */

@@ -51,6 +51,9 @@ export interface SheetToolbarProps {
   onReload: () => void;
   onApply: () => void;
   onConsole: () => void;
+  /** Absent until the dialogs behind these buttons are part of the program. */
+  onAdvanced?: () => void;
+  onExport?: () => void;
 }
 
 /** Paging, reload and apply on the left; the sheet's wider tools and the row counts on the right. */
@@ -129,8 +132,13 @@ export function SheetToolbar(props: SheetToolbarProps) {
         />
       </div>
       <div className="tv-toolbar-group">
-        {/* The advanced settings and export dialogs are opened from here once they exist. */}
-        <ToolbarButton icon="bi-list" tooltip="高度な機能を使用する" disabled testId="advanced" />
+        <ToolbarButton
+          icon="bi-list"
+          tooltip="高度な機能を使用する"
+          onClick={props.onAdvanced}
+          disabled={!props.onAdvanced}
+          testId="advanced"
+        />
         <ToolbarButton
           icon="bi-database"
           tooltip="任意のSQLを実行"
@@ -146,7 +154,8 @@ export function SheetToolbar(props: SheetToolbarProps) {
         <ToolbarButton
           icon="bi-box-arrow-up-right"
           tooltip="CSVファイルをエクスポート"
-          disabled
+          onClick={props.onExport}
+          disabled={!props.onExport}
           testId="export"
         />
       </div>

@@ -81,6 +81,7 @@ function MainWindow() {
         }}
       />
       <UnappliedEditsDialog
+        action="save"
         show={quickSave.confirming}
         onCancel={quickSave.cancel}
         onContinue={quickSave.proceed}

@@ -1,0 +1,85 @@
+/** A rectangle of grid cells: columns x … x + width − 1, rows y … y + height − 1. */
+export interface CellRange {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** A set of whole columns or rows, as the grid keeps them. */
+export interface IndexSet extends Iterable<number> {
+  first(): number | undefined;
+  hasIndex(index: number): boolean;
+}
+
+/** What the grid reports as selected: cell rectangles, whole columns, whole rows. */
+export interface Selection {
+  current?: { cell: readonly [number, number]; range: CellRange; rangeStack: readonly CellRange[] };
+  columns: IndexSet;
+  rows: IndexSet;
+}
+
+/** A range of rows, inclusive. */
+export interface RowSpan {
+  top: number;
+  bottom: number;
+}
+
+/** The selected rectangles in the order the user made them, whole columns and rows included. */
+export function selectedRanges(selection: Selection, rows: number, columns: number): CellRange[] {
+  const ranges: CellRange[] = [];
+  if (selection.current) ranges.push(...selection.current.rangeStack, selection.current.range);
+  for (const column of selection.columns) ranges.push({ x: column, y: 0, width: 1, height: rows });
+  for (const row of selection.rows) ranges.push({ x: 0, y: row, width: columns, height: 1 });
+  return ranges;
+}
+
+/**
+ * The values of the selected cells, range by range, row by row, left to right; a cell in two
+ * overlapping ranges counts twice. Cells outside the grid are skipped; a missing value is empty.
+ */
+export function selectedValues(
+  selection: Selection,
+  rows: number,
+  columns: number,
+  value: (row: number, column: number) => string | null,
+): string[] {
+  const values: string[] = [];
+  for (const range of selectedRanges(selection, rows, columns)) {
+    const bottom = Math.min(range.y + range.height, rows);
+    const right = Math.min(range.x + range.width, columns);
+    for (let row = Math.max(0, range.y); row < bottom; row++) {
+      for (let column = Math.max(0, range.x); column < right; column++) {
+        values.push(value(row, column) ?? '');
+      }
+    }
+  }
+  return values;
+}
+
+/** Rows of the first selected range: the first run of selected row headers, else the first rectangle. */
+export function firstRowSpan(selection: Selection): RowSpan | null {
+  const first = selection.rows.first();
+  if (first !== undefined) {
+    let bottom = first;
+    while (selection.rows.hasIndex(bottom + 1)) bottom++;
+    return { top: first, bottom };
+  }
+  const current = selection.current;
+  if (!current) return null;
+  const range = current.rangeStack[0] ?? current.range;
+  return { top: range.y, bottom: range.y + range.height - 1 };
+}
+
+export function selectionContains(selection: Selection, [column, row]: readonly [number, number]) {
+  if (selection.rows.hasIndex(row) || selection.columns.hasIndex(column)) return true;
+  const current = selection.current;
+  if (!current) return false;
+  return [...current.rangeStack, current.range].some(
+    (range) =>
+      column >= range.x &&
+      column < range.x + range.width &&
+      row >= range.y &&
+      row < range.y + range.height,
+  );
+}
