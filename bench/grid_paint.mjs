@@ -21,21 +21,26 @@ const makeCsv = (name, rows) => {
 const large = makeCsv("million.csv", 1_000_000);
 const medium = makeCsv("fifty-thousand.csv", 50_000);
 
-// Resolves with the milliseconds from `start()` (run in the page) until the grid's rows changed to
-// satisfy `ready` and two frames have been drawn after it.
-const paintScript = `
-  const [readySource, startSource, done] = arguments;
-  const ready = new Function("grid", readySource);
-  const start = new Function(startSource);
-  const grid = () => document.querySelector('[data-testid="grid"]');
-  let began = null;
-  const look = () => {
-    const element = grid();
-    if (began !== null && element && ready(element) && !document.querySelector('[data-testid="busy-overlay"]')) {
-      requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - began)));
-    } else setTimeout(look, 2);
-  };
-  Promise.resolve(start()).then((at) => { began = at ?? performance.now(); look(); });`;
+// Resolves with the milliseconds from the start (the page's clock, from `startScript`, which runs
+// in the page and resolves its start time) until the grid's `data-rows` is `rows` with the range
+// text starting with `range`, the busy overlay is gone, and two frames have been drawn after it.
+// (The page's security policy forbids building functions from text, so the checks are data.)
+const waitForPaint = (app, startScript, rows, range) =>
+  app.driver.executeAsyncScript(
+    `const [rows, range, done] = arguments;
+     const began = (async () => { ${startScript} })();
+     const look = (start) => {
+       const grid = document.querySelector('[data-testid="grid"]');
+       const text = document.querySelector('[data-testid="range-text"]')?.textContent ?? "";
+       const ready = grid && (rows === null ? Number(grid.dataset.rows) > 0 : grid.dataset.rows === String(rows));
+       if (ready && text.startsWith(range) && !document.querySelector('[data-testid="busy-overlay"]')) {
+         requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
+       } else setTimeout(() => look(start), 2);
+     };
+     began.then((start) => look(start ?? performance.now()));`,
+    rows,
+    range,
+  );
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const results = { first: [], page: [], all: [] };
@@ -43,24 +48,32 @@ const results = { first: [], page: [], all: [] };
 for (let run = 0; run < runs; run++) {
   const app = await launch([]);
   try {
+    // The page listens for dropped files once its start-up is through.
+    await app.waitFor(
+      () => app.driver.executeScript(`return !!document.querySelector('[data-testid="start-screen"]')`),
+      "start screen",
+    );
+    await new Promise((resolve) => setTimeout(resolve, 1000));
     // Opening through the shell's drop event, as a file dragged onto the window does; the time
     // starts when "emit-first" reaches the page.
     results.first.push(
-      await app.driver.executeAsyncScript(
-        paintScript,
-        "return Number(grid.dataset.rows) > 0",
+      await waitForPaint(
+        app,
         `return new Promise((resolve) => {
            const stop = window.__tabvista.listen("emit-first", () => { stop(); resolve(performance.now()); });
            window.__tabvistaEmit("shell-drop", { paths: [${JSON.stringify(large)}] });
          });`,
+        null,
+        "1-",
       ),
     );
-    await app.waitForTabs((tabs) => tabs[0]?.status === "loaded", "1M import finished", );
+    await app.waitFor(async () => (await app.tabs())[0]?.status === "loaded", "1M import finished", 120_000);
     results.page.push(
-      await app.driver.executeAsyncScript(
-        paintScript,
-        `return !!document.querySelector('[data-testid="range-text"]')?.textContent.startsWith("1,001-")`,
-        `document.querySelector('[data-testid="page-next"]').click();`,
+      await waitForPaint(
+        app,
+        `const at = performance.now(); document.querySelector('[data-testid="page-next"]').click(); return at;`,
+        1000,
+        "1,001-",
       ),
     );
     await app.driver.executeScript(
@@ -78,15 +91,16 @@ for (let run = 0; run < runs; run++) {
       "second sheet shown",
     );
     results.all.push(
-      await app.driver.executeAsyncScript(
-        paintScript,
-        "return grid.dataset.rows === '50000'",
+      await waitForPaint(
+        app,
         `document.querySelector('[data-testid="page-size"]').click();
          return new Promise((resolve) => setTimeout(() => {
            const at = performance.now();
            document.querySelector('[data-testid="page-size-0"]').click();
            resolve(at);
          }, 300));`,
+        50000,
+        "1-",
       ),
     );
     if (run === 0) {
