@@ -11,6 +11,8 @@ export interface CellInputHandle {
   /** Opens the editor on the current cell with `text`. */
   edit(text: string): void;
   editing(): boolean;
+  /** Ends editing and keeps the text (a click elsewhere in the grid). */
+  commit(): void;
 }
 
 export interface CellInputProps {
@@ -47,8 +49,13 @@ export const CellInput = forwardRef<CellInputHandle, CellInputProps>(function Ce
   const place = (element: HTMLTextAreaElement, editing: boolean): boolean => {
     const bounds = locate();
     if (!bounds) return false;
+    // An ancestor of the grid may be the frame of fixed positions instead of the window; measure
+    // where the input landed and correct by the difference.
     element.style.left = `${bounds.x}px`;
     element.style.top = `${bounds.y}px`;
+    const landed = element.getBoundingClientRect();
+    element.style.left = `${2 * bounds.x - landed.x}px`;
+    element.style.top = `${2 * bounds.y - landed.y}px`;
     element.style.minWidth = editing ? `${bounds.width}px` : '';
     element.style.minHeight = editing ? `${bounds.height}px` : '';
     return true;
@@ -107,6 +114,10 @@ export const CellInput = forwardRef<CellInputHandle, CellInputProps>(function Ce
     },
     edit: begin,
     editing: () => editingRef.current,
+    commit: () => {
+      const element = input.current;
+      if (element) finish(element.value, [0, 0]);
+    },
   }));
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
@@ -168,7 +179,17 @@ export const CellInput = forwardRef<CellInputHandle, CellInputProps>(function Ce
         place(event.currentTarget, false);
         idle();
       }}
-      onBlur={(event) => finish(event.currentTarget.value, [0, 0])}
+      onBlur={(event) => {
+        const element = event.currentTarget;
+        // The grid hands the focus to its canvas a frame after its own changes; that is not the
+        // user leaving the editor (a click in the grid commits through `commit` first).
+        const to = event.relatedTarget as HTMLElement | null;
+        if (editingRef.current && to?.closest?.('canvas')) {
+          requestAnimationFrame(() => element.focus({ preventScroll: true }));
+          return;
+        }
+        finish(element.value, [0, 0]);
+      }}
     />
   );
 });

@@ -18,7 +18,7 @@ import {
   type Rectangle,
 } from '@glideapps/glide-data-grid';
 import '@glideapps/glide-data-grid/dist/index.css';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import type { KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { EMIT_FIRST, clipboardText, invoke, listen } from '../bridge';
@@ -39,7 +39,7 @@ import {
 import { unixSeconds } from '../lib/edit-statements';
 import { headerButtonAt } from '../lib/header-buttons';
 import { firstRowSpan, selectedValues, selectionContains } from '../lib/grid-selection';
-import { PageModel, type CellWrite, type PageData } from '../lib/page-model';
+import { PageModel, type CellWrite, type GridRow, type PageData } from '../lib/page-model';
 import { lastOffset, nextOffset, previousOffset, rowHeaderText } from '../lib/paging';
 import type { SheetEntry } from '../lib/sheet-list';
 import { useStorageStatus } from '../status/use-storage-status';
@@ -273,25 +273,32 @@ export function GridView({
       index: model.columns.indexOf(entry.origin),
       width: entry.width,
     }));
-    return new RowHeights(model.rows.length, ROW_HEIGHT, (row) => {
-      const cells = model.rows[row]?.cells;
-      let height = ROW_HEIGHT;
-      if (!cells) return height;
-      for (const { index, width } of columns) {
-        const text = cells[index];
-        if (text) height = Math.max(height, measure.cellHeight(text, width, ROW_HEIGHT));
-      }
-      return height;
-    });
-    // A new measurement whenever rows or widths change; `version` marks edits, undo and redo.
-  }, [model, shownEntries, measure, version]);
+    return new RowHeights<GridRow>(
+      () => model.rows,
+      ROW_HEIGHT,
+      ({ cells }) => {
+        let height = ROW_HEIGHT;
+        for (const { index, width } of columns) {
+          const text = cells[index];
+          if (text) height = Math.max(height, measure.cellHeight(text, width, ROW_HEIGHT));
+        }
+        return height;
+      },
+    );
+    // Widths or fonts changed: everything is measured again.
+  }, [model, shownEntries, measure]);
   const [heightsVersion, setHeightsVersion] = useState(0);
   const visibleRows = useRef({ y: 0, height: 40 });
 
-  useEffect(() => {
+  // Rows on screen first, edited ones included, before the frame; the rest in slices later.
+  useLayoutEffect(() => {
     if (!heights) return;
     const { y, height } = visibleRows.current;
     if (heights.measureRange(y - 10, y + height + 40)) setHeightsVersion((value) => value + 1);
+  }, [heights, version]);
+
+  useEffect(() => {
+    if (!heights) return;
     let timer: ReturnType<typeof setTimeout>;
     const step = () => {
       const { changed, done } = heights.measureSome(2000);
@@ -304,9 +311,9 @@ export function GridView({
 
   const rowHeight = useCallback(
     (row: number) => heights?.get(row) ?? ROW_HEIGHT,
-    // heightsVersion gives the grid a new function, and so a new layout, after each measurement.
+    // A new function, and so a new layout, after each measurement and each change of the rows.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [heights, heightsVersion],
+    [heights, heightsVersion, version],
   );
 
   const onVisibleRegionChanged = useCallback(
@@ -742,15 +749,14 @@ export function GridView({
           // A press on the grid must not take the focus from the cell input (the grid counts
           // it as focused); while editing, the press ends the edit and the focus comes back.
           if ((event.target as HTMLElement).closest?.('.tv-cell-input')) return;
-          if (!cellInput.current?.editing()) event.preventDefault();
+          if (cellInput.current?.editing()) cellInput.current.commit();
+          else event.preventDefault();
           setTimeout(() => cellInput.current?.focus(), 0);
         }}
         onFocusCapture={(event) => {
           // The grid focuses its canvas on clicks; the keyboard belongs to the cell input.
           const canvas = (event.target as HTMLElement).closest?.('canvas');
-          if (canvas && !cellInput.current?.editing()) {
-            queueMicrotask(() => cellInput.current?.focus());
-          }
+          if (canvas) queueMicrotask(() => cellInput.current?.focus());
         }}
         data-column-widths={gridColumns
           .map((column) => ('width' in column ? column.width : 0))

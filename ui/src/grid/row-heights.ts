@@ -1,47 +1,45 @@
 /**
  * Row heights that follow the rows' wrapped text, measured a slice at a time: measuring a large
- * page up front would stall the window for seconds. Rows not measured yet have the base height.
+ * page up front would stall the window for seconds. Heights belong to the row objects, not to
+ * positions, so an edit remeasures only the row it replaced and rows inserted or deleted above
+ * do not shift the others' heights. Rows not measured yet have the base height.
  */
-export class RowHeights {
-  private heights: Float32Array;
-  private measured: Uint8Array;
+export class RowHeights<Row extends object> {
+  private readonly heights = new WeakMap<Row, number>();
   private next = 0;
 
   constructor(
-    private count: number,
+    private readonly rows: () => readonly Row[],
     private readonly base: number,
-    private readonly measure: (row: number) => number,
-  ) {
-    this.heights = new Float32Array(count).fill(base);
-    this.measured = new Uint8Array(count);
+    private readonly measure: (row: Row) => number,
+  ) {}
+
+  get(index: number): number {
+    const row = this.rows()[index];
+    return (row && this.heights.get(row)) ?? this.base;
   }
 
-  get(row: number): number {
-    return row < this.count ? this.heights[row] : this.base;
-  }
-
-  /** Measures the rows [from, to) not measured yet; true when a height changed. */
+  /** Measures the rows [from, to) not measured yet; true when one is not of the base height. */
   measureRange(from: number, to: number): boolean {
+    const rows = this.rows();
     let changed = false;
-    const end = Math.min(to, this.count);
-    for (let row = Math.max(0, from); row < end; row++) {
-      if (this.measured[row]) continue;
-      this.measured[row] = 1;
+    const end = Math.min(to, rows.length);
+    for (let index = Math.max(0, from); index < end; index++) {
+      const row = rows[index];
+      if (this.heights.has(row)) continue;
       const height = this.measure(row);
-      if (height !== this.heights[row]) {
-        this.heights[row] = height;
-        changed = true;
-      }
+      this.heights.set(row, height);
+      if (height !== this.base) changed = true;
     }
     return changed;
   }
 
-  /** Measures the next `budget` rows in order; returns whether any changed and whether any are left. */
+  /** Measures the next `budget` rows in order; whether any grew, and whether all are measured. */
   measureSome(budget: number): { changed: boolean; done: boolean } {
-    while (this.next < this.count && this.measured[this.next]) this.next++;
-    const start = this.next;
+    const count = this.rows().length;
+    const start = Math.min(this.next, count);
     const changed = this.measureRange(start, start + budget);
-    this.next = Math.min(this.count, start + budget);
-    return { changed, done: this.next >= this.count };
+    this.next = Math.min(count, start + budget);
+    return { changed, done: this.next >= count };
   }
 }
