@@ -18,7 +18,7 @@ import {
   type Rectangle,
 } from '@glideapps/glide-data-grid';
 import '@glideapps/glide-data-grid/dist/index.css';
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import type { KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { EMIT_FIRST, clipboardText, invoke, listen } from '../bridge';
@@ -39,7 +39,7 @@ import {
 import { unixSeconds } from '../lib/edit-statements';
 import { headerButtonAt } from '../lib/header-buttons';
 import { firstRowSpan, selectedValues, selectionContains } from '../lib/grid-selection';
-import { PageModel, type CellWrite, type GridRow, type PageData } from '../lib/page-model';
+import { PageModel, type CellWrite, type PageData } from '../lib/page-model';
 import { lastOffset, nextOffset, previousOffset, rowHeaderText } from '../lib/paging';
 import type { SheetEntry } from '../lib/sheet-list';
 import { useStorageStatus } from '../status/use-storage-status';
@@ -49,11 +49,11 @@ import { GridContextMenu, type MenuAction } from './grid-context-menu';
 import { SEARCH_HIGHLIGHT, gridTheme } from './grid-theme';
 import { makeHeaderDrawer } from './header-drawing';
 import { openConsoleWindow } from './open-console';
-import { RowHeights } from './row-heights';
 import { rowMarkerRenderer, type GridRenderer } from './row-marker-renderer';
 import { SheetToolbar } from './sheet-toolbar';
 import { TextMeasure } from './text-measure';
 import { useColumnList } from './use-column-list';
+import { useRowHeights } from './use-row-heights';
 
 const ROW_HEIGHT = 30;
 const HEADER_HEIGHT = 36;
@@ -267,63 +267,12 @@ export function GridView({
   };
 
   // --- Row heights that follow wrapped text ---------------------------------------------------------
-  const heights = useMemo(() => {
-    if (!model) return null;
-    const columns = shownEntries.map((entry) => ({
-      index: model.columns.indexOf(entry.origin),
-      width: entry.width,
-    }));
-    return new RowHeights<GridRow>(
-      () => model.rows,
-      ROW_HEIGHT,
-      ({ cells }) => {
-        let height = ROW_HEIGHT;
-        for (const { index, width } of columns) {
-          const text = cells[index];
-          if (text) height = Math.max(height, measure.cellHeight(text, width, ROW_HEIGHT));
-        }
-        return height;
-      },
-    );
-    // Widths or fonts changed: everything is measured again.
-  }, [model, shownEntries, measure]);
-  const [heightsVersion, setHeightsVersion] = useState(0);
-  const visibleRows = useRef({ y: 0, height: 40 });
-
-  // Rows on screen first, edited ones included, before the frame; the rest in slices later.
-  useLayoutEffect(() => {
-    if (!heights) return;
-    const { y, height } = visibleRows.current;
-    if (heights.measureRange(y - 10, y + height + 40)) setHeightsVersion((value) => value + 1);
-  }, [heights, version]);
-
-  useEffect(() => {
-    if (!heights) return;
-    let timer: ReturnType<typeof setTimeout>;
-    const step = () => {
-      const { changed, done } = heights.measureSome(2000);
-      if (changed) setHeightsVersion((value) => value + 1);
-      if (!done) timer = setTimeout(step, 30);
-    };
-    timer = setTimeout(step, 200);
-    return () => clearTimeout(timer);
-  }, [heights]);
-
-  const rowHeight = useCallback(
-    (row: number) => heights?.get(row) ?? ROW_HEIGHT,
-    // A new function, and so a new layout, after each measurement and each change of the rows.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [heights, heightsVersion, version],
-  );
-
-  const onVisibleRegionChanged = useCallback(
-    (range: Rectangle) => {
-      visibleRows.current = { y: range.y, height: range.height };
-      if (heights?.measureRange(range.y - 10, range.y + range.height + 40)) {
-        setHeightsVersion((value) => value + 1);
-      }
-    },
-    [heights],
+  const { rowHeight, onVisibleRegionChanged } = useRowHeights(
+    model,
+    shownEntries,
+    measure,
+    version,
+    ROW_HEIGHT,
   );
 
   // --- Cells ------------------------------------------------------------------------------------
