@@ -18,6 +18,8 @@ packages=(
   # and the user's hands on that display: keys in the file dialogs, drags from another window,
   # text on the clipboard
   xdotool xclip
+  # and a Japanese input method (IBus with Anthy), to type into the grid as a Japanese user does
+  ibus ibus-anthy dconf-gsettings-backend dconf-cli
 )
 
 missing=()

@@ -27,11 +27,17 @@ const numbered = (count, make) => Array.from({ length: count }, (_, i) => make(i
 
 async function openOne(file) {
   const app = await launch([file]);
-  const [tab] = await app.waitForTabs(
-    (tabs) => tabs.length === 1 && tabs[0].status === "loaded",
-    "one loaded sheet",
-  );
-  return { app, table: tab.table };
+  try {
+    const [tab] = await app.waitForTabs(
+      (tabs) => tabs.length === 1 && tabs[0].status === "loaded",
+      "one loaded sheet",
+    );
+    return { app, table: tab.table };
+  } catch (error) {
+    // The caller never gets the window to close.
+    await app.close();
+    throw error;
+  }
 }
 
 async function backendRows(app, table, columns) {
