@@ -281,6 +281,43 @@ describe("inserting and deleting rows", () => {
   });
 });
 
+describe("applying after a failure", () => {
+  let app;
+  let table;
+  before(async () => {
+    const file = writeCsv(dir, "retry.csv", ["a,1", "b,2"]);
+    ({ app, table } = await openOne(file));
+    await waitForGrid(app, (s) => s.rows === 2, "two rows");
+  });
+  after(async () => app?.close());
+
+  it("keeps the edits when the table refuses them, and applies them once when it accepts", async () => {
+    await rightClickCell(app, 0, 1);
+    await chooseMenu(app, "insertBelow");
+    await typeIntoCell(app, 0, 2, "c");
+    await waitForGrid(app, (s) => s.rows === 3 && s.applyEnabled, "an inserted row with a value");
+    await app.recordLogs();
+    // The edits write col_2_real, which the table no longer has. (A companion, so that the
+    // column list, which lists text columns, stays as it is.)
+    await runSql(app, `ALTER TABLE "${table}" RENAME COLUMN col_2_real TO elsewhere_real`);
+    await toolbar(app, "apply");
+    await app.driver.sleep(500);
+    let state = await waitForGrid(app, () => true, "after the failed apply");
+    assert.equal(state.applyEnabled, true);
+    assert.equal(state.rows, 3);
+    assert.deepEqual(await runSql(app, `SELECT count(*) FROM "${table}"`), [["2"]]);
+
+    await runSql(app, `ALTER TABLE "${table}" RENAME COLUMN elsewhere_real TO col_2_real`);
+    await apply(app).catch(async (error) => {
+      throw new Error(`${error.message}; page log: ${JSON.stringify(await app.logs())}`);
+    });
+    assert.deepEqual(await runSql(app, `SELECT col_1 FROM "${table}" ORDER BY ordinal`), [
+      ["a"], ["b"], ["c"],
+    ]);
+    assert.deepEqual(await app.logs(), ["反映エラー: no such column: col_2_real"]);
+  });
+});
+
 describe("an empty page", () => {
   let app;
   let table;

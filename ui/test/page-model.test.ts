@@ -355,6 +355,19 @@ describe('undo and redo', () => {
     expect(model.rows.map((row) => row.id)).toEqual([7, 8, 9]);
     expect(model.statements()).toHaveLength(1);
   });
+
+  it('has nothing left to send or undo once the table holds the edits', () => {
+    const model = threeRows();
+    model.writeCells([write(0, 'col_1', 'x')], SHOWN);
+    model.insertRows(1, 1, 'below');
+    model.undo();
+    const rows = [...model.rows];
+    model.forgetEdits();
+    expect(model.statements()).toEqual([]);
+    expect([model.hasEdits, model.canUndo, model.canRedo]).toEqual([false, false, false]);
+    expect(model.undo()).toBe(false);
+    expect(model.rows).toEqual(rows);
+  });
 });
 
 describe('a large page', () => {

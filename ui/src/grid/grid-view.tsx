@@ -213,8 +213,9 @@ export function GridView({
         }
       });
       if (offset > 0 && pageSize > 0) void fetchOrdinalBefore(next, list, offset);
-    } catch {
+    } catch (error) {
       // The grid keeps what it showed.
+      console.error('ページ取得エラー:', error);
     } finally {
       end();
     }
@@ -462,11 +463,16 @@ export function GridView({
     const end = busy.begin();
     try {
       await invoke('invoke_update', { table, list: page.statements() });
-    } catch {
+    } catch (error) {
       // The backend applied none of the list; the buffer stays for another try.
+      console.error('反映エラー:', error);
       end();
       return;
     }
+    // The table holds the edits now, whether or not the page can be read again: they must never
+    // be sent twice.
+    page.forgetEdits();
+    bump();
     end();
     await loadPage();
   };

@@ -229,6 +229,12 @@ export class PageModel {
     });
   }
 
+  /** Drops the edit history once the table holds the edits; the rows stay as shown. */
+  forgetEdits(): void {
+    this.undoSteps.length = 0;
+    this.redoSteps.length = 0;
+  }
+
   /** Takes the last action back. Returns false when there is none. */
   undo(): boolean {
     const group = this.undoSteps.pop();
