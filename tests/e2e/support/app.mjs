@@ -57,7 +57,15 @@ export async function launch(args = [], env = {}) {
     stdio: ["ignore", "pipe", "pipe"],
     detached: true,
     // The driver hands its environment on to the program it starts.
-    env: { ...process.env, ...env },
+    // Every run starts from GTK's defaults: settings such as the file dialog's location bar are
+    // not remembered from one run to the next (a desktop settings store may be installed), and
+    // no input method is picked by itself. Tests that want one say so in `env`.
+    env: {
+      ...process.env,
+      GSETTINGS_BACKEND: "memory",
+      GTK_IM_MODULE: "gtk-im-context-simple",
+      ...env,
+    },
   });
   driverProcess.stdout.on("data", (chunk) => (output += chunk));
   driverProcess.stderr.on("data", (chunk) => (output += chunk));
