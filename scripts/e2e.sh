@@ -9,4 +9,4 @@ export TABVISTA_DRAG_SOURCE="$PWD/build/tests/tabvista-test-drag-source"
 # No accessibility bus is wanted in tests: without this every program start waits for it.
 export NO_AT_BRIDGE=1
 exec xvfb-run -a -s "-screen 0 1280x1024x24" \
-  dbus-run-session -- node --test --test-concurrency=1 tests/e2e/
+  dbus-run-session -- node --test --test-concurrency=1 --test-timeout=300000 tests/e2e/

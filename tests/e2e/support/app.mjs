@@ -49,6 +49,17 @@ async function waitForPort(port, deadline) {
 // returned object's output() is what the driver printed, close() ends the driver, the program
 // and everything they started.
 export async function launch(args = [], env = {}) {
+  try {
+    return await launchOnce(args, env);
+  } catch (error) {
+    // Now and then the web view's helper processes do not come up and the session never starts;
+    // a second start is a fresh set of processes.
+    console.log(`the program did not start, trying once more: ${error.message.split("\n")[0]}`);
+    return launchOnce(args, env);
+  }
+}
+
+async function launchOnce(args, env) {
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build the project first`);
   const port = await freePort();
   let output = "";
@@ -80,14 +91,29 @@ export async function launch(args = [], env = {}) {
   let driver;
   try {
     await waitForPort(port, Date.now() + 10_000);
-    driver = await new Builder()
+    const session = new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
         browserName: "tabvista",
         "webkitgtk:browserOptions": { binary, args },
       })
       .build();
+    let timer;
+    const deadline = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error("no WebDriver session within 30 s")), 30_000);
+    });
+    try {
+      driver = await Promise.race([session, deadline]);
+    } finally {
+      clearTimeout(timer);
+    }
     await driver.manage().setTimeouts({ script: 30_000 });
+    // The page must answer: a window whose web process is gone would take every later command
+    // with it.
+    await Promise.race([
+      driver.executeScript("return document.readyState"),
+      new Promise((_, reject) => setTimeout(() => reject(new Error("the page does not answer")), 15_000)),
+    ]);
   } catch (error) {
     killGroup();
     throw new Error(`${error.message}\n--- driver output ---\n${output}`);
