@@ -173,6 +173,13 @@ export function GridView({
   // --- Loading the page ---------------------------------------------------------------------------
   const scroller = () => container.current?.querySelector<HTMLElement>('.dvn-scroller') ?? null;
 
+  /** The table, sort and filters every page request of this view carries. */
+  const selectArguments = (list: ColumnEntry[]) => ({
+    table,
+    order: orderArgument(list),
+    filters: filtersArgument(list),
+  });
+
   const loadPage = useCallback(async () => {
     const list = columnsRef.current;
     const visible = visibleColumns(list);
@@ -183,12 +190,10 @@ export function GridView({
     const { offset, pageSize } = pagingRef.current;
     try {
       const reply = await invoke<SelectReply>('invoke_select', {
-        table,
+        ...selectArguments(list),
         columns: visible.map((entry) => entry.origin),
         offset,
         limit: pageSize,
-        order: orderArgument(list),
-        filters: filtersArgument(list),
       });
       if (!alive.current) return;
       const next = new PageModel(
@@ -227,12 +232,10 @@ export function GridView({
   const fetchOrdinalBefore = async (page: PageModel, list: ColumnEntry[], offset: number) => {
     try {
       const reply = await invoke<SelectReply>('invoke_select', {
-        table,
+        ...selectArguments(list),
         columns: [page.columns[0]],
         offset: offset - 1,
         limit: 1,
-        order: orderArgument(list),
-        filters: filtersArgument(list),
       });
       const ordinal = reply.storedOrdinals[0] ?? reply.ordinals[0];
       if (typeof ordinal === 'number') page.ordinalBeforePage = ordinal;
@@ -397,8 +400,7 @@ export function GridView({
       // A press on a button is not a column selection.
       changeSelection(previousSelection.current);
       if (button === 'filter') return;
-      const origin = shownRef.current[column]?.origin;
-      const position = visibleColumns(columnsRef.current).findIndex((e) => e.origin === origin);
+      const position = visiblePosition(column);
       if (position < 0) return;
       const next = toggleHeaderSort(
         columnsRef.current,
@@ -638,7 +640,7 @@ export function GridView({
     cellInput.current?.focus();
   };
 
-  // Cut from the keyboard clears the cells through the grid; the copy half goes to the system.
+  // Search matches, tinted over the cell so that its text stays readable.
   const highlightRegions = useMemo<Highlight[] | undefined>(
     () =>
       highlights?.map(([x, y]) => ({
@@ -753,7 +755,6 @@ export function GridView({
           getCellsForSelection
           smoothScrollX
           smoothScrollY
-          isOutsideClick={() => true}
         />
       </div>
       {menu && (
