@@ -6,6 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
 import { acceptSaveDialog, cancelDialog, chooseInOpenDialog, dropFiles } from "./support/desktop.mjs";
+import { waitForGrid } from "./support/grid.mjs";
 
 const dir = tempDir();
 const sales = writeCsv(dir, "sales.csv", ["1,apple,100", "2,orange,250", "3,grape,80"]);
@@ -75,28 +76,26 @@ describe("started with two files", () => {
 
   it("closes tabs by the activation rules, then shows the start screen", async () => {
     let tabs = await app.tabs();
-    const close = async (table) => {
-      // A sheet that was just shown loads its page under the busy overlay, which takes clicks.
-      await app.waitFor(
-        async () => (await app.driver.findElements(By.css('[data-testid="busy-overlay"]'))).length === 0,
-        "no busy overlay",
-      );
+    // A sheet that was just shown loads its page under the busy overlay, which takes clicks, so
+    // every close waits until the active sheet's rows (`rows` of them) are on screen.
+    const close = async (table, rows) => {
+      await waitForGrid(app, (grid) => grid.rows === rows, `the active sheet's ${rows} rows`);
       await app.driver
         .findElement(By.css(`[data-testid="sheet-tab"][data-table="${table}"] [data-testid="tab-close"]`))
         .click();
     };
     // Make the second active, close the third (not active): the second stays active.
     await app.driver.findElement(By.css(`[data-testid="sheet-tab"][data-table="${tabs[1].table}"]`)).click();
-    await close(tabs[2].table);
+    await close(tabs[2].table, 2);
     tabs = await app.waitForTabs((t) => t.length === 2, "two tabs left");
     assert.equal(activeTable(tabs), tabs[1].table);
     // Close the active one: the first remaining becomes active.
-    await close(tabs[1].table);
+    await close(tabs[1].table, 2);
     tabs = await app.waitForTabs((t) => t.length === 1, "one tab left");
     assert.ok(tabs[0].active);
     const closed = await app.invoke("invoke_info", { table: tabs[0].table });
     assert.ok("ok" in closed);
-    await close(tabs[0].table);
+    await close(tabs[0].table, 3);
     await app.waitFor(async () => (await app.driver.findElements(By.css('[data-testid="start-screen"]'))).length === 1,
       "start screen after the last tab");
     const gone = await app.invoke("invoke_info", { table: tabs[0].table });

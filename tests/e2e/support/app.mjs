@@ -63,6 +63,9 @@ async function launchOnce(args, env) {
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build the project first`);
   const port = await freePort();
   let output = "";
+  // A data folder of its own: GTK keeps the recently used files there, and a list grown over
+  // many runs turns the file dialogs into a different place from one run to the next.
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "tabvista-e2e-data-"));
   // Its own process group, so that close() also ends the program the driver started.
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     stdio: ["ignore", "pipe", "pipe"],
@@ -74,6 +77,7 @@ async function launchOnce(args, env) {
     env: {
       ...process.env,
       GSETTINGS_BACKEND: "memory",
+      XDG_DATA_HOME: dataHome,
       GTK_IM_MODULE: "gtk-im-context-simple",
       ...env,
     },
@@ -87,6 +91,7 @@ async function launchOnce(args, env) {
     } catch {
       // already gone
     }
+    fs.rmSync(dataHome, { recursive: true, force: true });
   };
   let driver;
   try {
@@ -181,8 +186,8 @@ async function launchOnce(args, env) {
           last = await app.tabs();
           return predicate(last) ? last : null;
         }, 15_000);
-      } catch {
-        throw new Error(`${message}; tabs were ${JSON.stringify(last)}`);
+      } catch (error) {
+        throw new Error(`${message}; tabs were ${JSON.stringify(last)} (${error.message})`);
       }
     },
     async screenshot(name) {
@@ -195,8 +200,16 @@ async function launchOnce(args, env) {
   return app;
 }
 
+const tempDirs = [];
+process.on("exit", () => {
+  for (const dir of tempDirs) fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// A folder that is gone again when the test file's process ends.
 export function tempDir() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), "tabvista-e2e-"));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tabvista-e2e-"));
+  tempDirs.push(dir);
+  return dir;
 }
 
 export function writeCsv(dir, name, lines) {

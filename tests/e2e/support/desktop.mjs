@@ -27,15 +27,40 @@ export async function waitForWindow(title, timeout = 10_000) {
   throw new Error(`no window titled ${title}`);
 }
 
+function windowExists(id) {
+  try {
+    xdotool("getwindowname", id);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export async function windowGone(id, timeout = 10_000) {
   const deadline = Date.now() + timeout;
   while (Date.now() < deadline) {
-    try {
-      xdotool("getwindowname", id);
-    } catch {
-      return;
-    }
+    if (!windowExists(id)) return;
     await sleep(100);
+  }
+  throw new Error(`window ${id} stayed open`);
+}
+
+// Presses Return in the dialog until it closes. While the location bar is still completing the
+// typed path, GTK's file dialog can take a Return without acting on it.
+async function acceptDialog(id) {
+  for (let attempt = 0; attempt < 5; attempt++) {
+    try {
+      focus(id);
+      xdotool("key", "Return");
+    } catch {
+      if (!windowExists(id)) return;
+      throw new Error(`window ${id} takes no keys`);
+    }
+    const deadline = Date.now() + 2_000;
+    while (Date.now() < deadline) {
+      if (!windowExists(id)) return;
+      await sleep(100);
+    }
   }
   throw new Error(`window ${id} stayed open`);
 }
@@ -54,8 +79,7 @@ export async function chooseInOpenDialog(file) {
   await sleep(200);
   xdotool("type", "--delay", "5", file);
   await sleep(200);
-  xdotool("key", "Return");
-  await windowGone(id);
+  await acceptDialog(id);
 }
 
 // Accepts the save dialog with the name it proposes, or with `file` typed over it.
@@ -67,8 +91,7 @@ export async function acceptSaveDialog(file) {
     xdotool("type", "--delay", "5", file);
   }
   await sleep(200);
-  xdotool("key", "Return");
-  await windowGone(id);
+  await acceptDialog(id);
 }
 
 export async function cancelDialog(title) {
