@@ -2,10 +2,14 @@
 // composed like the rest, and the converted word is what the cell and then the table hold.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { launch, tempDir, writeCsv } from "./support/app.mjs";
 import { clickCell, toolbar, waitForCell, waitForGrid } from "./support/grid.mjs";
 import { inputMethodEnv, startInputMethod } from "./support/input-method.mjs";
+
+// Every word's first key races the web view's own handling of the editor that opens for it, so
+// the scenario types a word into each of several cells.
+const ROWS = 5;
+const COLUMNS = 2;
 
 describe("typing through a Japanese input method", () => {
   let app;
@@ -13,13 +17,14 @@ describe("typing through a Japanese input method", () => {
   let ime;
   before(async () => {
     ime = await startInputMethod();
-    const file = writeCsv(tempDir(), "ime.csv", ["a,b", "c,d"]);
+    const lines = Array.from({ length: ROWS }, (_, row) => `a${row},b${row}`);
+    const file = writeCsv(tempDir(), "ime.csv", lines);
     app = await launch([file], inputMethodEnv);
     ({ table } = (await app.waitForTabs(
       (tabs) => tabs.length === 1 && tabs[0].status === "loaded",
       "one loaded sheet",
     ))[0]);
-    await waitForGrid(app, (s) => s.rows === 2, "two rows");
+    await waitForGrid(app, (s) => s.rows === ROWS, `${ROWS} rows`);
   });
   after(async () => {
     await app?.close();
@@ -27,18 +32,22 @@ describe("typing through a Japanese input method", () => {
   });
 
   it("composes from the first key into the selected cell", async () => {
-    await clickCell(app, 0, 1);
-    ime.type("nihon");
-    ime.keys("space"); // convert にほん
-    ime.keys("Return"); // accept 日本
-    ime.keys("Return"); // commit the cell
-    await waitForCell(app, 0, 1, "日本");
-    await waitForGrid(app, (s) => s.applyEnabled, "edit waiting");
+    for (let row = 0; row < ROWS; row++) {
+      for (let column = 0; column < COLUMNS; column++) {
+        await clickCell(app, column, row);
+        ime.type("nihon");
+        ime.keys("space"); // convert にほん
+        ime.keys("Return"); // accept 日本
+        ime.keys("Return"); // commit the cell
+        await waitForCell(app, column, row, "日本");
+      }
+    }
+    await waitForGrid(app, (s) => s.applyEnabled, "edits waiting");
     await toolbar(app, "apply");
     await waitForGrid(app, (s) => !s.applyEnabled, "applied");
     const answer = await app.invoke("invoke_query_console", {
-      query: `SELECT col_1 FROM "${table}" ORDER BY id`,
+      query: `SELECT col_1, col_2 FROM "${table}" ORDER BY id`,
     });
-    assert.deepEqual(answer.ok, [["a"], ["日本"]]);
+    assert.deepEqual(answer.ok, Array.from({ length: ROWS }, () => ["日本", "日本"]));
   });
 });

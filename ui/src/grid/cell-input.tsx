@@ -61,18 +61,25 @@ export const CellInput = forwardRef<CellInputHandle, CellInputProps>(function Ce
     return true;
   };
 
-  const begin = (text: string) => {
+  /** Opens the editor with `text`, or for typing when `text` is undefined. */
+  const begin = (text: string | undefined) => {
     const element = input.current;
     if (!element || !place(element, true)) return;
     // Synchronously, before the key that started editing is inserted or composed.
     editingRef.current = true;
     onBegin();
-    element.value = text;
     element.dataset.editing = 'true';
     setEditing(true);
-    element.focus({ preventScroll: true });
-    const end = text.length;
-    element.setSelectionRange(end, end);
+    if (text !== undefined) {
+      element.value = text;
+      element.focus({ preventScroll: true });
+      element.setSelectionRange(text.length, text.length);
+    } else if (!idleSelected(element)) {
+      element.value = '';
+    }
+    // For typing, the selected idle character is left as it is: the key or the input method's
+    // text replaces it. Setting the value or the selection now would make the web view reset
+    // the input method, which then commits the first key of a word as a plain letter.
     fit(element);
   };
 
@@ -147,7 +154,7 @@ export const CellInput = forwardRef<CellInputHandle, CellInputProps>(function Ce
     const printable = !shortcut && !event.altKey && [...event.key].length === 1;
     if (composing || printable) {
       // The key itself goes into the empty editor by the browser's (or input method's) own hand.
-      begin('');
+      begin(undefined);
       if (!editingRef.current) event.preventDefault();
       return;
     }
@@ -168,7 +175,7 @@ export const CellInput = forwardRef<CellInputHandle, CellInputProps>(function Ce
       autoComplete="off"
       onKeyDown={onKeyDown}
       onCompositionStart={() => {
-        if (!editingRef.current) begin('');
+        if (!editingRef.current) begin(undefined);
       }}
       onInput={(event) => {
         if (editingRef.current) fit(event.currentTarget);
@@ -195,6 +202,15 @@ export const CellInput = forwardRef<CellInputHandle, CellInputProps>(function Ce
 });
 
 const IDLE_TEXT = '\u200b';
+
+/** The idle character is there and selected, so whatever is typed next replaces it. */
+function idleSelected(element: HTMLTextAreaElement): boolean {
+  return (
+    element.value === IDLE_TEXT &&
+    element.selectionStart === 0 &&
+    element.selectionEnd === IDLE_TEXT.length
+  );
+}
 
 /** Grows the editor with its text, up to what the stylesheet allows. */
 function fit(element: HTMLTextAreaElement) {
