@@ -10,6 +10,24 @@ import { inputMethodEnv, startInputMethod } from "./support/input-method.mjs";
 // the scenario types a word into each of several cells.
 const ROWS = 5;
 const COLUMNS = 2;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// From now on the page notes what the cell input sees, for a failure message: which keys reached
+// it while composing and which as plain letters.
+async function traceInput(app) {
+  await app.driver.executeScript(`
+    const input = document.querySelector('[data-testid="cell-input"]');
+    window.__inputTrace = [];
+    if (input.dataset.traced) return;
+    input.dataset.traced = "true";
+    const note = (text) => window.__inputTrace.push(Math.round(performance.now()) + " " + text);
+    input.addEventListener("keydown", (e) =>
+      note("keydown " + e.key + " " + e.keyCode + " value=" + JSON.stringify(input.value)), true);
+    for (const name of ["compositionstart", "compositionend", "focus", "blur"])
+      input.addEventListener(name, (e) => note(name + " " + JSON.stringify(e.data ?? "")), true);
+    input.addEventListener("input", (e) =>
+      note("input " + e.inputType + " value=" + JSON.stringify(input.value)), true);`);
+}
 
 describe("typing through a Japanese input method", () => {
   let app;
@@ -35,11 +53,20 @@ describe("typing through a Japanese input method", () => {
     for (let row = 0; row < ROWS; row++) {
       for (let column = 0; column < COLUMNS; column++) {
         await clickCell(app, column, row);
+        await traceInput(app);
+        // A person's first key comes a moment after the click; the web view tells the input
+        // method about the newly focused field a little after the page has it.
+        await sleep(150);
         ime.type("nihon");
         ime.keys("space"); // convert にほん
         ime.keys("Return"); // accept 日本
         ime.keys("Return"); // commit the cell
-        await waitForCell(app, column, row, "日本");
+        try {
+          await waitForCell(app, column, row, "日本");
+        } catch (error) {
+          const trace = await app.driver.executeScript("return window.__inputTrace");
+          throw new Error(`${error.message}\n${trace.join("\n")}`);
+        }
       }
     }
     await waitForGrid(app, (s) => s.applyEnabled, "edits waiting");
