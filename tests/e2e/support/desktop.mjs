@@ -48,7 +48,7 @@ export async function windowGone(id, timeout = 10_000) {
 // Presses Return in the dialog until it closes. While the location bar is still completing the
 // typed path, GTK's file dialog can take a Return without acting on it.
 async function acceptDialog(id) {
-  for (let attempt = 0; attempt < 5; attempt++) {
+  for (let attempt = 1; ; attempt++) {
     try {
       focus(id);
       xdotool("key", "Return");
@@ -56,13 +56,13 @@ async function acceptDialog(id) {
       if (!windowExists(id)) return;
       throw new Error(`window ${id} takes no keys`);
     }
-    const deadline = Date.now() + 2_000;
-    while (Date.now() < deadline) {
-      if (!windowExists(id)) return;
-      await sleep(100);
+    try {
+      await windowGone(id, 2_000);
+      return;
+    } catch (error) {
+      if (attempt === 5) throw error;
     }
   }
-  throw new Error(`window ${id} stayed open`);
 }
 
 // Without a window manager nothing hands out the keyboard focus, so the test gives it.
