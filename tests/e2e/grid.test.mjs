@@ -302,7 +302,7 @@ describe("applying after a failure", () => {
     await runSql(app, `ALTER TABLE "${table}" RENAME COLUMN col_2_real TO elsewhere_real`);
     await toolbar(app, "apply");
     await app.driver.sleep(500);
-    let state = await waitForGrid(app, () => true, "after the failed apply");
+    const state = await waitForGrid(app, () => true, "after the failed apply");
     assert.equal(state.applyEnabled, true);
     assert.equal(state.rows, 3);
     assert.deepEqual(await runSql(app, `SELECT count(*) FROM "${table}"`), [["2"]]);

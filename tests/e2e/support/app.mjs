@@ -59,6 +59,19 @@ export async function launch(args = [], env = {}) {
   }
 }
 
+// `promise`, or an error with `message` when it has not settled within `ms`.
+async function withDeadline(promise, ms, message) {
+  let timer;
+  const deadline = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(message)), ms);
+  });
+  try {
+    return await Promise.race([promise, deadline]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 async function launchOnce(args, env) {
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build the project first`);
   const port = await freePort();
@@ -103,22 +116,11 @@ async function launchOnce(args, env) {
         "webkitgtk:browserOptions": { binary, args },
       })
       .build();
-    let timer;
-    const deadline = new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new Error("no WebDriver session within 30 s")), 30_000);
-    });
-    try {
-      driver = await Promise.race([session, deadline]);
-    } finally {
-      clearTimeout(timer);
-    }
+    driver = await withDeadline(session, 30_000, "no WebDriver session within 30 s");
     await driver.manage().setTimeouts({ script: 30_000 });
     // The page must answer: a window whose web process is gone would take every later command
     // with it.
-    await Promise.race([
-      driver.executeScript("return document.readyState"),
-      new Promise((_, reject) => setTimeout(() => reject(new Error("the page does not answer")), 15_000)),
-    ]);
+    await withDeadline(driver.executeScript("return document.readyState"), 15_000, "the page does not answer");
   } catch (error) {
     killGroup();
     throw new Error(`${error.message}\n--- driver output ---\n${output}`);
