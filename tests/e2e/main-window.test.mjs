@@ -27,7 +27,10 @@ describe("started with two files", () => {
   after(async () => app?.close());
 
   it("titles the window with the version", async () => {
-    await app.waitFor(async () => (await app.shell("test_window_title")) === "Tabvista v0.7.3",
+    // The version the program itself reports, so a new release needs no change here.
+    const version = await app.shell("version");
+    assert.match(version, /^\d+\.\d+\.\d+$/);
+    await app.waitFor(async () => (await app.shell("test_window_title")) === `Tabvista v${version}`,
       "window title");
   });
 

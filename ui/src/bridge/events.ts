@@ -13,8 +13,25 @@ export interface ErrorPayload {
   kind: 'import' | 'create' | 'export';
   table: string;
   file: string;
+  /** The library's own text (often English): shown only as detail. */
   message: string;
+  /** What went wrong, in Japanese for the user. */
+  reason?: string;
 }
+
+/** What the user reads of a background failure: the Japanese reason, the library's text below. */
+export function failureOf(payload: ErrorPayload): { message: string; detail: string } {
+  return {
+    message: payload.reason ?? FALLBACK_REASONS[payload.kind] ?? '処理に失敗しました。',
+    detail: payload.message,
+  };
+}
+
+const FALLBACK_REASONS: Record<ErrorPayload['kind'], string> = {
+  import: 'ファイルの読み込みに失敗しました。',
+  create: 'シートの作成に失敗しました。',
+  export: 'エクスポートに失敗しました。',
+};
 
 export interface DropPayload {
   paths: string[];

@@ -4,18 +4,22 @@ import { ModalDialog } from '../common/modal-dialog';
 export interface UnappliedEditsDialogProps {
   show: boolean;
   onCancel: () => void;
-  /** The user accepts that the output will not hold the edits still in the grid. */
+  /** The user accepts that the edits still in the grid are not written (or are dropped). */
   onContinue: () => void;
-  /** What is about to write the sheet out. */
-  action: 'save' | 'export';
+  /** What is about to happen: the sheet written out, or the page left and its edits dropped. */
+  action: 'save' | 'export' | 'discard';
 }
 
 const CONSEQUENCES: Record<UnappliedEditsDialogProps['action'], string> = {
   save: 'このまま保存すると、編集前の内容が出力されます。',
   export: 'このままエクスポートすると、編集前の内容が出力されます。',
+  discard: 'このまま続けると、編集内容は破棄されます。',
 };
 
-/** Warns before writing a sheet out while edits in the grid have not reached the table. */
+/**
+ * Warns before writing a sheet out, or leaving its page, while edits in the grid have not reached
+ * the table.
+ */
 export function UnappliedEditsDialog({
   show,
   onCancel,

@@ -10,6 +10,8 @@ export interface CellInputHandle {
   clipboard(command: 'copy' | 'cut'): void;
   /** Opens the editor on the current cell with `text`. */
   edit(text: string): void;
+  /** Puts typed text into the open editor at the caret, as the key itself would. */
+  type(text: string): void;
   editing(): boolean;
   /** Ends editing and keeps the text (a click elsewhere in the grid). */
   commit(): void;
@@ -21,7 +23,8 @@ export interface CellInputProps {
   locate: () => Rectangle | null;
   /** Editing starts, by typing or by `edit`. */
   onBegin: () => void;
-  /** Keys that do not start typing (arrows, Delete, shortcuts) while not editing. */
+  /** Keys that do not start typing (arrows, Delete, shortcuts) while not editing; copy and cut
+   *  must be left to the browser, whose clipboard events the grid fills. */
   onGridKey: (event: KeyboardEvent<HTMLTextAreaElement>) => void;
   /** Ends editing: the text to store (undefined to keep the cell) and where to go next. */
   onFinish: (text: string | undefined, movement: Movement) => void;
@@ -120,6 +123,13 @@ export const CellInput = forwardRef<CellInputHandle, CellInputProps>(function Ce
       idle();
     },
     edit: begin,
+    type: (text) => {
+      const element = input.current;
+      if (!element || !editingRef.current) return;
+      element.setRangeText(text, element.selectionStart, element.selectionEnd, 'end');
+      element.focus({ preventScroll: true });
+      fit(element);
+    },
     editing: () => editingRef.current,
     commit: () => {
       const element = input.current;
@@ -158,10 +168,6 @@ export const CellInput = forwardRef<CellInputHandle, CellInputProps>(function Ce
       if (!editingRef.current) event.preventDefault();
       return;
     }
-    const key = event.key.toLowerCase();
-    // Copy and cut stay with the browser: their clipboard events reach the grid, which fills
-    // them from the selected cells.
-    if (shortcut && !event.altKey && (key === 'c' || key === 'x')) return;
     onGridKey(event);
   };
 

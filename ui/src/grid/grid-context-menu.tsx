@@ -1,7 +1,8 @@
 import { useEffect, useRef } from 'react';
+import type { GridAction } from '../lib/grid-actions';
 
-export type MenuAction =
-  'cut' | 'copy' | 'paste' | 'insertAbove' | 'insertBelow' | 'deleteRows' | 'undo' | 'redo';
+/** Clearing cells has its keys (Delete, Backspace) but no menu entry. */
+export type MenuAction = Exclude<GridAction, 'clear'>;
 
 const ENTRIES: readonly (readonly [MenuAction, string, string])[][] = [
   [

@@ -1,3 +1,4 @@
+import { useEffect, useState } from 'react';
 import { Dropdown, OverlayTrigger, Tooltip } from 'react-bootstrap';
 import {
   PAGE_SIZES,
@@ -18,8 +19,20 @@ interface ToolbarButtonProps {
 }
 
 function ToolbarButton({ icon, tooltip, onClick, disabled, warning, testId }: ToolbarButtonProps) {
+  // A button that turns disabled under the pointer (the last page reached) sends no more pointer
+  // events, so its tooltip would never hear the pointer leave: it is hidden when that happens.
+  const [showTooltip, setShowTooltip] = useState(false);
+  useEffect(() => {
+    if (disabled) setShowTooltip(false);
+  }, [disabled]);
   return (
-    <OverlayTrigger placement="bottom" trigger="hover" overlay={<Tooltip>{tooltip}</Tooltip>}>
+    <OverlayTrigger
+      placement="bottom"
+      trigger="hover"
+      show={showTooltip}
+      onToggle={setShowTooltip}
+      overlay={<Tooltip>{tooltip}</Tooltip>}
+    >
       {/* The wrapper keeps the tooltip working while the button is disabled. */}
       <span className="tv-toolbar-slot">
         <button

@@ -1,6 +1,25 @@
 import { split } from 'canvas-hypertxt';
 import type { Theme as GridTheme } from '@glideapps/glide-data-grid';
 
+/** A row grows to show at most this many lines of a cell; the editor shows the whole text. */
+export const MAX_CELL_LINES = 10;
+
+/**
+ * The start of a cell's text that can fill the lines a row shows in a column `room` px wide: no
+ * more lines than are shown, and no more characters than the narrowest glyphs could fill them
+ * with. A cell of 100,000 characters is then split and drawn in the time a short one takes.
+ */
+export function shownPart(text: string, room: number): string {
+  let end = -1;
+  for (let line = 0; line < MAX_CELL_LINES; line++) {
+    end = text.indexOf('\n', end + 1);
+    if (end < 0) break;
+  }
+  const part = end >= 0 ? text.slice(0, end) : text;
+  const characters = Math.ceil(Math.max(room, 0) / 2 + 1) * MAX_CELL_LINES;
+  return part.length > characters ? part.slice(0, characters) : part;
+}
+
 /** Measures cell text the way the grid draws it, on a canvas of its own. */
 export class TextMeasure {
   private readonly ctx: CanvasRenderingContext2D | null;
@@ -38,13 +57,17 @@ export class TextMeasure {
     return Math.ceil(this.ctx.measureText(text).width) + this.theme.cellHorizontalPadding * 2;
   }
 
-  /** The height a cell needs to show all its wrapped lines in a column of the given width. */
+  /** The height a cell needs to show its wrapped lines (at most `MAX_CELL_LINES`) in a column of
+   *  the given width. */
   cellHeight(text: string, columnWidth: number, baseHeight: number): number {
     if (!this.ctx || text === '') return baseHeight;
     const room = columnWidth - this.theme.cellHorizontalPadding * 2;
     // Most cells hold one short line; no glyph is wider than about 14 px at this size.
     if (!text.includes('\n') && !text.includes('\r') && text.length * 14 <= room) return baseHeight;
-    const lines = split(this.ctx, text, this.bodyFont, room, false).length;
+    const lines = Math.min(
+      MAX_CELL_LINES,
+      split(this.ctx, shownPart(text, room), this.bodyFont, room, false).length,
+    );
     if (lines <= 1) return baseHeight;
     const lineHeight = this.theme.lineHeight * this.emHeight;
     const needed =

@@ -14,6 +14,8 @@ export interface ColumnList {
   total: number;
   /** Replaces the list (and its cached copy) after a move, a resize or a sort. */
   setColumns: (columns: ColumnEntry[]) => void;
+  /** Asks the backend again for the columns and the total (after rows were added elsewhere). */
+  refresh: () => Promise<void>;
 }
 
 /**
@@ -29,6 +31,8 @@ export function useColumnList(sheet: SheetEntry, onFirstBuild: () => void): Colu
   status.current = sheet.status;
   const firstBuild = useRef(onFirstBuild);
   firstBuild.current = onFirstBuild;
+  const alive = useRef(true);
+  const built = useRef(false);
 
   const setColumns = useCallback(
     (next: ColumnEntry[]) => {
@@ -39,31 +43,35 @@ export function useColumnList(sheet: SheetEntry, onFirstBuild: () => void): Colu
     [sheet.table],
   );
 
-  useEffect(() => {
-    let alive = true;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    let built = false;
-    const build = async () => {
-      try {
-        const info = await invoke<InfoReply>('invoke_info', { table: sheet.table });
-        if (!alive) return;
-        setColumns(buildColumnList(current.current, info.columns));
-        setTotal(info.total);
-        if (!built) {
-          built = true;
-          firstBuild.current();
-        }
-      } catch {
-        // The list stays as it was; a first build that fails loads no page.
+  /** One build; false when the backend did not answer. */
+  const build = useCallback(async () => {
+    try {
+      const info = await invoke<InfoReply>('invoke_info', { table: sheet.table });
+      if (!alive.current) return;
+      setColumns(buildColumnList(current.current, info.columns));
+      setTotal(info.total);
+      if (!built.current) {
+        built.current = true;
+        firstBuild.current();
       }
-      if (alive && status.current === 'loading') timer = setTimeout(build, 1000);
-    };
-    void build();
-    return () => {
-      alive = false;
-      clearTimeout(timer);
-    };
+    } catch {
+      // The list stays as it was; a first build that fails loads no page.
+    }
   }, [sheet.table, setColumns]);
 
-  return { columns, total, setColumns };
+  useEffect(() => {
+    alive.current = true;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const repeat = async () => {
+      await build();
+      if (alive.current && status.current === 'loading') timer = setTimeout(repeat, 1000);
+    };
+    void repeat();
+    return () => {
+      alive.current = false;
+      clearTimeout(timer);
+    };
+  }, [build]);
+
+  return { columns, total, setColumns, refresh: build };
 }

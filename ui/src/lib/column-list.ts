@@ -21,6 +21,8 @@ export interface ColumnEntry {
   index: number;
   enable: boolean;
   width: number;
+  /** The user set the width by hand: it is not measured again. */
+  resized?: boolean;
   sorting?: ColumnSorting;
   filters: ColumnFilter[];
 }
@@ -139,7 +141,7 @@ export function resizeColumn(
   visiblePosition: number,
   width: number,
 ): ColumnEntry[] {
-  return changeVisible(list, visiblePosition, (entry) => ({ ...entry, width }));
+  return changeVisible(list, visiblePosition, (entry) => ({ ...entry, width, resized: true }));
 }
 
 /** The list with the widths of the named columns (by origin, shown or not) replaced. */

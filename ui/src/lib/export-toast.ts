@@ -1,11 +1,13 @@
 /** The toast that follows a dialog-driven export from start to end. */
 export type ExportToastState =
-  { phase: 'hidden' } | { phase: 'running' } | { phase: 'failed'; message: string };
+  | { phase: 'hidden' }
+  | { phase: 'running' }
+  | { phase: 'failed'; message: string; detail?: string };
 
 export type ExportToastAction =
   | { type: 'started' }
   | { type: 'finished' }
-  | { type: 'failed'; message: string }
+  | { type: 'failed'; message: string; detail?: string }
   | { type: 'closed' };
 
 export const hiddenExportToast: ExportToastState = { phase: 'hidden' };
@@ -22,7 +24,9 @@ export function exportToastReducer(
     case 'finished':
       return state.phase === 'running' ? hiddenExportToast : state;
     case 'failed':
-      return state.phase === 'running' ? { phase: 'failed', message: action.message } : state;
+      return state.phase === 'running'
+        ? { phase: 'failed', message: action.message, detail: action.detail }
+        : state;
     case 'closed':
       return hiddenExportToast;
   }

@@ -83,3 +83,74 @@ export function selectionContains(selection: Selection, [column, row]: readonly 
       row < range.y + range.height,
   );
 }
+
+/** Just one cell selected, with `empty` as the grid's empty set of whole columns and rows. */
+export function cellSelection<S extends IndexSet>(
+  cell: readonly [number, number],
+  empty: S,
+): { columns: S; rows: S; current: NonNullable<Selection['current']> } {
+  return {
+    columns: empty,
+    rows: empty,
+    current: {
+      cell: [cell[0], cell[1]],
+      range: { x: cell[0], y: cell[1], width: 1, height: 1 },
+      rangeStack: [],
+    },
+  };
+}
+
+/** Keeps a selection inside a grid that has lost rows. */
+export function clampSelection<S extends Selection>(selection: S, rows: number): S {
+  const current = selection.current;
+  if (!current) return selection;
+  const clampRange = (range: CellRange): CellRange => {
+    const y = Math.min(range.y, rows - 1);
+    return { ...range, y, height: Math.max(1, Math.min(range.height, rows - y)) };
+  };
+  return {
+    ...selection,
+    current: {
+      cell: [current.cell[0], Math.min(current.cell[1], rows - 1)],
+      range: clampRange(current.range),
+      rangeStack: current.rangeStack.map(clampRange),
+    },
+  };
+}
+
+/** Every selected cell inside the grid, once each, as [column, row]. */
+export function selectedCells(
+  selection: Selection,
+  rows: number,
+  columns: number,
+): [number, number][] {
+  const seen = new Set<number>();
+  const cells: [number, number][] = [];
+  for (const range of selectedRanges(selection, rows, columns)) {
+    const bottom = Math.min(range.y + range.height, rows);
+    const right = Math.min(range.x + range.width, columns);
+    for (let row = Math.max(0, range.y); row < bottom; row++) {
+      for (let column = Math.max(0, range.x); column < right; column++) {
+        const key = row * columns + column;
+        if (seen.has(key)) continue;
+        seen.add(key);
+        cells.push([column, row]);
+      }
+    }
+  }
+  return cells;
+}
+
+/** What the grid actions' enable rules need to know of a selection. */
+export function selectionFacts(selection: Selection) {
+  const current = selection.current;
+  return {
+    ranges: current ? current.rangeStack.length + 1 : 0,
+    hasRowSpan: firstRowSpan(selection) !== null,
+    columnsSelected: selection.columns.first() !== undefined,
+    anySelected:
+      current !== undefined ||
+      selection.columns.first() !== undefined ||
+      selection.rows.first() !== undefined,
+  };
+}

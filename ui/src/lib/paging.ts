@@ -59,6 +59,8 @@ export function pageSizeLabel(size: number): string {
 export function rangeText(offset: number, size: number, total: number, rows: number): string {
   const first = total >= rows ? offset + 1 : rows;
   const last = total > rows ? offset + (isAllRows(size) ? rows : size) : rows;
+  // An empty sheet has no first row to name.
+  if (last < first) return '0件';
   return groupDigits(first) + '-' + groupDigits(last) + '件';
 }
 

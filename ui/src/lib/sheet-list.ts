@@ -15,13 +15,20 @@ export interface SheetEntry {
   failed?: { message: string };
 }
 
+/** A failure as the user is told of it: a Japanese sentence, and the backend's own text. */
+export interface Failure {
+  message: string;
+  detail?: string;
+}
+
 /** A background failure the user has not closed the toast of yet. */
 export interface FailureNotice {
   id: number;
   table: string;
   name: string;
-  kind: FailureKind;
+  kind: FailureKind | 'apply';
   message: string;
+  detail?: string;
 }
 
 export type FailureKind = 'import' | 'create';
@@ -35,7 +42,7 @@ export interface SheetListState {
    */
   finishedEarly: readonly string[];
   /** The same race for failures. */
-  failedEarly: readonly { table: string; kind: FailureKind; message: string }[];
+  failedEarly: readonly ({ table: string; kind: FailureKind } & Failure)[];
   /** Tables whose loading toast the user closed; it must not come back. */
   dismissedLoading: readonly string[];
   notices: readonly FailureNotice[];
@@ -46,7 +53,8 @@ export type SheetListAction =
   | { type: 'opened'; table: string; path: string }
   | { type: 'created'; table: string; columns: number; records: number }
   | { type: 'finished'; table: string }
-  | { type: 'failed'; table: string; kind: FailureKind; message: string }
+  | ({ type: 'failed'; table: string; kind: FailureKind } & Failure)
+  | ({ type: 'applyFailed'; table: string } & Failure)
   | { type: 'activated'; table: string }
   | { type: 'removed'; table: string }
   | { type: 'unsavedChangesSet'; table: string; hasUnsavedChanges: boolean }
@@ -91,10 +99,14 @@ export function sheetListReducer(state: SheetListState, action: SheetListAction)
     case 'failed': {
       const entry = find(state, action.table);
       if (!entry) {
-        const { table, kind, message } = action;
-        return { ...state, failedEarly: [...state.failedEarly, { table, kind, message }] };
+        const { table, kind, message, detail } = action;
+        return { ...state, failedEarly: [...state.failedEarly, { table, kind, message, detail }] };
       }
-      return fail(state, entry, action.kind, action.message);
+      return fail(state, entry, action.kind, action);
+    }
+    case 'applyFailed': {
+      const entry = find(state, action.table);
+      return entry ? notify(state, entry, 'apply', action) : state;
     }
     case 'activated':
       return find(state, action.table) ? { ...state, active: action.table } : state;
@@ -148,11 +160,30 @@ function fail(
   state: SheetListState,
   entry: SheetEntry,
   kind: FailureKind,
-  message: string,
+  failure: Failure,
 ): SheetListState {
-  const failed = update(state, entry.table, { status: 'loaded', failed: { message } });
-  const notice = { id: state.nextNoticeId, table: entry.table, name: entry.name, kind, message };
-  return { ...failed, notices: [...state.notices, notice], nextNoticeId: state.nextNoticeId + 1 };
+  const failed = update(state, entry.table, {
+    status: 'loaded',
+    failed: { message: failure.message },
+  });
+  return notify(failed, entry, kind, failure);
+}
+
+function notify(
+  state: SheetListState,
+  entry: SheetEntry,
+  kind: FailureNotice['kind'],
+  { message, detail }: Failure,
+): SheetListState {
+  const notice = {
+    id: state.nextNoticeId,
+    table: entry.table,
+    name: entry.name,
+    kind,
+    message,
+    ...(detail !== undefined && { detail }),
+  };
+  return { ...state, notices: [...state.notices, notice], nextNoticeId: state.nextNoticeId + 1 };
 }
 
 /** Appends a sheet, applying any finish or failure that raced ahead of it. */
@@ -171,7 +202,7 @@ function list(state: SheetListState, entry: SheetEntry): SheetListState {
       ...next,
       failedEarly: next.failedEarly.filter((item) => item.table !== entry.table),
     };
-    next = fail(next, find(next, entry.table)!, failure.kind, failure.message);
+    next = fail(next, find(next, entry.table)!, failure.kind, failure);
   }
   return next;
 }

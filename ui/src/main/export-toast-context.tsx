@@ -1,5 +1,5 @@
 import { createContext, useEffect, useMemo, useReducer, type ReactNode } from 'react';
-import { EMIT_ERROR, EMIT_FINISH, listen, type ErrorPayload } from '../bridge';
+import { EMIT_ERROR, EMIT_FINISH, failureOf, listen, type ErrorPayload } from '../bridge';
 import { exportToastReducer, hiddenExportToast, type ExportToastState } from '../lib/export-toast';
 
 export interface ExportToast {
@@ -17,7 +17,7 @@ export function ExportToastProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     const stopFinish = listen(EMIT_FINISH, () => dispatch({ type: 'finished' }));
     const stopError = listen<ErrorPayload>(EMIT_ERROR, ({ payload }) => {
-      if (payload?.kind === 'export') dispatch({ type: 'failed', message: payload.message });
+      if (payload?.kind === 'export') dispatch({ type: 'failed', ...failureOf(payload) });
     });
     return () => {
       stopFinish();

@@ -2,6 +2,8 @@ import { useCallback, useReducer, useState } from 'react';
 import { BusyProvider } from '../common/busy-context';
 import { NewSheetDialog } from '../dialogs/new-sheet-dialog';
 import { UnappliedEditsDialog } from '../dialogs/unapplied-edits-dialog';
+import { useUnappliedGuard } from '../dialogs/use-unapplied-guard';
+import type { GridFailure } from '../grid/grid-view';
 import {
   activeSheet,
   initialSheetList,
@@ -42,8 +44,21 @@ function MainWindow() {
 
   const openNewSheet = useCallback(() => setNewSheetOpen(true), []);
   const openFiles = useCallback(() => void chooseAndOpenFiles(dispatch), []);
-  const activate = useCallback((table: string) => dispatch({ type: 'activated', table }), []);
-  const close = useCallback((table: string) => void closeSheet(table, dispatch), []);
+  // Leaving or closing the shown sheet drops its edits not applied: the user is asked first.
+  const leave = useUnappliedGuard(() => active?.hasUnsavedChanges ?? false);
+  const activate = (table: string) => {
+    if (table !== active?.table) leave.guard(() => dispatch({ type: 'activated', table }));
+  };
+  const close = (table: string) => {
+    const run = () => void closeSheet(table, dispatch);
+    if (table === active?.table) leave.guard(run);
+    else run();
+  };
+  const failure = useCallback(
+    (table: string, { message, detail }: GridFailure) =>
+      dispatch({ type: 'applyFailed', table, message, detail }),
+    [],
+  );
   const unsavedChange = useCallback(
     (table: string, hasUnsavedChanges: boolean) =>
       dispatch({ type: 'unsavedChangesSet', table, hasUnsavedChanges }),
@@ -56,7 +71,12 @@ function MainWindow() {
         <StartScreen onOpenFile={openFiles} onNewSheet={openNewSheet} />
       ) : (
         <div className="tv-sheet-layout" data-testid="sheet-view">
-          <SheetView key={active.table} sheet={active} onUnsavedChange={unsavedChange} />
+          <SheetView
+            key={active.table}
+            sheet={active}
+            onUnsavedChange={unsavedChange}
+            onFailure={failure}
+          />
           <TabBar
             sheets={state.sheets}
             active={state.active}
@@ -80,6 +100,7 @@ function MainWindow() {
           void createBlankSheet(columns, records, dispatch);
         }}
       />
+      <UnappliedEditsDialog action="discard" {...leave.dialog} />
       <UnappliedEditsDialog
         action="save"
         show={quickSave.confirming}

@@ -42,6 +42,9 @@ export function SheetTab({ sheet, active, onActivate, onClose }: SheetTabProps) 
           <span className="tv-tab-label" data-testid="tab-label">
             {tabLabel(sheet.name)}
           </span>
+          {sheet.hasUnsavedChanges && (
+            <span className="tv-tab-unsaved" data-testid="tab-unsaved" aria-label="未反映の編集あり" />
+          )}
         </span>
       </OverlayTrigger>
       <OverlayTrigger placement="top" trigger="hover" overlay={<Tooltip>閉じる</Tooltip>}>

@@ -12,7 +12,22 @@ export interface SheetToastsProps {
 const FAILURE_TITLES: Record<FailureNotice['kind'], string> = {
   import: '読み込みに失敗しました',
   create: 'シートの作成に失敗しました',
+  apply: '反映に失敗しました',
 };
+
+/** A failure's Japanese sentence, with the backend's own text small below it. */
+function FailureBody({ message, detail }: { message: string; detail?: string }) {
+  return (
+    <>
+      <div className="tv-toast-message">{message}</div>
+      {detail && (
+        <div className="tv-toast-detail" data-testid="failure-detail">
+          {detail}
+        </div>
+      )}
+    </>
+  );
+}
 
 function FailureHeader({ title }: { title: string }) {
   return (
@@ -58,7 +73,7 @@ export function SheetToasts({ loading, notices, dispatch }: SheetToastsProps) {
         <FailureHeader title={FAILURE_TITLES[notice.kind]} />
         <Toast.Body>
           <div className="fw-semibold tv-toast-name">{notice.name}</div>
-          <div className="tv-toast-message">{notice.message}</div>
+          <FailureBody message={notice.message} detail={notice.detail} />
         </Toast.Body>
       </Toast>,
     );
@@ -84,7 +99,9 @@ export function SheetToasts({ loading, notices, dispatch }: SheetToastsProps) {
         data-testid="export-toast"
       >
         <FailureHeader title="エクスポートに失敗しました" />
-        <Toast.Body className="tv-toast-message">{exportToast.message}</Toast.Body>
+        <Toast.Body>
+          <FailureBody message={exportToast.message} detail={exportToast.detail} />
+        </Toast.Body>
       </Toast>,
     );
 

@@ -4,6 +4,7 @@ import {
   EMIT_OPEN,
   SHELL_DROP,
   appVersion,
+  failureOf,
   invoke,
   listen,
   setWindowTitle,
@@ -57,7 +58,7 @@ export function useStartup(dispatch: Dispatch<SheetListAction>): void {
               type: 'failed',
               table: payload.table,
               kind: payload.kind,
-              message: payload.message,
+              ...failureOf(payload),
             });
         }),
       );

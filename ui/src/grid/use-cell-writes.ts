@@ -1,0 +1,88 @@
+import { GridCellKind, type EditListItem, type GridCell, type Item } from '@glideapps/glide-data-grid';
+import { useCallback, type MutableRefObject } from 'react';
+import { pasteBlock } from '../lib/clipboard-text';
+import type { ColumnEntry } from '../lib/column-list';
+import { selectedCells, type Selection } from '../lib/grid-selection';
+import type { CellWrite, PageModel } from '../lib/page-model';
+
+/**
+ * The grid's cells read from the page model, and every way the user writes them: typing, the
+ * grid's own edits (fill handle), pasting a block, clearing a selection. Each is one change of
+ * the edit buffer.
+ */
+export function useCellWrites(
+  modelRef: MutableRefObject<PageModel | null>,
+  shownRef: MutableRefObject<ColumnEntry[]>,
+  bump: () => void,
+  /** Changes whenever the rows or the shown columns change, so the grid asks again. */
+  version: unknown,
+) {
+  const getCellContent = useCallback(
+    ([column, row]: Item): GridCell => {
+      const page = modelRef.current;
+      const origin = shownRef.current[column]?.origin;
+      const text = page && origin !== undefined ? (page.cell(row, origin) ?? '') : '';
+      return {
+        kind: GridCellKind.Text,
+        data: text,
+        displayData: text,
+        // Editing goes through the cell input, never the grid's own overlay.
+        allowOverlay: false,
+        allowWrapping: true,
+        readonly: origin === undefined,
+      };
+    },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [modelRef, shownRef, version],
+  );
+
+  const write = useCallback(
+    (writes: CellWrite[]) => {
+      const page = modelRef.current;
+      if (!page) return;
+      const shown = shownRef.current.map((entry) => entry.origin);
+      if (page.writeCells(writes, shown)) bump();
+    },
+    [bump, modelRef, shownRef],
+  );
+
+  const onCellsEdited = useCallback(
+    (items: readonly EditListItem[]) => {
+      write(
+        items.flatMap(({ location: [column, row], value }) => {
+          const origin = shownRef.current[column]?.origin;
+          if (origin === undefined || value.kind !== GridCellKind.Text) return [];
+          return [{ row, column: origin, value: value.data }];
+        }),
+      );
+      return true;
+    },
+    [write, shownRef],
+  );
+
+  /** Writes a block of cells from `start` ([column, row]) on; rows past the end are added. */
+  const pasteAt = useCallback(
+    (start: Item, block: string[][]) => {
+      const page = modelRef.current;
+      if (!page || block.length === 0) return;
+      const shown = shownRef.current;
+      const { writes } = pasteBlock(page.rows.length, shown.length, start[1], start[0], block);
+      write(writes.map(({ row, column, value }) => ({ row, column: shown[column].origin, value })));
+    },
+    [write, modelRef, shownRef],
+  );
+
+  /** Empties the selected cells. */
+  const clearCells = useCallback(
+    (cleared: Selection) => {
+      const page = modelRef.current;
+      if (!page) return;
+      const shown = shownRef.current;
+      const cells = selectedCells(cleared, page.rows.length, shown.length);
+      write(cells.map(([column, row]) => ({ row, column: shown[column].origin, value: '' })));
+    },
+    [write, modelRef, shownRef],
+  );
+
+  return { getCellContent, write, onCellsEdited, pasteAt, clearCells };
+}

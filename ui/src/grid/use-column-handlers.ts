@@ -1,0 +1,74 @@
+import type { GridColumn, HeaderClickedEventArgs } from '@glideapps/glide-data-grid';
+import { useRef, type MutableRefObject } from 'react';
+import {
+  moveColumn,
+  resizeColumn,
+  toggleHeaderSort,
+  visibleColumns,
+  type ColumnEntry,
+} from '../lib/column-list';
+import { headerButtonAt } from '../lib/header-buttons';
+
+export interface ColumnHandlersOptions {
+  columnsRef: MutableRefObject<ColumnEntry[]>;
+  shownRef: MutableRefObject<ColumnEntry[]>;
+  setColumns: (columns: ColumnEntry[]) => void;
+  /** A press on a header button must not select the column: the selection goes back. */
+  undoHeaderPress: () => void;
+  /** Runs an action that drops the page's edits, asking first while there are any. */
+  guard: (action: () => void) => void;
+  loadPage: () => Promise<void>;
+}
+
+/** The header's sort buttons, and moving and resizing columns, kept in the column list. */
+export function useColumnHandlers(options: ColumnHandlersOptions) {
+  const latest = useRef(options);
+  latest.current = options;
+
+  /** The visible-list position of a grid column (shown columns may lag behind the list). */
+  const visiblePosition = (gridColumn: number) => {
+    const { shownRef, columnsRef } = latest.current;
+    const origin = shownRef.current[gridColumn]?.origin;
+    return visibleColumns(columnsRef.current).findIndex((entry) => entry.origin === origin);
+  };
+
+  const setColumns = (next: ColumnEntry[]) => {
+    latest.current.columnsRef.current = next;
+    latest.current.setColumns(next);
+  };
+
+  const onHeaderClicked = (column: number, event: HeaderClickedEventArgs) => {
+    const button = headerButtonAt(
+      event.bounds.width,
+      event.bounds.height,
+      event.localEventX,
+      event.localEventY,
+    );
+    if (!button) return;
+    event.preventDefault();
+    latest.current.undoHeaderPress();
+    if (button === 'filter') return;
+    const position = visiblePosition(column);
+    if (position < 0) return;
+    const direction = button === 'sortUp' ? 'asc' : 'desc';
+    // The sort changes only once the user agreed to lose edits not applied.
+    latest.current.guard(() => {
+      setColumns(toggleHeaderSort(latest.current.columnsRef.current, position, direction));
+      void latest.current.loadPage();
+    });
+  };
+
+  const onColumnMoved = (from: number, to: number) => {
+    const start = visiblePosition(from);
+    const end = visiblePosition(to);
+    if (start < 0 || end < 0) return;
+    setColumns(moveColumn(latest.current.columnsRef.current, start, end));
+  };
+
+  const onColumnResize = (_column: GridColumn, width: number, index: number) => {
+    const position = visiblePosition(index);
+    if (position >= 0) setColumns(resizeColumn(latest.current.columnsRef.current, position, width));
+  };
+
+  return { onHeaderClicked, onColumnMoved, onColumnResize };
+}
