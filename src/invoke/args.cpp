@@ -102,7 +102,7 @@ std::uint64_t Args::unsigned_integer(std::string_view key, std::uint64_t max,
     // A number written with a fraction (1.0 included) or beyond 64 bits arrives as a float.
     if (value.is_number_integer()) {
         const bool negative = !value.is_number_unsigned() && value.get<std::int64_t>() < 0;
-        if (negative || (!negative && value.get<std::uint64_t>() > max)) {
+        if (negative || value.get<std::uint64_t>() > max) {
             fail(key, "invalid value: integer `" + value.dump() + "`, expected " +
                           std::string(expected));
         }

@@ -3,6 +3,7 @@
 #include "db_manager/sheet_layout.hpp"
 #include "db_manager/utf8.hpp"
 #include "encoding/encoding.hpp"
+#include "invoke/failure_reason.hpp"
 #include "invoke/file_path.hpp"
 
 #include <algorithm>
@@ -268,10 +269,8 @@ void export_csv(DbManager db, const ExportRequest& request,
         write_rows(db, request, out);
         events->emit("emit-finish", nullptr);
     } catch (const std::exception& error) {
-        events->emit("emit-error", {{"kind", "export"},
-                                    {"table", request.table},
-                                    {"file", request.filename},
-                                    {"message", error.what()}});
+        events->emit("emit-error",
+                     failure_payload(FailureKind::Export, request.table, request.filename, error));
     }
 }
 

@@ -3,7 +3,7 @@
 // Phases: create the file and write the byte-order mark → take the lock → stream the rows in
 // canonical order, forming, encoding and writing each before reading the next → flush and close
 // → "emit-finish". A failure ends the task with "emit-error" {kind "export", table, file,
-// message}; the file keeps what was written before it.
+// message, reason}; the file keeps what was written before it.
 #pragma once
 
 #include "db_manager/db_manager.hpp"

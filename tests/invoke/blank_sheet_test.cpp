@@ -90,12 +90,14 @@ TEST(BlankSheet, FailuresAreReportedAndKeepWhatWasDone) {
         std::uint32_t columns;
         std::uint32_t rows;
         std::string message;
+        std::string reason;
         std::int64_t table_columns;
     };
     const Case cases[] = {
         // The 666th column's text and numeric columns fit; its date column is the 2001st.
-        {666, 1, "too many columns on ", 2000},
-        {50, 4294967295u, "is too large: its row statement would take", 3 + 3 * 50},
+        {666, 1, "too many columns on ", "シートの作成に失敗しました。", 2000},
+        {50, 4294967295u, "is too large: its row statement would take",
+         "50 列 × 4294967295 行のシートは大きすぎるため作成できませんでした。", 3 + 3 * 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -104,8 +106,11 @@ TEST(BlankSheet, FailuresAreReportedAndKeepWhatWasDone) {
         const auto event = backend.sink->wait_for_table(table);
         EXPECT_EQ(event.name, "emit-error");
         EXPECT_EQ(event.payload["kind"], "create");
+        // A blank sheet has no file, but the payload has the same fields as the others.
+        EXPECT_EQ(event.payload.value("file", "<none>"), "") << event.payload.dump();
         EXPECT_NE(event.payload["message"].get<std::string>().find(c.message), std::string::npos)
             << event.payload.dump();
+        EXPECT_EQ(event.payload.value("reason", ""), c.reason) << event.payload.dump();
         EXPECT_EQ(backend.sql("SELECT count(*) FROM pragma_table_info('" + table + "')"),
                   json({{std::to_string(c.table_columns)}}));
         EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], 0);

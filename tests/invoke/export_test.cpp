@@ -157,18 +157,38 @@ TEST_F(Export, FailuresAreReported) {
     struct Case {
         json args;
         std::string message;
+        std::string reason;
         std::optional<std::string> file_content;
     };
     const auto file = dir / "fail.csv";
     const Case cases[] = {
         {{{"filename", (dir / "missing" / "x.csv").string()}},
          "No such file or directory",
+         "エクスポート先のファイルを作成できませんでした（ファイルまたはフォルダーが見つかりません"
+         "）"
+         "。",
+         std::nullopt},
+        {{{"filename", dir.path().string()}},
+         "Is a directory",
+         "エクスポート先のファイルを作成できませんでした（ファイルではなくフォルダーです）。",
+         std::nullopt},
+        // Every write to this device fails as on a full disk.
+        {{{"filename", "/dev/full"}},
+         "No space left on device",
+         "エクスポート先のファイルに書き込めませんでした（ディスクの空き容量が不足しています）。",
          std::nullopt},
         {{{"filename", file.string()}, {"columns", {"col_1", "nope"}}},
          "no such column: nope",
+         "エクスポートに失敗しました。",
          kBom},
-        {{{"filename", file.string()}, {"table", "Tmissing"}}, "no such table: Tmissing", kBom},
-        {{{"filename", file.string() + std::string("\0x", 2)}}, "NUL", std::nullopt},
+        {{{"filename", file.string()}, {"table", "Tmissing"}},
+         "no such table: Tmissing",
+         "エクスポートに失敗しました。",
+         kBom},
+        {{{"filename", file.string() + std::string("\0x", 2)}},
+         "NUL",
+         "エクスポートに失敗しました。",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());
@@ -183,6 +203,7 @@ TEST_F(Export, FailuresAreReported) {
         EXPECT_EQ(event.payload["kind"], "export");
         EXPECT_NE(event.payload["message"].get<std::string>().find(c.message), std::string::npos)
             << event.payload.dump();
+        EXPECT_EQ(event.payload.value("reason", ""), c.reason) << event.payload.dump();
         if (c.file_content) {
             EXPECT_EQ(read_file(args["filename"].get<std::string>()), *c.file_content);
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace tabvista {
@@ -71,6 +72,55 @@ TEST(Headless, AnswersInOrderReportsGarbageAndWaitsForWorkers) {
     }
     EXPECT_EQ(answer["id"], 5);
     EXPECT_EQ(event, json({{"event", "emit-open"}, {"payload", answer["ok"]}}));
+}
+
+TEST(Headless, FailedWorkersReportTheirReasonInJapanese) {
+    TempDir dir;
+    std::string line;
+    for (int i = 1; i <= 700; ++i) {
+        line += (i > 1 ? "," : "") + std::to_string(i);
+    }
+    const auto file = dir / "wide.csv";
+    std::ofstream(file, std::ios::binary) << "a,b\nc,d\n" << line << "\n";
+    const HeadlessRun run = run_headless(
+        json({{"id", 1}, {"cmd", "invoke_open"}, {"args", {{"file", file.string()}}}}).dump() +
+        "\n" +
+        json({{"id", 2},
+              {"cmd", "invoke_create_sheet"},
+              {"args", {{"column", 50}, {"record", 4294967295u}}}})
+            .dump() +
+        "\n");
+    ASSERT_EQ(run.status, 0);
+    std::map<json, json> answers;
+    std::vector<json> errors;
+    for (const json& output : run.lines) {
+        if (output.contains("id")) {
+            answers[output["id"]] = output["ok"];
+        } else if (output["event"] == "emit-error") {
+            errors.push_back(output["payload"]);
+        }
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(errors.size(), 2u);
+    if (errors[0]["kind"] != "import") {
+        std::swap(errors[0], errors[1]);
+    }
+    EXPECT_EQ(
+        errors[0],
+        json({{"kind", "import"},
+              {"table", answers[1]},
+              {"file", file.string()},
+              {"message", "line 3 has 700 fields; at most 665 data columns fit in a sheet"},
+              {"reason", "このファイルには 700 列のデータがありますが、1 つのシートに読み込める"
+                         "列は最大 665 列です（3 行目）。"}}));
+    EXPECT_NE(errors[1]["message"].get<std::string>().find("is too large"), std::string::npos);
+    EXPECT_EQ(
+        errors[1],
+        json({{"kind", "create"},
+              {"table", answers[2]},
+              {"file", ""},
+              {"message", errors[1]["message"]},
+              {"reason", "50 列 × 4294967295 行のシートは大きすぎるため作成できませんでした。"}}));
 }
 
 } // namespace

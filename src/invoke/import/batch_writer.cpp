@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <map>
+#include <stdexcept>
 
 namespace tabvista::import {
 
@@ -39,9 +40,11 @@ void BatchWriter::run() noexcept {
         }
     } catch (const std::exception& error) {
         failure_ = error.what();
+        error_ = std::current_exception();
         queue_.stop();
     } catch (...) {
         failure_ = "the batch writer failed";
+        error_ = std::make_exception_ptr(std::runtime_error(*failure_));
         queue_.stop();
     }
 }

@@ -7,6 +7,7 @@
 #include "invoke/event_sink.hpp"
 #include "invoke/import/row_batch.hpp"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ public:
 
     // After run() has returned: why writing stopped early, if it did.
     const std::optional<std::string>& failure() const noexcept { return failure_; }
+    // The same failure as it was thrown, so that its type and result code are kept.
+    const std::exception_ptr& error() const noexcept { return error_; }
 
 private:
     void write(const RowBatch& batch);
@@ -37,6 +40,7 @@ private:
     BatchQueue& queue_;
     bool first_batch_ = true;
     std::optional<std::string> failure_;
+    std::exception_ptr error_;
 };
 
 } // namespace tabvista::import

@@ -1,6 +1,7 @@
 #include "invoke/import/blank_sheet.hpp"
 
 #include "db_manager/sheet_layout.hpp"
+#include "invoke/failure_reason.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -88,11 +89,13 @@ void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t co
             const std::uint64_t length = blank_rows_statement_length(table, columns, rows);
             const auto limit = static_cast<std::uint64_t>(locked->sql_length_limit());
             if (length > limit) {
-                throw std::runtime_error(
-                    "a blank sheet of " + std::to_string(columns) + " columns and " +
-                    std::to_string(rows) + " rows is too large: its row statement would take " +
-                    std::to_string(length) + " bytes, above SQLite's limit of " +
-                    std::to_string(limit));
+                throw ReasonedError("a blank sheet of " + std::to_string(columns) +
+                                        " columns and " + std::to_string(rows) +
+                                        " rows is too large: its row statement would take " +
+                                        std::to_string(length) +
+                                        " bytes, above SQLite's limit of " + std::to_string(limit),
+                                    std::to_string(columns) + " 列 × " + std::to_string(rows) +
+                                        " 行のシートは大きすぎるため作成できませんでした。");
             }
             const std::uint64_t per_piece = std::max<std::uint64_t>(
                 1, kStatementPieceBytes / (tuple_length(columns, rows) + 2));
@@ -112,8 +115,7 @@ void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t co
         }
         events->emit("emit-open", table);
     } catch (const std::exception& error) {
-        events->emit("emit-error",
-                     {{"kind", "create"}, {"table", table}, {"message", error.what()}});
+        events->emit("emit-error", failure_payload(FailureKind::Create, table, "", error));
     }
 }
 

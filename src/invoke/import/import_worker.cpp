@@ -1,6 +1,7 @@
 #include "invoke/import/import_worker.hpp"
 
 #include "db_manager/sheet_layout.hpp"
+#include "invoke/failure_reason.hpp"
 #include "invoke/file_path.hpp"
 #include "invoke/import/batch_writer.hpp"
 #include "invoke/import/csv_reader.hpp"
@@ -101,8 +102,8 @@ public:
             hand_over();
         }
         stop_writer();
-        if (writer_.failure()) {
-            throw std::runtime_error(*writer_.failure());
+        if (writer_.error()) {
+            std::rethrow_exception(writer_.error());
         }
         create_companion_indexes();
         events_->emit("emit-open", table_);
@@ -162,6 +163,12 @@ private:
             return;
         }
         if (fields.size() > names_->text.size()) {
+            // Refused before any column is added: SQLite would take columns up to its own limit
+            // and only then fail, leaving a table of 2000 columns and a message about columns
+            // the file never had.
+            if (fields.size() > kMaxDataColumns) {
+                refuse_wide_record(record.first_line, fields.size());
+            }
             widen(static_cast<std::uint32_t>(fields.size()));
         }
         pending_.add_row(static_cast<double>(record.first_line), names_);
@@ -176,6 +183,16 @@ private:
             record.last_line % kLinesPerBatch == 0) {
             hand_over();
         }
+    }
+
+    [[noreturn]] static void refuse_wide_record(std::uint64_t line, std::size_t fields) {
+        const std::string n = std::to_string(fields);
+        const std::string max = std::to_string(kMaxDataColumns);
+        const std::string at = std::to_string(line);
+        throw ReasonedError(
+            "line " + at + " has " + n + " fields; at most " + max + " data columns fit in a sheet",
+            "このファイルには " + n + " 列のデータがありますが、1 つのシートに読み込める列は最大 " +
+                max + " 列です（" + at + " 行目）。");
     }
 
     // Adds data columns up to m: all text columns, then all numeric, then all date companions,
@@ -205,8 +222,12 @@ private:
 
     void hand_over() {
         if (!queue_.push(std::move(pending_))) {
-            // The writer stopped: its failure ends the import.
-            throw std::runtime_error(writer_.failure().value_or("the batch writer stopped"));
+            // The writer stopped: its failure ends the import, as itself so that its cause (a
+            // full disk, say) reaches the user.
+            if (writer_.error()) {
+                std::rethrow_exception(writer_.error());
+            }
+            throw std::runtime_error("the batch writer stopped");
         }
         pending_ = RowBatch();
     }
@@ -286,9 +307,7 @@ void import_csv(DbManager db, const std::string& table, const std::string& path,
         Importer importer(std::move(db), table, events);
         importer.run(path, options);
     } catch (const std::exception& error) {
-        events->emit(
-            "emit-error",
-            {{"kind", "import"}, {"table", table}, {"file", path}, {"message", error.what()}});
+        events->emit("emit-error", failure_payload(FailureKind::Import, table, path, error));
     }
 }
 

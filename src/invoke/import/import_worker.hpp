@@ -4,7 +4,8 @@
 // writer → read the file (splitter → decoder → parser), widening the table as lines grow and
 // handing rows over in batches of about a thousand lines → wait for the writer → one companion
 // index per lock hold → "emit-open". A failure ends the import with "emit-error"
-// {kind "import", table, file, message}; rows committed before it stay.
+// {kind "import", table, file, message, reason}; rows committed before it stay. A record with
+// more fields than a sheet has room for ends it before the table is widened at all.
 #pragma once
 
 #include "db_manager/db_manager.hpp"

@@ -119,16 +119,22 @@ TEST_F(Import, FailuresAreReportedAndLeaveTheDatabaseUsable) {
     struct Case {
         std::string path;
         std::string message;
+        std::string reason;
     };
     std::string wide;
     for (int i = 1; i <= 666; ++i) {
         wide += (i > 1 ? "," : "") + std::to_string(i);
     }
     const Case cases[] = {
-        {dir.path().string(), "Is a directory"},
-        {(dir / "no" / "such" / "folder.csv").string(), "No such file or directory"},
-        {(dir / "x.csv").string() + std::string("\0.txt", 5), "NUL"},
-        {write("wide.csv", wide + "\n" + wide + "\n").string(), "too many columns"},
+        {dir.path().string(), "Is a directory",
+         "ファイルを開けませんでした（ファイルではなくフォルダーです）。"},
+        {(dir / "no" / "such" / "folder.csv").string(), "No such file or directory",
+         "ファイルを開けませんでした（ファイルまたはフォルダーが見つかりません）。"},
+        {(dir / "x.csv").string() + std::string("\0.txt", 5), "NUL",
+         "ファイルの読み込みに失敗しました。"},
+        {write("wide.csv", wide + "\n" + wide + "\n").string(), "line 1 has 666 fields",
+         "このファイルには 666 列のデータがありますが、1 つのシートに読み込める列は最大 665 "
+         "列です（1 行目）。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -138,17 +144,80 @@ TEST_F(Import, FailuresAreReportedAndLeaveTheDatabaseUsable) {
         EXPECT_EQ(event.payload["file"], c.path);
         EXPECT_NE(event.payload["message"].get<std::string>().find(c.message), std::string::npos)
             << event.payload.dump();
+        EXPECT_EQ(event.payload.value("reason", ""), c.reason) << event.payload.dump();
         // The lock was released: other commands go on.
         EXPECT_EQ(backend.sql("SELECT 1"), json({{"1"}}));
     }
     for (const auto& event : backend.sink->events()) {
         EXPECT_NE(event.name, "emit-open");
     }
-    // The 666-column line: 665 full data columns plus col_666 and its numeric companion.
+    // The 666-field first line is refused before any data column is added.
     const std::string wide_table = backend.sink->events().back().payload["table"];
     EXPECT_EQ(backend.sql("SELECT count(*) FROM pragma_table_info('" + wide_table + "')"),
-              json({{"2000"}}));
+              json({{"3"}}));
     EXPECT_EQ(backend.ok("invoke_info", {{"table", wide_table}})["total"], 0);
+}
+
+TEST_F(Import, ARecordWiderThanASheetFailsBeforeTheTableIsWidened) {
+    const auto fields = [](int n) {
+        std::string line;
+        for (int i = 1; i <= n; ++i) {
+            line += (i > 1 ? ",v" : "v") + std::to_string(i);
+        }
+        return line;
+    };
+    struct Case {
+        std::string name;
+        std::string content;
+        std::string message; // empty: the import succeeds
+        std::string reason;
+        int table_columns;
+    };
+    const Case cases[] = {
+        {"700 fields on line 3", "a,b\nc,d\n" + fields(700) + "\ne,f\n",
+         "line 3 has 700 fields; at most 665 data columns fit in a sheet",
+         "このファイルには 700 列のデータがありますが、1 つのシートに読み込める列は最大 665 "
+         "列です（3 行目）。",
+         3 + 3 * 2},
+        // A record is numbered by its first line.
+        {"701 fields from line 2 to 3", "a\n\"x\ny\"," + fields(700) + "\n",
+         "line 2 has 701 fields; at most 665 data columns fit in a sheet",
+         "このファイルには 701 列のデータがありますが、1 つのシートに読み込める列は最大 665 "
+         "列です（2 行目）。",
+         3 + 3 * 1},
+        {"exactly 665 fields", "a\n" + fields(665) + "\n", "", "", 3 + 3 * 665},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [table, event] = backend.import(write("wide.csv", c.content).string());
+        if (c.message.empty()) {
+            EXPECT_EQ(event.name, "emit-open") << event.payload.dump();
+            EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], 2);
+        } else {
+            EXPECT_EQ(event.name, "emit-error");
+            EXPECT_EQ(event.payload.value("message", ""), c.message) << event.payload.dump();
+            EXPECT_EQ(event.payload.value("reason", ""), c.reason) << event.payload.dump();
+        }
+        EXPECT_EQ(backend.sql("SELECT count(*) FROM pragma_table_info('" + table + "')"),
+                  json({{std::to_string(c.table_columns)}}));
+    }
+}
+
+TEST_F(Import, AFullDatabaseIsReportedAsAFullDisk) {
+    // The database may grow by a few pages only: the first batch of rows cannot be written.
+    const int pages = std::stoi(backend.sql("PRAGMA page_count")[0][0].get<std::string>());
+    backend.sql("PRAGMA max_page_count = " + std::to_string(pages + 40));
+    std::string content;
+    for (int i = 1; i <= 3000; ++i) {
+        content += std::to_string(i) + "," + std::string(200, 'x') + "\n";
+    }
+    const auto [table, event] = backend.import(write("big.csv", content).string());
+    EXPECT_EQ(event.name, "emit-error");
+    EXPECT_NE(event.payload.value("message", "").find("database or disk is full"),
+              std::string::npos)
+        << event.payload.dump();
+    EXPECT_EQ(event.payload.value("reason", ""),
+              "データベースへの書き込みに失敗しました（ディスクの空き容量が不足しています）。");
 }
 
 TEST_F(Import, DetectsAndDecodesEveryEncoding) {
