@@ -1,5 +1,12 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { NO_HOST_MESSAGE, appVersion, invoke, listen, openFileDialog } from '../src/bridge';
+import {
+  NO_HOST_MESSAGE,
+  appVersion,
+  failureOf,
+  invoke,
+  listen,
+  openFileDialog,
+} from '../src/bridge';
 import { installFakeHost, removeFakeHost } from './support/fake-host';
 
 afterEach(removeFakeHost);
@@ -59,5 +66,22 @@ describe('bridge', () => {
     });
     expect(stop).toBeTypeOf('function');
     expect(() => stop()).not.toThrow();
+  });
+});
+
+describe('background failures as the user reads them', () => {
+  it.each([
+    [
+      'the backend reason, with its own text as detail',
+      { kind: 'import', reason: 'ファイルを開けませんでした。', message: 'cannot open /x' },
+      { message: 'ファイルを開けませんでした。', detail: 'cannot open /x' },
+    ],
+    [
+      'a Japanese sentence of its kind when no reason came',
+      { kind: 'export', message: 'disk I/O error' },
+      { message: 'エクスポートに失敗しました。', detail: 'disk I/O error' },
+    ],
+  ] as const)('%s', (_name, payload, expected) => {
+    expect(failureOf({ table: 't', file: '', ...payload })).toEqual(expected);
   });
 });

@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import {
+  cellSelection,
+  clampSelection,
   firstRowSpan,
+  selectedCells,
   selectedValues,
   selectionContains,
   type CellRange,
@@ -81,5 +84,48 @@ describe('whether a cell is selected', () => {
   it('counts cells of selected rows and columns', () => {
     expect(selectionContains({ columns: indexes(5), rows: indexes() }, [5, 40])).toBe(true);
     expect(selectionContains({ columns: indexes(), rows: indexes(7) }, [0, 7])).toBe(true);
+  });
+});
+
+describe('cells of a selection', () => {
+  it('lists each selected cell once, whole rows and columns included, inside the grid', () => {
+    const selection: Selection = {
+      current: {
+        cell: [0, 0],
+        range: { x: 0, y: 0, width: 2, height: 2 },
+        rangeStack: [{ x: 1, y: 1, width: 5, height: 1 }],
+      },
+      columns: indexes(),
+      rows: indexes(3),
+    };
+    expect(selectedCells(selection, 4, 3)).toEqual([
+      [1, 1],
+      [2, 1],
+      [0, 0],
+      [1, 0],
+      [0, 1],
+      [0, 3],
+      [1, 3],
+      [2, 3],
+    ]);
+  });
+
+  it('clamps a selection to the rows left, keeping at least one', () => {
+    const selection = cells({ x: 0, y: 5, width: 2, height: 4 }, { x: 1, y: 1, width: 1, height: 9 });
+    const clamped = clampSelection(selection, 3);
+    expect(clamped.current).toEqual({
+      cell: [0, 2],
+      range: { x: 0, y: 2, width: 2, height: 1 },
+      rangeStack: [{ x: 1, y: 1, width: 1, height: 2 }],
+    });
+  });
+
+  it('selects one cell', () => {
+    const empty = indexes();
+    expect(cellSelection([2, 7], empty)).toEqual({
+      columns: empty,
+      rows: empty,
+      current: { cell: [2, 7], range: { x: 2, y: 7, width: 1, height: 1 }, rangeStack: [] },
+    });
   });
 });

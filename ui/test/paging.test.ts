@@ -53,6 +53,10 @@ describe('a sheet smaller than the page', () => {
   it('shows the rows it has', () => {
     expect(rangeText(0, 1000, 40, 40)).toBe('1-40件');
   });
+
+  it.each([1000, 0])('names no row of an empty sheet (page size %i)', (size) => {
+    expect(rangeText(0, size, 0, 0)).toBe('0件');
+  });
 });
 
 describe('a page of all rows', () => {

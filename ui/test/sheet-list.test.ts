@@ -77,6 +77,47 @@ describe('listing sheets', () => {
     expect(closed.notices).toEqual([]);
     expect(closed.sheets[0].failed).toEqual({ message: 'bad bytes' });
   });
+
+  it('keeps the detail of a failure that raced ahead of its sheet', () => {
+    const early: SheetListAction = {
+      type: 'failed',
+      table: 't1',
+      kind: 'import',
+      message: '列が多すぎます。',
+      detail: 'too many columns',
+    };
+    const state = run([early, open('t1', '/x/a.csv')]);
+    expect(state.notices).toEqual([
+      {
+        id: 1,
+        table: 't1',
+        name: 'a.csv',
+        kind: 'import',
+        message: '列が多すぎます。',
+        detail: 'too many columns',
+      },
+    ]);
+  });
+
+  it('tells of a failed apply without marking the sheet failed', () => {
+    const state = run([
+      open('t1', '/x/a.csv'),
+      finish('t1'),
+      { type: 'applyFailed', table: 't1', message: '反映できませんでした。', detail: 'locked' },
+      { type: 'applyFailed', table: 'gone', message: '反映できませんでした。' },
+    ]);
+    expect(statuses(state)).toEqual(['loaded']);
+    expect(state.notices).toEqual([
+      {
+        id: 1,
+        table: 't1',
+        name: 'a.csv',
+        kind: 'apply',
+        message: '反映できませんでした。',
+        detail: 'locked',
+      },
+    ]);
+  });
 });
 
 describe('active sheet', () => {
