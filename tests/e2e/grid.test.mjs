@@ -7,6 +7,10 @@ import { execFileSync } from "node:child_process";
 import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
 import {
   Key,
+  apply,
+  backendRows,
+  openOne,
+  runSql,
   waitForCell,
   chooseMenu,
   clickHeaderButton,
@@ -19,46 +23,14 @@ import {
   toolbar,
   typeIntoCell,
   typeKeys,
+  answerUnappliedEdits,
+  waitForErrorToast,
   waitForGrid,
 } from "./support/grid.mjs";
 
 const dir = tempDir();
 const numbered = (count, make) => Array.from({ length: count }, (_, i) => make(i + 1));
 
-async function openOne(file) {
-  const app = await launch([file]);
-  try {
-    const [tab] = await app.waitForTabs(
-      (tabs) => tabs.length === 1 && tabs[0].status === "loaded",
-      "one loaded sheet",
-    );
-    return { app, table: tab.table };
-  } catch (error) {
-    // The caller never gets the window to close.
-    await app.close();
-    throw error;
-  }
-}
-
-async function backendRows(app, table, columns) {
-  const answer = await app.invoke("invoke_select", {
-    table, columns, offset: 0, limit: 0, order: {}, filters: [],
-  });
-  assert.ok(answer.ok, answer.err);
-  return answer.ok;
-}
-
-async function runSql(app, sql) {
-  const answer = await app.invoke("invoke_query_console", { query: sql });
-  assert.ok(answer.ok, answer.err);
-  return answer.ok;
-}
-
-async function apply(app) {
-  const before = await waitForGrid(app, (s) => s.applyEnabled, "apply enabled");
-  await toolbar(app, "apply");
-  return waitForGrid(app, (s) => !s.applyEnabled && s.version !== before.version, "applied");
-}
 
 describe("paging through 2,500 rows", () => {
   let app;
@@ -154,8 +126,9 @@ describe("editing cells", () => {
     await waitForCell(app, 0, 2, "山田太郎");
   });
 
-  it("drops edits that were not applied when the page is loaded again", async () => {
+  it("drops edits that were not applied when the page is loaded again, once the user agrees", async () => {
     await toolbar(app, "reload");
+    await answerUnappliedEdits(app, "このまま続ける");
     await waitForGrid(app, (s) => !s.applyEnabled, "buffer emptied");
     await waitForCell(app, 0, 2, "Brown");
   });
@@ -304,6 +277,10 @@ describe("applying after a failure", () => {
     await app.driver.sleep(500);
     const state = await waitForGrid(app, () => true, "after the failed apply");
     assert.equal(state.applyEnabled, true);
+    const toast = await waitForErrorToast(app);
+    assert.equal(toast.title, "反映に失敗しました");
+    assert.equal(toast.message, "編集内容を反映できませんでした。編集内容はそのまま残っています。");
+    assert.match(toast.detail, /no such column: col_2_real/);
     assert.equal(state.rows, 3);
     assert.deepEqual(await runSql(app, `SELECT count(*) FROM "${table}"`), [["2"]]);
 

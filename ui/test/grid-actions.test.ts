@@ -7,7 +7,10 @@ import {
   type GridAction,
 } from '../src/lib/grid-actions';
 
-const press = (key: string, modifiers: { ctrl?: boolean; shift?: boolean; alt?: boolean } = {}) => ({
+const press = (
+  key: string,
+  modifiers: { ctrl?: boolean; shift?: boolean; alt?: boolean } = {},
+) => ({
   key,
   ctrlKey: modifiers.ctrl ?? false,
   shiftKey: modifiers.shift ?? false,

@@ -111,7 +111,10 @@ describe('cells of a selection', () => {
   });
 
   it('clamps a selection to the rows left, keeping at least one', () => {
-    const selection = cells({ x: 0, y: 5, width: 2, height: 4 }, { x: 1, y: 1, width: 1, height: 9 });
+    const selection = cells(
+      { x: 0, y: 5, width: 2, height: 4 },
+      { x: 1, y: 1, width: 1, height: 9 },
+    );
     const clamped = clampSelection(selection, 3);
     expect(clamped.current).toEqual({
       cell: [0, 2],

@@ -1,7 +1,9 @@
 // The sheet grid as a user meets it: the toolbar's buttons and texts, cells clicked on the
 // canvas, keys typed into it, and the grid's context menu. Cell texts are read from the grid's
 // accessibility table, which holds what the canvas draws for the rows on screen.
+import assert from "node:assert/strict";
 import { By, Key, Origin } from "selenium-webdriver";
+import { launch } from "./app.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -190,4 +192,86 @@ export async function clickHeaderButton(app, column, button) {
     .press()
     .release()
     .perform();
+}
+
+// Starts the program with one file and waits until its sheet is loaded.
+export async function openOne(file, env = {}) {
+  const app = await launch([file], env);
+  try {
+    const [tab] = await app.waitForTabs(
+      (tabs) => tabs.length === 1 && tabs[0].status === "loaded",
+      "one loaded sheet",
+    );
+    return { app, table: tab.table };
+  } catch (error) {
+    // The caller never gets the window to close.
+    await app.close();
+    throw error;
+  }
+}
+
+export async function backendRows(app, table, columns) {
+  const answer = await app.invoke("invoke_select", {
+    table, columns, offset: 0, limit: 0, order: {}, filters: [],
+  });
+  assert.ok(answer.ok, answer.err);
+  return answer.ok;
+}
+
+export async function runSql(app, sql) {
+  const answer = await app.invoke("invoke_query_console", { query: sql });
+  assert.ok(answer.ok, answer.err);
+  return answer.ok;
+}
+
+export async function apply(app) {
+  const before = await waitForGrid(app, (s) => s.applyEnabled, "apply enabled");
+  await toolbar(app, "apply");
+  return waitForGrid(app, (s) => !s.applyEnabled && s.version !== before.version, "applied");
+}
+
+// Answers the unapplied-edits question with one of its buttons, after checking its texts.
+export async function answerUnappliedEdits(app, button) {
+  const dialog = await app.waitFor(
+    async () => {
+      const found = await app.driver.findElements(By.css('[data-testid="unapplied-edits-dialog"]'));
+      return found.length > 0 ? found[0] : null;
+    },
+    "unapplied-edits question",
+    5_000,
+  );
+  // Read from the page: the dialog fades in, and WebDriver reads no text while it is transparent.
+  const text = await app.driver.executeScript("return arguments[0].textContent", dialog);
+  assert.match(text, /未反映の編集があります/);
+  assert.match(text, /編集内容がまだ反映されていません。/);
+  const buttons = await dialog.findElements(By.css(".modal-footer button"));
+  const labels = await Promise.all(
+    buttons.map((b) => app.driver.executeScript("return arguments[0].textContent", b)),
+  );
+  assert.deepEqual(labels, ["キャンセル", "このまま続ける"]);
+  await buttons[labels.indexOf(button)].click();
+  await app.waitFor(
+    // Gone with its backdrop, which would take the next click.
+    async () => (await app.driver.findElements(By.css('[data-testid="unapplied-edits-dialog"], .modal-backdrop'))).length === 0,
+    "question closed",
+    5_000,
+  );
+}
+
+// The newest error toast's title, message and detail.
+export async function waitForErrorToast(app, timeout = 10_000) {
+  return app.waitFor(
+    () =>
+      app.driver.executeScript(`
+        const toasts = document.querySelectorAll('[data-testid="error-toast"]');
+        const toast = toasts[0];
+        if (!toast) return null;
+        return {
+          title: toast.querySelector('.toast-header strong')?.textContent ?? '',
+          message: toast.querySelector('.tv-toast-message')?.textContent ?? '',
+          detail: toast.querySelector('.tv-toast-detail')?.textContent ?? '',
+        };`),
+    "an error toast",
+    timeout,
+  );
 }

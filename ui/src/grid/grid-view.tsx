@@ -201,8 +201,10 @@ export function GridView({
         pasteAt([current.range.x, current.range.y], parseClipboardText(text));
       },
       clear: () => clearCells(selectionRef.current),
-      insertAbove: () => changeRows((top, bottom) => modelRef.current?.insertRows(top, bottom, 'above')),
-      insertBelow: () => changeRows((top, bottom) => modelRef.current?.insertRows(top, bottom, 'below')),
+      insertAbove: () =>
+        changeRows((top, bottom) => modelRef.current?.insertRows(top, bottom, 'above')),
+      insertBelow: () =>
+        changeRows((top, bottom) => modelRef.current?.insertRows(top, bottom, 'below')),
       deleteRows: () =>
         changeRows((top, bottom) => modelRef.current?.deleteRows(top, bottom, unixSeconds())),
       undo: () => {
@@ -288,13 +290,9 @@ export function GridView({
         rows={rowCount}
         hasEdits={hasEdits}
         onFirst={() => discard.guard(() => goTo(0))}
-        onPrevious={() =>
-          discard.guard(() => goTo(previousOffset(paging.offset, paging.pageSize)))
-        }
+        onPrevious={() => discard.guard(() => goTo(previousOffset(paging.offset, paging.pageSize)))}
         onNext={() =>
-          discard.guard(() =>
-            goTo(nextOffset(paging.offset, paging.pageSize, columnList.total)),
-          )
+          discard.guard(() => goTo(nextOffset(paging.offset, paging.pageSize, columnList.total)))
         }
         onLast={() => discard.guard(() => goTo(lastOffset(paging.pageSize, columnList.total)))}
         onPageSize={(size) => discard.guard(() => goTo(0, size))}

@@ -72,6 +72,8 @@ export interface SheetToolbarProps {
 /** Paging, reload and apply on the left; the sheet's wider tools and the row counts on the right. */
 export function SheetToolbar(props: SheetToolbarProps) {
   const { offset, pageSize, total, rows, hasEdits } = props;
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [sizeTooltip, setSizeTooltip] = useState(false);
   return (
     <div className="tv-sheet-toolbar" data-testid="sheet-toolbar">
       <div className="tv-toolbar-group">
@@ -88,10 +90,19 @@ export function SheetToolbar(props: SheetToolbarProps) {
           disabled={!canGoPrevious(offset)}
           testId="page-previous"
         />
-        <Dropdown onSelect={(key) => key !== null && props.onPageSize(Number(key))}>
+        <Dropdown
+          onSelect={(key) => key !== null && props.onPageSize(Number(key))}
+          onToggle={(open) => {
+            setMenuOpen(open);
+            if (open) setSizeTooltip(false);
+          }}
+        >
           <OverlayTrigger
             placement="bottom"
             trigger="hover"
+            // The tooltip would lie over the menu's first entry.
+            show={sizeTooltip && !menuOpen}
+            onToggle={setSizeTooltip}
             overlay={<Tooltip>表示件数を変更する</Tooltip>}
           >
             <Dropdown.Toggle

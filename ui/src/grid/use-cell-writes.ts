@@ -1,4 +1,9 @@
-import { GridCellKind, type EditListItem, type GridCell, type Item } from '@glideapps/glide-data-grid';
+import {
+  GridCellKind,
+  type EditListItem,
+  type GridCell,
+  type Item,
+} from '@glideapps/glide-data-grid';
 import { useCallback, type MutableRefObject } from 'react';
 import { pasteBlock } from '../lib/clipboard-text';
 import type { ColumnEntry } from '../lib/column-list';

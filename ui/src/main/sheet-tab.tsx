@@ -43,7 +43,11 @@ export function SheetTab({ sheet, active, onActivate, onClose }: SheetTabProps) 
             {tabLabel(sheet.name)}
           </span>
           {sheet.hasUnsavedChanges && (
-            <span className="tv-tab-unsaved" data-testid="tab-unsaved" aria-label="未反映の編集あり" />
+            <span
+              className="tv-tab-unsaved"
+              data-testid="tab-unsaved"
+              aria-label="未反映の編集あり"
+            />
           )}
         </span>
       </OverlayTrigger>
