@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
-(cd ui && npm test --silent)
+(cd ui && npm run lint --silent && npm test --silent)
 scripts/e2e.sh

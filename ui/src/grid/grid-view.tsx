@@ -96,6 +96,7 @@ export function GridView({
   const columnList = useColumnList(sheet, () => {
     setTimeout(() => void pages.loadPage(), 100);
   });
+  const refreshTotal = columnList.refresh;
   const columnsRef = useRef(columnList.columns);
   columnsRef.current = columnList.columns;
   const shownRef = useRef(columnList.columns);
@@ -143,9 +144,9 @@ export function GridView({
         const page = modelRef.current;
         const waiting = sheetRef.current.status === 'loading' && (page?.rows.length ?? 0) === 0;
         if (waiting && !page?.hasEdits) void loadPage();
-        else void columnList.refresh();
+        else void refreshTotal();
       }),
-    [loadPage, modelRef, columnList.refresh],
+    [loadPage, modelRef, refreshTotal],
   );
 
   const { rowHeight, onVisibleRegionChanged } = useRowHeights(
@@ -157,7 +158,10 @@ export function GridView({
   );
 
   // A new token whenever what the cells show may have changed.
-  const cellsChanged = useMemo(() => ({}), [model, version, shownEntries]);
+  const cellsChanged = useMemo(
+    () => ({ model, version, shownEntries }),
+    [model, version, shownEntries],
+  );
   const cells = useCellWrites(modelRef, shownRef, bump, cellsChanged);
   const { write, pasteAt, clearCells } = cells;
 
