@@ -1,4 +1,4 @@
-import type { Theme as GridTheme } from '@glideapps/glide-data-grid';
+import type { Theme as GridTheme, Highlight } from '@glideapps/glide-data-grid';
 import type { Theme } from '../common/theme';
 
 const FONT_FAMILY =
@@ -53,4 +53,16 @@ export const SEARCH_HIGHLIGHT: Record<Theme, string> = {
 
 export function gridTheme(scheme: Theme): Partial<GridTheme> {
   return scheme === 'dark' ? DARK : LIGHT;
+}
+
+/** Search matches as [column, row], tinted over the cell so that its text stays readable. */
+export function searchHighlights(
+  cells: readonly (readonly [number, number])[] | undefined,
+  scheme: Theme,
+): Highlight[] | undefined {
+  return cells?.map(([x, y]) => ({
+    color: SEARCH_HIGHLIGHT[scheme],
+    range: { x, y, width: 1, height: 1 },
+    style: 'no-outline' as const,
+  }));
 }

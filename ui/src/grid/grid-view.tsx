@@ -5,13 +5,12 @@ import {
   type CellClickedEventArgs,
   type DataEditorRef,
   type GridColumn,
-  type Highlight,
   type Item,
 } from '@glideapps/glide-data-grid';
 import '@glideapps/glide-data-grid/dist/index.css';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { EMIT_FIRST, clipboardText, listen } from '../bridge';
+import { clipboardText } from '../bridge';
 import { useColorScheme } from '../common/use-color-scheme';
 import { UnappliedEditsDialog } from '../dialogs/unapplied-edits-dialog';
 import { useUnappliedGuard } from '../dialogs/use-unapplied-guard';
@@ -25,7 +24,7 @@ import type { SheetEntry } from '../lib/sheet-list';
 import { CellInput, type CellInputHandle } from './cell-input';
 import { cachedColumns } from './column-cache';
 import { GridContextMenu } from './grid-context-menu';
-import { SEARCH_HIGHLIGHT, gridTheme } from './grid-theme';
+import { gridTheme, searchHighlights } from './grid-theme';
 import { makeHeaderDrawer } from './header-drawing';
 import { openConsoleWindow } from './open-console';
 import { rowMarkerRenderer } from './row-marker-renderer';
@@ -37,6 +36,7 @@ import { useCellEditing } from './use-cell-editing';
 import { useCellWrites } from './use-cell-writes';
 import { useColumnHandlers } from './use-column-handlers';
 import { useColumnList } from './use-column-list';
+import { useFirstRows } from './use-first-rows';
 import { useGridActions } from './use-grid-actions';
 import { useGridSelection } from './use-grid-selection';
 import { usePageLoading } from './use-page-loading';
@@ -90,13 +90,10 @@ export function GridView({
   const cellInput = useRef<CellInputHandle>(null);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const lastContextMenu = useRef(-Infinity);
-  const sheetRef = useRef(sheet);
-  sheetRef.current = sheet;
 
   const columnList = useColumnList(sheet, () => {
     setTimeout(() => void pages.loadPage(), 100);
   });
-  const refreshTotal = columnList.refresh;
   const columnsRef = useRef(columnList.columns);
   columnsRef.current = columnList.columns;
   const shownRef = useRef(columnList.columns);
@@ -135,19 +132,7 @@ export function GridView({
   const drawHeader = useMemo(() => makeHeaderDrawer(shownEntries), [shownEntries]);
   const rowCount = model?.rows.length ?? 0;
 
-  // The first rows of a loading sheet come with "emit-first", which names no sheet. Only a page
-  // that is still empty waits for them; any other page keeps its rows and the user's edits, and
-  // just learns the new total.
-  useEffect(
-    () =>
-      listen(EMIT_FIRST, () => {
-        const page = modelRef.current;
-        const waiting = sheetRef.current.status === 'loading' && (page?.rows.length ?? 0) === 0;
-        if (waiting && !page?.hasEdits) void loadPage();
-        else void refreshTotal();
-      }),
-    [loadPage, modelRef, refreshTotal],
-  );
+  useFirstRows(modelRef, sheet.status === 'loading', loadPage, columnList.refresh);
 
   const { rowHeight, onVisibleRegionChanged } = useRowHeights(
     model,
@@ -272,14 +257,8 @@ export function GridView({
     cellInput.current?.focus();
   };
 
-  // Search matches, tinted over the cell so that its text stays readable.
-  const highlightRegions = useMemo<Highlight[] | undefined>(
-    () =>
-      highlights?.map(([x, y]) => ({
-        color: SEARCH_HIGHLIGHT[scheme],
-        range: { x, y, width: 1, height: 1 },
-        style: 'no-outline' as const,
-      })),
+  const highlightRegions = useMemo(
+    () => searchHighlights(highlights, scheme),
     [highlights, scheme],
   );
 
