@@ -18,8 +18,14 @@ packages=(
   # and the user's hands on that display: keys in the file dialogs, drags from another window,
   # text on the clipboard
   xdotool xclip
-  # and a Japanese input method (IBus with Anthy), to type into the grid as a Japanese user does
-  ibus ibus-anthy dconf-gsettings-backend dconf-cli
+  # and a Japanese input method (IBus with Anthy), to type into the grid as a Japanese user does;
+  # gsettings puts the engine in hiragana mode
+  ibus ibus-anthy dconf-gsettings-backend dconf-cli libglib2.0-bin
+  # GTK's IBus module: without it GTK_IM_MODULE=ibus falls back to plain key presses and the
+  # window never sees the input method (ibus only recommends it)
+  ibus-gtk3
+  # the benchmarks write their input files with python3 and find the program's process with pgrep
+  python3 procps
 )
 
 missing=()
