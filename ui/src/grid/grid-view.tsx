@@ -2,13 +2,12 @@ import {
   DataEditorCore,
   ImageWindowLoaderImpl,
   getDefaultTheme,
-  type CellClickedEventArgs,
   type DataEditorRef,
   type GridColumn,
   type Item,
 } from '@glideapps/glide-data-grid';
 import '@glideapps/glide-data-grid/dist/index.css';
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef } from 'react';
 import { createPortal } from 'react-dom';
 import { clipboardText } from '../bridge';
 import { useColorScheme } from '../common/use-color-scheme';
@@ -17,9 +16,8 @@ import { useUnappliedGuard } from '../dialogs/use-unapplied-guard';
 import { parseClipboardText } from '../lib/clipboard-text';
 import { visibleColumns } from '../lib/column-list';
 import { unixSeconds } from '../lib/edit-statements';
-import type { GridAction } from '../lib/grid-actions';
-import { firstRowSpan, selectionContains } from '../lib/grid-selection';
-import { lastOffset, nextOffset, previousOffset, rowHeaderText } from '../lib/paging';
+import { firstRowSpan } from '../lib/grid-selection';
+import { rowHeaderText } from '../lib/paging';
 import type { SheetEntry } from '../lib/sheet-list';
 import { CellInput, type CellInputHandle } from './cell-input';
 import { cachedColumns } from './column-cache';
@@ -38,8 +36,10 @@ import { useColumnHandlers } from './use-column-handlers';
 import { useColumnList } from './use-column-list';
 import { useFirstRows } from './use-first-rows';
 import { useGridActions } from './use-grid-actions';
+import { useGridMenu } from './use-grid-menu';
 import { useGridSelection } from './use-grid-selection';
 import { usePageLoading } from './use-page-loading';
+import { usePagingActions } from './use-paging-actions';
 import { useRowHeights } from './use-row-heights';
 import { useScrollerElement } from './use-scroller-element';
 import { useTestProbe } from './use-test-probe';
@@ -88,14 +88,11 @@ export function GridView({
   const editor = useRef<DataEditorRef>(null);
   const container = useRef<HTMLDivElement>(null);
   const cellInput = useRef<CellInputHandle>(null);
-  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
-  const lastContextMenu = useRef(-Infinity);
 
   const columnList = useColumnList(sheet, () => {
     setTimeout(() => void pages.loadPage(), 100);
   });
-  const columnsRef = useRef(columnList.columns);
-  columnsRef.current = columnList.columns;
+  const columnsRef = columnList.ref;
   const shownRef = useRef(columnList.columns);
 
   const pages = usePageLoading({
@@ -205,6 +202,10 @@ export function GridView({
     },
   });
 
+  const menu = useGridMenu(selectionRef, selection.selectCell, actions.run, () =>
+    cellInput.current?.focus(),
+  );
+
   const editing = useCellEditing({
     editor,
     container,
@@ -212,7 +213,7 @@ export function GridView({
     modelRef,
     shownRef,
     selectionRef,
-    lastContextMenu,
+    lastContextMenu: menu.lastOpened,
     actions,
     write,
     select: selection.selectCell,
@@ -244,18 +245,7 @@ export function GridView({
 
   const scrollerElement = useScrollerElement(container);
 
-  // --- Context menu ---------------------------------------------------------------------------------
-  const onCellContextMenu = (cell: Item, event: CellClickedEventArgs) => {
-    event.preventDefault();
-    lastContextMenu.current = performance.now();
-    if (!selectionContains(selectionRef.current, cell)) selection.selectCell(cell);
-    setMenu({ x: event.bounds.x + event.localEventX, y: event.bounds.y + event.localEventY });
-  };
-
-  const onMenuAction = async (action: GridAction) => {
-    await actions.run(action);
-    cellInput.current?.focus();
-  };
+  const pagingActions = usePagingActions(paging, columnList.total, goTo, loadPage, discard.guard);
 
   const highlightRegions = useMemo(
     () => searchHighlights(highlights, scheme),
@@ -272,14 +262,7 @@ export function GridView({
         total={columnList.total}
         rows={rowCount}
         hasEdits={hasEdits}
-        onFirst={() => discard.guard(() => goTo(0))}
-        onPrevious={() => discard.guard(() => goTo(previousOffset(paging.offset, paging.pageSize)))}
-        onNext={() =>
-          discard.guard(() => goTo(nextOffset(paging.offset, paging.pageSize, columnList.total)))
-        }
-        onLast={() => discard.guard(() => goTo(lastOffset(paging.pageSize, columnList.total)))}
-        onPageSize={(size) => discard.guard(() => goTo(0, size))}
-        onReload={() => discard.guard(() => void loadPage())}
+        {...pagingActions}
         onApply={() => void apply()}
         onConsole={() => void openConsoleWindow().catch(() => undefined)}
         onAdvanced={onAdvanced}
@@ -342,7 +325,7 @@ export function GridView({
           onCellActivated={editing.onCellActivated}
           cellActivationBehavior="double-click"
           onKeyDown={editing.onKeyDown}
-          onCellContextMenu={onCellContextMenu}
+          onCellContextMenu={menu.onCellContextMenu}
           onVisibleRegionChanged={onVisibleRegionChanged}
           highlightRegions={highlightRegions}
           getCellsForSelection
@@ -350,13 +333,13 @@ export function GridView({
           smoothScrollY
         />
       </div>
-      {menu && (
+      {menu.position && (
         <GridContextMenu
-          x={menu.x}
-          y={menu.y}
+          x={menu.position.x}
+          y={menu.position.y}
           enabled={actions.enabled()}
-          onAction={(action) => void onMenuAction(action)}
-          onClose={() => setMenu(null)}
+          onAction={(action) => void menu.onAction(action)}
+          onClose={menu.close}
         />
       )}
       {scrollerElement &&

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
 import { invoke } from '../bridge';
 import { buildColumnList, type ColumnEntry } from '../lib/column-list';
 import type { SheetEntry } from '../lib/sheet-list';
@@ -11,6 +11,8 @@ interface InfoReply {
 
 export interface ColumnList {
   columns: ColumnEntry[];
+  /** The list as of now, also between a change and the render it causes. */
+  ref: MutableRefObject<ColumnEntry[]>;
   total: number;
   /** Replaces the list (and its cached copy) after a move, a resize or a sort. */
   setColumns: (columns: ColumnEntry[]) => void;
@@ -73,5 +75,5 @@ export function useColumnList(sheet: SheetEntry, onFirstBuild: () => void): Colu
     };
   }, [build]);
 
-  return { columns, total, setColumns, refresh: build };
+  return { columns, ref: current, total, setColumns, refresh: build };
 }

@@ -20,7 +20,8 @@ export function useFirstRows(
       listen(EMIT_FIRST, () => {
         const page = modelRef.current;
         const waiting = isLoading.current && (page?.rows.length ?? 0) === 0;
-        if (waiting && !page?.hasEdits) void loadPage();
+        // The columns come with the rows: a sheet shown before its import had any has none yet.
+        if (waiting && !page?.hasEdits) void refreshTotal().then(loadPage);
         else void refreshTotal();
       }),
     [modelRef, loadPage, refreshTotal],

@@ -40,12 +40,12 @@ function MainWindow() {
   useStartup(dispatch);
 
   const active = activeSheet(state);
-  const quickSave = useQuickSave(active, !newSheetOpen);
 
   const openNewSheet = useCallback(() => setNewSheetOpen(true), []);
   const openFiles = useCallback(() => void chooseAndOpenFiles(dispatch), []);
   // Leaving or closing the shown sheet drops its edits not applied: the user is asked first.
   const leave = useUnappliedGuard(() => active?.hasUnsavedChanges ?? false);
+  const quickSave = useQuickSave(active, !newSheetOpen && !leave.dialog.show);
   const activate = (table: string) => {
     if (table !== active?.table) leave.guard(() => dispatch({ type: 'activated', table }));
   };
