@@ -148,6 +148,8 @@ describe("edits not yet applied", () => {
   }
 
   it("keeps them when another file's first rows arrive", async () => {
+    await typeIntoCell(app, 1, 1, "again");
+    await waitForGrid(app, (s) => s.applyEnabled, "an edit waiting");
     const other = writeCsv(dir, "third.csv", Array.from({ length: 50 }, (_, i) => `x${i},y${i}`));
     const opened = await app.invoke("invoke_open", { file: other });
     assert.ok(opened.ok, opened.err);
@@ -158,6 +160,7 @@ describe("edits not yet applied", () => {
     // The first-rows event reaches the page a moment after the rows are stored.
     await sleep(1_000);
     await stillEdited();
+    await waitForCell(app, 1, 1, "again");
   });
 
   it("drops them once the user goes on", async () => {

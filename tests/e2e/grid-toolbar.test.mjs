@@ -65,6 +65,8 @@ describe("the sheet toolbar and column widths", () => {
   });
 
   it("hides a button's tooltip when the button turns disabled under the pointer", async () => {
+    await toolbar(app, "page-first");
+    await waitForGrid(app, (s) => s.range === "1-1,000件", "first page");
     const next = await app.driver.findElement(By.css('[data-testid="page-next"]'));
     const tooltips = () => app.driver.findElements(By.css(".tooltip"));
     await app.driver.actions({ async: true }).move({ origin: next }).perform();
