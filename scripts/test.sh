@@ -6,5 +6,6 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+scripts/fuzz.sh 10
 (cd ui && npm run lint --silent && npm test --silent)
 scripts/e2e.sh
