@@ -133,6 +133,15 @@ describe('closing sheets', () => {
     await openPaths(['/d/a.csv', '/d/b.csv'], list.dispatch);
     await closeSheet('sheet_1', list.dispatch);
     expect(list.get().sheets.map((s) => s.table)).toEqual(['sheet_1', 'sheet_2']);
+    // The user is told why the tab stayed: its import still runs.
+    expect(list.get().notices).toMatchObject([
+      {
+        table: 'sheet_1',
+        kind: 'close',
+        message: '読み込み中のシートは閉じられません。読み込みが終わってから閉じてください。',
+        detail: 'busy',
+      },
+    ]);
     refuse = false;
     await closeSheet('sheet_1', list.dispatch);
     expect(list.get().sheets.map((s) => s.table)).toEqual(['sheet_2']);

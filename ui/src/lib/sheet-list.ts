@@ -26,7 +26,7 @@ export interface FailureNotice {
   id: number;
   table: string;
   name: string;
-  kind: FailureKind | 'apply';
+  kind: FailureKind | 'apply' | 'close';
   message: string;
   detail?: string;
 }
@@ -55,6 +55,7 @@ export type SheetListAction =
   | { type: 'finished'; table: string }
   | ({ type: 'failed'; table: string; kind: FailureKind } & Failure)
   | ({ type: 'applyFailed'; table: string } & Failure)
+  | { type: 'closeFailed'; table: string; detail: string }
   | { type: 'activated'; table: string }
   | { type: 'removed'; table: string }
   | { type: 'unsavedChangesSet'; table: string; hasUnsavedChanges: boolean }
@@ -107,6 +108,16 @@ export function sheetListReducer(state: SheetListState, action: SheetListAction)
     case 'applyFailed': {
       const entry = find(state, action.table);
       return entry ? notify(state, entry, 'apply', action) : state;
+    }
+    case 'closeFailed': {
+      const entry = find(state, action.table);
+      if (!entry) return state;
+      // The backend keeps a sheet whose import still runs; the tab can go once it has loaded.
+      const message =
+        entry.status === 'loading'
+          ? '読み込み中のシートは閉じられません。読み込みが終わってから閉じてください。'
+          : 'シートを閉じられませんでした。';
+      return notify(state, entry, 'close', { message, detail: action.detail });
     }
     case 'activated':
       return find(state, action.table) ? { ...state, active: action.table } : state;

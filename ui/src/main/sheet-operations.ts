@@ -61,5 +61,6 @@ export async function closeSheet(
     dispatch({ type: 'removed', table });
   } catch (error) {
     console.error('シート削除エラー:', error);
+    dispatch({ type: 'closeFailed', table, detail: String(error) });
   }
 }

@@ -13,6 +13,7 @@ const FAILURE_TITLES: Record<FailureNotice['kind'], string> = {
   import: '読み込みに失敗しました',
   create: 'シートの作成に失敗しました',
   apply: '反映に失敗しました',
+  close: 'シートを閉じられませんでした',
 };
 
 /** A failure's Japanese sentence, with the backend's own text small below it. */
