@@ -60,11 +60,33 @@ void DbManager::rename_table(std::string_view old_name, std::string_view new_nam
         .run_without_rows();
 }
 
-void DbManager::switch_to(const std::string& target) const {
+void DbManager::switch_to_file(const std::string& path) const {
     // SQLite reads the path up to its first NUL, which would open a different file.
-    if (target.find('\0') != std::string::npos) {
+    if (path.find('\0') != std::string::npos) {
         throw std::invalid_argument("a database path must not contain a NUL character");
     }
+    // SQLite gives an empty name a private temporary database, deleted when it closes.
+    if (path.empty()) {
+        throw std::invalid_argument("a database path must not be empty");
+    }
+    if (path == ":memory:") {
+        throw std::invalid_argument(
+            "a database path must name a file, not SQLite's in-memory database \":memory:\"");
+    }
+    // The system's SQLite is built to read every name starting with "file:" as a URI, whatever
+    // the open flags say, and a URI may ask for memory (mode=memory) or other options.
+    if (path.starts_with("file:")) {
+        throw std::invalid_argument(
+            "a database path must be a plain file path, not an SQLite URI starting with \"file:\"");
+    }
+    switch_to(path);
+}
+
+void DbManager::switch_to_memory() const {
+    switch_to(":memory:");
+}
+
+void DbManager::switch_to(const std::string& target) const {
     auto locked = lock();
     sqlite::Connection fresh = sqlite::Connection::open(target);
     locked->backup_into(fresh);

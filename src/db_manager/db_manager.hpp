@@ -53,12 +53,17 @@ public:
 
     void remove_table(std::string_view table) const;
     void rename_table(std::string_view old_name, std::string_view new_name) const;
-    // Moves the whole database into a file (or ":memory:") by one online-backup step under the
+    // Moves the whole database into the file at `path` by one online-backup step under the
     // lock. The new connection is put in place only after it received the complete copy; on any
-    // failure the current connection stays in use, untouched.
-    void switch_to(const std::string& target) const;
+    // failure the current connection stays in use, untouched. Refuses (std::invalid_argument)
+    // a path that SQLite would not read as a plain file name: empty, ":memory:", a "file:" URI,
+    // or one holding a NUL.
+    void switch_to_file(const std::string& path) const;
+    // The same move into a new in-memory database.
+    void switch_to_memory() const;
 
 private:
+    void switch_to(const std::string& target) const;
     explicit DbManager(std::shared_ptr<ConnectionCell> cell) : cell_(std::move(cell)) {}
     std::shared_ptr<ConnectionCell> cell_;
 };

@@ -81,9 +81,11 @@ private:
 
 class Connection {
 public:
-    // Opens read-write, creating the file when missing, URI file names accepted, without SQLite's
-    // own mutex (the connection lock serialises all use), with extended result codes and a busy
-    // timeout of 5000 ms. Throws SqliteError when the database cannot be opened.
+    // Opens read-write, creating the file when missing, without SQLite's own mutex (the
+    // connection lock serialises all use), with extended result codes and a busy timeout of
+    // 5000 ms. Throws SqliteError when the database cannot be opened. URI names are not asked
+    // for, but an SQLite built with URIs on (as the system's is) still reads a name starting
+    // with "file:" as one: a caller passing a path from outside must refuse those.
     static Connection open(const std::string& target);
 
     Connection() = default;

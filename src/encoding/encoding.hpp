@@ -20,7 +20,10 @@ struct FileEncoding {
 // Chooses a file's encoding from its first line (line terminator not included).
 FileEncoding choose_file_encoding(std::string_view first_line);
 
-// Decodes the lines of one file to UTF-8. Reuses its buffers: one per import thread.
+// Decodes the lines of one file to UTF-8. Reuses its buffers: one per import thread. Every line
+// is read in the given encoding from its first byte, with no byte-order-mark sniffing (WHATWG
+// "decode without BOM"): the caller drops the file's own mark from the first line (bom_length
+// above), and a later line that starts with bytes that look like a mark is ordinary text.
 class LineDecoder {
 public:
     explicit LineDecoder(Encoding encoding);

@@ -8,11 +8,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <filesystem>
 #include <iterator>
+#include <optional>
+#include <random>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace tabvista {
 
@@ -90,13 +96,63 @@ bool needs_quotes(QuoteMode mode, std::string_view field) {
     return true;
 }
 
+// Follows symbolic links from `path` to the name that is not a link (it may not exist yet).
+// Renaming over a link would replace the link itself with a plain file; writing through it, as
+// an editor saving through a link does, keeps the link and changes the file it points to, so the
+// temporary file goes beside that file and the rename lands on it.
+std::filesystem::path resolve_links(const std::filesystem::path& path) {
+    // The kernel's own limit on links followed in one lookup; beyond it open() fails with ELOOP.
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path current = path;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+        if (length < 0) {
+            return current;
+        }
+        link.resize(static_cast<std::size_t>(length));
+        current = current.parent_path() / std::filesystem::path(link);
+    }
+    throw std::system_error(ELOOP, std::generic_category(), "cannot create " + path.string());
+}
+
+std::string temporary_name() {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::random_device entropy;
+    std::string name = ".tabvista-export-";
+    for (int i = 0; i < 12; ++i) {
+        name.push_back(kAlphabet[entropy() % 36]);
+    }
+    return name + ".tmp";
+}
+
 // Output through one large buffer: the file is written in big pieces, never held whole.
+//
+// A regular file (or a name that does not exist yet) is written to a temporary file in the same
+// folder and renamed over the target only when complete: a failed export leaves an existing
+// file as it was, and two exports to one path never mix their bytes (the last rename wins).
+// Rename is atomic only within one file system, hence the same folder. Anything else that
+// already exists under the name (a device such as /dev/null, a named pipe) is written in place:
+// renaming over it would replace it.
 class OutputFile {
 public:
     explicit OutputFile(const std::string& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) {
-            throw std::system_error(errno, std::generic_category(), "cannot create " + path);
+        const std::filesystem::path target = resolve_links(path);
+        struct stat existing {};
+        const bool exists = ::stat(target.c_str(), &existing) == 0;
+        if (exists && !S_ISREG(existing.st_mode)) {
+            fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd_ < 0) {
+                throw std::system_error(errno, std::generic_category(), "cannot create " + path);
+            }
+        } else {
+            target_ = target;
+            folder_ = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+            create_temporary(exists ? std::optional<mode_t>(existing.st_mode) : std::nullopt);
         }
         buffer_.reserve(kBufferSize + 4096);
     }
@@ -105,6 +161,9 @@ public:
     ~OutputFile() {
         if (fd_ >= 0) {
             ::close(fd_);
+        }
+        if (!temporary_.empty()) {
+            ::unlink(temporary_.c_str());
         }
     }
 
@@ -128,18 +187,71 @@ public:
         }
         buffer_.clear();
     }
-    void close() {
+    // Writes what is left and puts the file in place. Only after this returns is the export done.
+    void commit() {
         flush();
-        const int fd = fd_;
-        fd_ = -1;
+        // The data must be on disk before the rename makes it the target: otherwise a crash
+        // soon after could leave an empty or partial file under the target's name.
+        if (!temporary_.empty() && ::fsync(fd_) != 0) {
+            throw std::system_error(errno, std::generic_category(), "cannot write " + path_);
+        }
+        const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0) {
             throw std::system_error(errno, std::generic_category(), "cannot write " + path_);
         }
+        if (temporary_.empty()) {
+            return;
+        }
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            throw std::system_error(errno, std::generic_category(), "cannot replace " + path_);
+        }
+        temporary_.clear();
+        sync_folder();
     }
 
 private:
+    void create_temporary(std::optional<mode_t> existing_mode) {
+        // A clash with another export's (or anyone's) file is only retried, never opened:
+        // O_EXCL makes the file ours alone.
+        constexpr int kAttempts = 100;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            const std::filesystem::path candidate = folder_ / temporary_name();
+            // 0666 less the umask, as for any file created plainly.
+            fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                temporary_ = candidate;
+                break;
+            }
+            if (errno != EEXIST) {
+                throw std::system_error(errno, std::generic_category(), "cannot create " + path_);
+            }
+        }
+        if (fd_ < 0) {
+            throw std::system_error(EEXIST, std::generic_category(), "cannot create " + path_);
+        }
+        // Overwriting a file in place kept its permissions; the replacement keeps them too, so
+        // that a file the user made private does not become readable by others.
+        if (existing_mode && ::fchmod(fd_, *existing_mode & 0777) != 0) {
+            throw std::system_error(errno, std::generic_category(), "cannot create " + path_);
+        }
+    }
+
+    // Makes the rename itself durable. The file is already complete under its name, so a
+    // failure here is not the export's failure and is not reported.
+    void sync_folder() const noexcept {
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+
     static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
     std::string path_;
+    // All empty when the target is written in place.
+    std::filesystem::path target_;
+    std::filesystem::path folder_;
+    std::filesystem::path temporary_;
     int fd_ = -1;
     std::string buffer_;
 };
@@ -223,7 +335,6 @@ void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& o
         buffer.append(ending);
         out.flush_if_full();
     }
-    out.close();
 }
 
 } // namespace
@@ -267,6 +378,7 @@ void export_csv(DbManager db, const ExportRequest& request,
             out.flush();
         }
         write_rows(db, request, out);
+        out.commit();
         events->emit("emit-finish", nullptr);
     } catch (const std::exception& error) {
         events->emit("emit-error",

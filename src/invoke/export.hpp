@@ -1,9 +1,12 @@
 // The export task: writes the live rows of a sheet as a CSV file on its own thread.
 //
-// Phases: create the file and write the byte-order mark → take the lock → stream the rows in
-// canonical order, forming, encoding and writing each before reading the next → flush and close
-// → "emit-finish". A failure ends the task with "emit-error" {kind "export", table, file,
-// message, reason}; the file keeps what was written before it.
+// Phases: create a temporary file beside the target and write the byte-order mark → take the
+// lock → stream the rows in canonical order, forming, encoding and writing each before reading
+// the next → release the lock → flush, fsync and close → rename over the target →
+// "emit-finish". A failure ends the task with "emit-error" {kind "export", table, file, message,
+// reason}; the temporary file is removed and an existing target keeps its old content. A target
+// that is a symbolic link is written through (the link stays); a device or named pipe is
+// written in place.
 #pragma once
 
 #include "db_manager/db_manager.hpp"

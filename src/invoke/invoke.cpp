@@ -120,12 +120,12 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
          }},
         {"invoke_to_file_base",
          [](Context& context, const Args& args) {
-             context.db.switch_to(args.string("file"));
+             context.db.switch_to_file(args.string("file"));
              return kNull;
          }},
         {"invoke_to_memory_base",
          [](Context& context, const Args&) {
-             context.db.switch_to(":memory:");
+             context.db.switch_to_memory();
              return kNull;
          }},
         {"invoke_table_name_change",

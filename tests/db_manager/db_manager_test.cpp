@@ -179,6 +179,41 @@ TEST_F(ModeSwitch, FailuresLeaveTheCurrentDatabaseInUse) {
     EXPECT_EQ(first_column(), expected_rows());
 }
 
+TEST_F(ModeSwitch, RefusesNamesThatAreNotPlainFilePaths) {
+    const std::string not_a_uri = "a database path must be a plain file path, not an SQLite URI "
+                                  "starting with \"file:\"";
+    struct Case {
+        std::string target;
+        std::string error;
+    };
+    const Case cases[] = {
+        // SQLite would open a private temporary database for it.
+        {"", "a database path must not be empty"},
+        {":memory:",
+         "a database path must name a file, not SQLite's in-memory database \":memory:\""},
+        {"file::memory:", not_a_uri},
+        {"file:base.sqlite?mode=memory", not_a_uri},
+        {"file:base.sqlite?mode=memory&cache=shared", not_a_uri},
+        // Even a URI naming a real file: the name is what the user gave, not a plain path.
+        {"file:" + (dir / "uri.sqlite").string(), not_a_uri},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(backend.err("invoke_to_file_base", {{"file", c.target}}), c.error);
+        EXPECT_EQ(first_column(), expected_rows());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+    // A plain path may hold "file:" and ":memory:" anywhere but at the start of the name.
+    const auto file = dir / "file:base:memory:.sqlite";
+    EXPECT_EQ(backend.ok("invoke_to_file_base", {{"file", file.string()}}), nullptr);
+    backend.sql("UPDATE \"" + table + "\" SET col_2 = 'in the file'");
+    EXPECT_EQ(backend.ok("invoke_to_memory_base"), nullptr);
+    EXPECT_EQ(file_rows(file, "SELECT col_1, col_2 FROM \"" + table + "\" ORDER BY id"),
+              json::parse(R"([["row1","in the file"],["row2","in the file"],
+                              ["row3","in the file"]])"));
+}
+
 TEST_F(ModeSwitch, ATargetLockedByAnotherConnectionIsNotPutInPlace) {
     const auto file = dir / "locked.sqlite";
     sqlite::Connection other = sqlite::Connection::open(file.string());

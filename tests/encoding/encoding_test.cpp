@@ -218,13 +218,12 @@ TEST(EncodingLineDecoder, Utf16Lines) {
         {"LE surrogate pair", Encoding::Utf16Le, hex("3D D8 00 DE"), "😀"},
         {"LE lone surrogate", Encoding::Utf16Le, hex("00 D8 41 00"), fffd + "A"},
         {"LE trailing odd byte", Encoding::Utf16Le, hex("41 00 42"), "A" + fffd},
-        {"LE own BOM removed", Encoding::Utf16Le, hex("FF FE 41 00"), "A"},
-        {"LE line with a BE BOM", Encoding::Utf16Le, hex("FE FF 00 41 30 42"), "Aあ"},
-        {"LE line with a UTF-8 BOM", Encoding::Utf16Le, hex("EF BB BF E5 90 8D"), "名"},
-        {"BOM only at the start", Encoding::Utf16Le, hex("41 00 FF FE"), "A\uFEFF"},
+        // The file's own mark is taken off before decoding: FF FE here is U+FEFF in the text.
+        {"LE U+FEFF at the start is kept", Encoding::Utf16Le, hex("FF FE 41 00"), "\uFEFFA"},
+        {"LE U+FEFF elsewhere is kept", Encoding::Utf16Le, hex("41 00 FF FE"), "A\uFEFF"},
         {"BE", Encoding::Utf16Be, hex("00 41 00 2C 30 42"), "A,あ"},
         {"BE trailing odd byte", Encoding::Utf16Be, hex("00 41 30"), "A" + fffd},
-        {"BE line with an LE BOM", Encoding::Utf16Be, hex("FF FE 41 00"), "A"},
+        {"BE U+FEFF at the start is kept", Encoding::Utf16Be, hex("FE FF 00 41"), "\uFEFFA"},
         {"empty", Encoding::Utf16Be, "", ""},
     });
 }
@@ -239,15 +238,32 @@ TEST(EncodingLineDecoder, JapaneseLegacyLines) {
         // 82 41 has no character; the ASCII trail byte is not swallowed.
         {"Shift_JIS unmapped pair", Encoding::ShiftJis, hex("82 41 42"), fffd + "AB"},
         {"Shift_JIS lead at the end", Encoding::ShiftJis, hex("61 82"), "a" + fffd},
-        {"Shift_JIS line with a UTF-8 BOM", Encoding::ShiftJis, hex("EF BB BF E5 90 8D 2C 61"),
-         "名,a"},
-        {"Shift_JIS line with a UTF-16LE BOM", Encoding::ShiftJis, hex("FF FE 0D 54"), "名"},
         {"EUC-JP", Encoding::EucJp, hex("CC BE C1 B0 2C C7 AF CE F0"), "名前,年齢"},
         {"EUC-JP half-width katakana", Encoding::EucJp, hex("8E B6 8E C0 8E B0"), "ｶﾀｰ"},
         {"EUC-JP JIS X 0212", Encoding::EucJp, hex("8F B0 A1"), "丂"},
         {"EUC-JP malformed", Encoding::EucJp, hex("A4 41 FF"), fffd + "A" + fffd},
-        {"EUC-JP line with a UTF-8 BOM", Encoding::EucJp, hex("EF BB BF E5 90 8D"), "名"},
-        {"EUC-JP line with a UTF-16BE BOM", Encoding::EucJp, hex("FE FF 54 0D"), "名"},
+    });
+}
+
+// Bytes that would be a byte-order mark at the start of a file are, at the start of a line, text
+// in the file's encoding: a mark there must neither switch the encoding nor be dropped.
+TEST(EncodingLineDecoder, ByteOrderMarkBytesAtTheStartOfALineAreText) {
+    // The bytes of the first case come from our own encoder, so they are what an EUC-JP file
+    // written by anyone holds for this text.
+    std::string euc_jp;
+    encode(Encoding::EucJp, "鏤食", euc_jp);
+    ASSERT_EQ(hex_of(euc_jp), "EF BB BF A9");
+    expect_decodes({
+        {"EUC-JP 鏤食 (EF BB BF A9)", Encoding::EucJp, hex("EF BB BF A9 2C 61"), "鏤食,a"},
+        {"EUC-JP FE FF (an unmapped pair)", Encoding::EucJp, hex("FE FF 54"), fffd + "T"},
+        // EF has no characters in Shift_JIS: one U+FFFD for EF BB, then half-width ｿ and あ.
+        {"Shift_JIS EF BB BF", Encoding::ShiftJis, hex("EF BB BF 82 A0"), fffd + "ｿあ"},
+        {"Shift_JIS FF FE", Encoding::ShiftJis, hex("FF FE 41"), fffd + fffd + "A"},
+        {"UTF-16LE 믯タ (EF BB BF 30)", Encoding::Utf16Le, hex("EF BB BF 30 2C 00"), "믯タ,"},
+        {"UTF-16LE U+FFFE (FE FF)", Encoding::Utf16Le, hex("FE FF 41 00"), "\uFFFEA"},
+        {"UTF-16BE U+EFBB U+BF30 (EF BB BF 30)", Encoding::Utf16Be, hex("EF BB BF 30"),
+         "\uEFBB\uBF30"},
+        {"UTF-16BE U+FFFE (FF FE)", Encoding::Utf16Be, hex("FF FE 00 41"), "\uFFFEA"},
     });
 }
 
@@ -268,8 +284,8 @@ TEST(EncodingLineDecoder, ReusedAcrossLinesOfAnySize) {
         {long_line, long_expected},
         {"abc", "abc"},
         {"", ""},
-        {hex("FF FE 41 00"), "A"},
-        // The previous line switched to UTF-16LE; this one is Shift_JIS again.
+        // Bytes of a UTF-16LE mark are Shift_JIS like every other line, and so is the next.
+        {hex("FF FE 41 00"), fffd + fffd + "A" + std::string(1, '\0')},
         {hex("82 A2"), "い"},
         {long_line, long_expected},
     };

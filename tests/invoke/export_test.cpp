@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <thread>
 
 namespace tabvista {
 namespace {
 
 using testing::Backend;
+using testing::Event;
 using testing::json;
 using testing::read_file;
 using testing::TempDir;
@@ -152,13 +157,37 @@ TEST_F(Export, SlicesFollowTheNaturalOrder) {
     EXPECT_EQ(lines({{"limit", 0}}).size(), 299u);
 }
 
+// The names in a folder, sorted: temporary files left behind show up here.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Permission bits of a file (a link is followed).
+unsigned mode_of(const std::filesystem::path& path) {
+    return static_cast<unsigned>(std::filesystem::status(path).permissions() &
+                                 std::filesystem::perms::all);
+}
+
+void set_mode(const std::filesystem::path& path, unsigned mode) {
+    std::filesystem::permissions(path, static_cast<std::filesystem::perms>(mode));
+}
+
+bool is_export_end(const Event& event) {
+    return event.name == "emit-finish" ||
+           (event.name == "emit-error" && event.payload.value("kind", "") == "export");
+}
+
 TEST_F(Export, FailuresAreReported) {
     sheet({{"a", "b"}});
     struct Case {
         json args;
         std::string message;
         std::string reason;
-        std::optional<std::string> file_content;
     };
     const auto file = dir / "fail.csv";
     const Case cases[] = {
@@ -166,29 +195,23 @@ TEST_F(Export, FailuresAreReported) {
          "No such file or directory",
          "エクスポート先のファイルを作成できませんでした（ファイルまたはフォルダーが見つかりません"
          "）"
-         "。",
-         std::nullopt},
+         "。"},
         {{{"filename", dir.path().string()}},
          "Is a directory",
-         "エクスポート先のファイルを作成できませんでした（ファイルではなくフォルダーです）。",
-         std::nullopt},
+         "エクスポート先のファイルを作成できませんでした（ファイルではなくフォルダーです）。"},
         // Every write to this device fails as on a full disk.
         {{{"filename", "/dev/full"}},
          "No space left on device",
-         "エクスポート先のファイルに書き込めませんでした（ディスクの空き容量が不足しています）。",
-         std::nullopt},
+         "エクスポート先のファイルに書き込めませんでした（ディスクの空き容量が不足しています）。"},
         {{{"filename", file.string()}, {"columns", {"col_1", "nope"}}},
          "no such column: nope",
-         "エクスポートに失敗しました。",
-         kBom},
+         "エクスポートに失敗しました。"},
         {{{"filename", file.string()}, {"table", "Tmissing"}},
          "no such table: Tmissing",
-         "エクスポートに失敗しました。",
-         kBom},
+         "エクスポートに失敗しました。"},
         {{{"filename", file.string() + std::string("\0x", 2)}},
          "NUL",
-         "エクスポートに失敗しました。",
-         std::nullopt},
+         "エクスポートに失敗しました。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());
@@ -204,12 +227,147 @@ TEST_F(Export, FailuresAreReported) {
         EXPECT_NE(event.payload["message"].get<std::string>().find(c.message), std::string::npos)
             << event.payload.dump();
         EXPECT_EQ(event.payload.value("reason", ""), c.reason) << event.payload.dump();
-        if (c.file_content) {
-            EXPECT_EQ(read_file(args["filename"].get<std::string>()), *c.file_content);
-        }
         EXPECT_EQ(backend.sql("SELECT 1"), json({{"1"}}));
     }
     EXPECT_EQ(backend.sink->count("emit-finish"), 0u);
+    // A failed export leaves nothing behind: neither a partial target nor a temporary file.
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+}
+
+TEST_F(Export, AFailedExportLeavesTheExistingFileAsItWas) {
+    // More than the output buffer's 1 MiB comes before the failing value, so the failure comes
+    // after the first bytes of the new content went out.
+    table = backend.create_sheet(2, 20000);
+    backend.sql("UPDATE \"" + table + "\" SET col_1 = printf('%0100d', id), col_2 = 'x'");
+    backend.sql("UPDATE \"" + table + "\" SET col_2 = X'00' WHERE id = 20000");
+    const std::string old_content = "old,content\r\n";
+    struct Case {
+        std::string what;
+        json columns;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a column that does not exist", {"col_1", "nope"}, "no such column: nope"},
+        {"a value that is not text after 2 MB of rows",
+         {"col_1", "col_2"},
+         "column `col_2` holds a value of type BLOB, not text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = dir / "out.csv";
+        std::ofstream(file, std::ios::binary) << old_content;
+        set_mode(file, 0640);
+        const Event event = backend.export_file({{"filename", file.string()},
+                                                 {"table", table},
+                                                 {"columns", c.columns},
+                                                 {"limit", 0},
+                                                 {"offset", 0}});
+        EXPECT_EQ(event.name, "emit-error");
+        EXPECT_NE(event.payload.value("message", "").find(c.message), std::string::npos)
+            << event.payload.dump();
+        EXPECT_EQ(read_file(file), old_content);
+        EXPECT_EQ(mode_of(file), 0640u);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.csv"});
+    }
+}
+
+TEST_F(Export, ExportsToOnePathAtOnceEachLeaveACompleteFile) {
+    // Large enough that the first export is still writing when the second one starts.
+    table = backend.create_sheet(2, 40000);
+    backend.sql("UPDATE \"" + table +
+                "\" SET col_1 = printf('%0100d', id), col_2 = printf('%0100d', -id)");
+    const json long_columns = {"col_1", "col_2"};
+    const json short_columns = {"col_1"};
+    const auto args = [&](const std::filesystem::path& file, const json& columns) {
+        return json{{"filename", file.string()},
+                    {"table", table},
+                    {"columns", columns},
+                    {"limit", 0},
+                    {"offset", 0}};
+    };
+    const TempDir references;
+    const auto reference = [&](const json& columns, const std::string& name) {
+        const Event event = backend.export_file(args(references / name, columns));
+        EXPECT_EQ(event.name, "emit-finish") << event.payload.dump();
+        return read_file(references / name);
+    };
+    const std::string long_export = reference(long_columns, "long.csv");
+    const std::string short_export = reference(short_columns, "short.csv");
+    ASSERT_GT(long_export.size(), short_export.size() + (std::size_t{1} << 20));
+
+    const mode_t umask_now = ::umask(0);
+    ::umask(umask_now);
+    const unsigned created_mode = 0666u & ~static_cast<unsigned>(umask_now);
+
+    enum class Target { New, Existing, Link };
+    struct Case {
+        std::string what;
+        Target target;
+        // The second export starts once the first has written a MiB, rather than at once.
+        bool staggered;
+    };
+    const Case cases[] = {
+        {"a new file, both at once", Target::New, false},
+        {"a new file, the second while the first writes", Target::New, true},
+        {"an existing file of mode 0600", Target::Existing, true},
+        {"a symbolic link to a file of mode 0640 in another folder", Target::Link, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir work;
+        const TempDir elsewhere;
+        const auto target = work / "out.csv";
+        // The file whose content the exports replace.
+        std::filesystem::path written = target;
+        unsigned expected_mode = created_mode;
+        if (c.target == Target::Existing) {
+            std::ofstream(target, std::ios::binary) << "old\n";
+            set_mode(target, 0600);
+            expected_mode = 0600;
+        } else if (c.target == Target::Link) {
+            written = elsewhere / "real.csv";
+            std::ofstream(written, std::ios::binary) << "old\n";
+            set_mode(written, 0640);
+            expected_mode = 0640;
+            std::filesystem::create_symlink(written, target);
+        }
+
+        const std::size_t before = backend.sink->events().size();
+        EXPECT_EQ(backend.ok("invoke_export", args(target, long_columns)), nullptr);
+        if (c.staggered) {
+            const auto grown = [&] {
+                for (const auto& entry :
+                     std::filesystem::directory_iterator(written.parent_path())) {
+                    if (entry.is_regular_file() && entry.file_size() >= (std::size_t{1} << 20)) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!grown() && std::chrono::steady_clock::now() < give_up) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        EXPECT_EQ(backend.ok("invoke_export", args(target, short_columns)), nullptr);
+        const std::vector<Event> ends = backend.sink->wait_for_each(is_export_end, 2, before);
+        for (const Event& end : ends) {
+            EXPECT_EQ(end.name, "emit-finish") << end.payload.dump();
+        }
+
+        const std::string content = read_file(written);
+        // Printed by size: the files are megabytes long.
+        EXPECT_TRUE(content == long_export || content == short_export)
+            << content.size() << " bytes, first NUL at " << content.find('\0') << "; a whole "
+            << "export has " << long_export.size() << " or " << short_export.size() << " bytes";
+        EXPECT_EQ(mode_of(written), expected_mode);
+        EXPECT_EQ(names_in(work.path()), std::vector<std::string>{"out.csv"});
+        if (c.target == Target::Link) {
+            EXPECT_TRUE(std::filesystem::is_symlink(target));
+            EXPECT_EQ(std::filesystem::read_symlink(target), written);
+            EXPECT_EQ(names_in(elsewhere.path()), std::vector<std::string>{"real.csv"});
+        }
+    }
 }
 
 TEST_F(Export, WhatWeWriteImportsBackCellForCell) {

@@ -58,6 +58,27 @@ public:
         return found;
     }
 
+    // Waits until `count` events from the `from`-th on match; returns them in order.
+    std::vector<Event> wait_for_each(const std::function<bool(const Event&)>& matches,
+                                     std::size_t count, std::size_t from = 0,
+                                     std::chrono::seconds timeout = std::chrono::seconds(120)) {
+        std::unique_lock guard(mutex_);
+        std::vector<Event> found;
+        const bool seen = changed_.wait_for(guard, timeout, [&] {
+            found.clear();
+            for (std::size_t i = from; i < events_.size() && found.size() < count; ++i) {
+                if (matches(events_[i])) {
+                    found.push_back(events_[i]);
+                }
+            }
+            return found.size() == count;
+        });
+        if (!seen) {
+            ADD_FAILURE() << "only " << found.size() << " of " << count << " awaited events came";
+        }
+        return found;
+    }
+
     // Waits for the first event that names `table` (as payload or payload["table"]).
     Event wait_for_table(const std::string& table) {
         return wait_for([&](const Event& event) {

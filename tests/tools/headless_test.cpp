@@ -18,11 +18,14 @@ struct HeadlessRun {
     std::vector<json> lines;
 };
 
-HeadlessRun run_headless(const std::string& input, const std::string& arguments = "") {
+// `shell_setup`: shell commands run before the driver starts, e.g. to set a resource limit.
+HeadlessRun run_headless(const std::string& input, const std::string& arguments = "",
+                         const std::string& shell_setup = "") {
     TempDir dir;
     std::ofstream(dir / "in.jsonl", std::ios::binary) << input;
-    const std::string command = std::string(TABVISTA_HEADLESS_PATH) + " " + arguments + " < " +
-                                (dir / "in.jsonl").string() + " > " + (dir / "out.jsonl").string();
+    const std::string command = shell_setup + " exec " + std::string(TABVISTA_HEADLESS_PATH) + " " +
+                                arguments + " < " + (dir / "in.jsonl").string() + " > " +
+                                (dir / "out.jsonl").string();
     HeadlessRun run;
     run.status = std::system(command.c_str());
     std::ifstream out(dir / "out.jsonl", std::ios::binary);
@@ -121,6 +124,58 @@ TEST(Headless, FailedWorkersReportTheirReasonInJapanese) {
               {"file", ""},
               {"message", errors[1]["message"]},
               {"reason", "50 列 × 4294967295 行のシートは大きすぎるため作成できませんでした。"}}));
+}
+
+TEST(Headless, AnExportThatCannotWriteLeavesTheOldFileAsItWas) {
+    TempDir dir;
+    const auto file = dir / "out.csv";
+    const std::string old_content = "old,content\r\n";
+    std::ofstream(file, std::ios::binary) << old_content;
+    const auto request = [](int id, const std::string& command, const json& args) {
+        return json({{"id", id}, {"cmd", command}, {"args", args}}).dump() + "\n";
+    };
+    // About 2 MB of rows in a table of the sheet's shape, made in order by the console.
+    const std::string input =
+        // As every import sets it: otherwise the export's sort would spill into a temporary file
+        // that the limit below stops too, failing in SQLite before our file is written.
+        request(0, "invoke_query_console", {{"query", "PRAGMA temp_store = MEMORY"}}) +
+        request(1, "invoke_query_console",
+                {{"query", "CREATE TABLE \"Tbig\" (id INTEGER PRIMARY KEY, ordinal INTEGER, "
+                           "deleted_at INTEGER, col_1 TEXT)"}}) +
+        request(2, "invoke_query_console",
+                {{"query", "INSERT INTO \"Tbig\" (ordinal, col_1) WITH RECURSIVE n(i) AS "
+                           "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                           "SELECT i, printf('%0100d', i) FROM n"}}) +
+        request(3, "invoke_export",
+                {{"filename", file.string()},
+                 {"table", "Tbig"},
+                 {"columns", {"col_1"}},
+                 {"limit", 0},
+                 {"offset", 0}});
+    // No file of the process may grow past 512 KiB (1024 blocks of 512 bytes): writing the
+    // export fails part-way as on a full disk. With SIGXFSZ ignored the write fails with EFBIG
+    // instead of the signal ending the process.
+    const HeadlessRun run = run_headless(input, "", "trap '' XFSZ; ulimit -f 1024;");
+    ASSERT_EQ(run.status, 0);
+    std::vector<json> events;
+    for (const json& output : run.lines) {
+        if (output.contains("id")) {
+            EXPECT_TRUE(output.contains("ok")) << output.dump();
+        } else {
+            events.push_back(output);
+        }
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["event"], "emit-error");
+    EXPECT_EQ(events[0]["payload"]["kind"], "export");
+    EXPECT_EQ(events[0]["payload"]["message"], "cannot write " + file.string() + ": File too large")
+        << events[0].dump();
+    EXPECT_EQ(testing::read_file(file), old_content);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"out.csv"});
 }
 
 } // namespace

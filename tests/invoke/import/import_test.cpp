@@ -1,5 +1,6 @@
 // invoke_open end to end: a real file, the real workers, a real in-memory database.
 #include "db_manager/sheet_layout.hpp"
+#include "encoding/encoding.hpp"
 #include "invoke/import/batch_writer.hpp"
 #include "invoke/import/import_worker.hpp"
 #include "support/backend.hpp"
@@ -260,6 +261,45 @@ TEST_F(Import, DetectsAndDecodesEveryEncoding) {
     }
     ASSERT_EQ(static_cast<unsigned char>(long_line[2047]) & 0xC0, 0xC0); // a lead byte, cut
     EXPECT_EQ(texts(open(long_line + ",end\n")), json::array({json::array({long_line, "end"})}));
+}
+
+// UTF-16 bytes of a text, in either byte order.
+std::string utf16(std::u16string_view text, bool big_endian) {
+    std::string out;
+    for (char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
+TEST_F(Import, LaterLinesThatBeginLikeAByteOrderMarkKeepTheirText) {
+    // Written by our own encoder: the EUC-JP of 鏤食 is EF BB BF A9, a UTF-8 mark and more.
+    std::string euc_jp;
+    encoding::encode(encoding::Encoding::EucJp, "日本語,表\n鏤食,x\n", euc_jp);
+    ASSERT_NE(euc_jp.find("\n\xEF\xBB\xBF"), std::string::npos);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        json rows;
+    };
+    const Case cases[] = {
+        {"EUC-JP", euc_jp, json::parse(R"([["日本語","表"],["鏤食","x"]])")},
+        // 믯 is U+BBEF and タ U+30BF: EF BB BF 30 in UTF-16LE.
+        {"UTF-16LE", "\xFF\xFE" + utf16(u"日本語,表\r\n믯タ,x\r\n", false),
+         json::parse(R"([["日本語","表"],["믯タ","x"]])")},
+        {"UTF-16LE, a later line starting with U+FEFF",
+         "\xFF\xFE" + utf16(u"a,b\n\uFEFFc,d\n", false),
+         json::parse(R"([["a","b"],["\uFEFFc","d"]])")},
+        {"UTF-16BE, a later line starting with U+FFFE",
+         "\xFE\xFF" + utf16(u"a,b\n\uFFFEc,d\n", true),
+         json::parse(R"([["a","b"],["\uFFFEc","d"]])")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(texts(open(c.bytes)), c.rows);
+    }
 }
 
 TEST_F(Import, QuotedLineBreaksStayInTheirCell) {

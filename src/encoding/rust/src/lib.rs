@@ -137,18 +137,15 @@ pub unsafe extern "C" fn tv_enc_line_decoder_free(decoder: *mut TvEncLineDecoder
 
 impl TvEncLineDecoder {
     fn decode<'a>(&'a mut self, src: &'a [u8]) -> &'a [u8] {
-        let mut decoder = if self.encoding == UTF_8 {
-            // Valid lines are handed back as they are: checking is much cheaper than decoding.
-            if Encoding::utf8_valid_up_to(src) == src.len() {
-                return src;
-            }
-            // A UTF-8 file's lines keep U+FEFF: only the legacy and UTF-16 files take a
-            // per-line BOM as an override.
-            UTF_8.new_decoder_without_bom_handling()
-        } else {
-            // WHATWG "decode": a BOM at the start of the line wins over the file's encoding.
-            self.encoding.new_decoder()
-        };
+        // Valid lines are handed back as they are: checking is much cheaper than decoding.
+        if self.encoding == UTF_8 && Encoding::utf8_valid_up_to(src) == src.len() {
+            return src;
+        }
+        // A line is text in the file's encoding from its first byte: the file's own byte-order
+        // mark was taken off its first line before decoding, and bytes at the start of a later
+        // line that look like a mark are ordinary text (EUC-JP EF BB BF A9 is "鏤食", UTF-16LE
+        // EF BB BF 30 is "믯タ"), never an override of the encoding.
+        let mut decoder = self.encoding.new_decoder_without_bom_handling();
         // The bound is None only if it overflows usize, which no line in memory can reach; the
         // loop below still grows the buffer if it ever is too small.
         let bound = decoder
@@ -177,7 +174,8 @@ impl TvEncLineDecoder {
     }
 }
 
-/// Decodes one line to UTF-8 and returns its first byte, storing its length in `*out_len`.
+/// Decodes one line to UTF-8, in the decoder's encoding and without byte-order-mark sniffing,
+/// and returns its first byte, storing its length in `*out_len`.
 /// The result points either into the input (a valid UTF-8 line of a UTF-8 file) or into the
 /// decoder's buffer; it stays valid until the next call on the same decoder or until the input
 /// is released, whichever comes first. Returns null, and stores nothing, if `decoder` or
