@@ -325,4 +325,23 @@ void Savepoint::release() {
     open_ = false;
 }
 
+// ---- TransactionControlBan -------------------------------------------------------------------
+
+TransactionControlBan::TransactionControlBan(Connection& connection) : connection_(connection) {
+    check(connection_.handle(), sqlite3_set_authorizer(connection_.handle(), &authorize, this));
+}
+
+TransactionControlBan::~TransactionControlBan() {
+    sqlite3_set_authorizer(connection_.handle(), nullptr, nullptr);
+}
+
+int TransactionControlBan::authorize(void* self, int action, const char*, const char*, const char*,
+                                     const char*) {
+    if (action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT) {
+        static_cast<TransactionControlBan*>(self)->refused_ = true;
+        return SQLITE_DENY;
+    }
+    return SQLITE_OK;
+}
+
 } // namespace tabvista::sqlite

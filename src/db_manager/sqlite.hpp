@@ -100,7 +100,8 @@ public:
     // Prepares the first statement of the text; the rest is left alone.
     Statement prepare(std::string_view sql);
     // Prepares exactly one statement: any further statement in the text is refused, and so is a
-    // statement with parameters, since user-supplied SQL arrives without values to bind.
+    // statement with parameters, since user-supplied SQL arrives without values to bind. Empty
+    // statements before it (";;") are skipped.
     Statement prepare_single(std::string_view sql);
     // Runs one statement that we wrote ourselves and that produces no rows.
     void run(std::string_view sql);
@@ -137,6 +138,28 @@ private:
     Connection& connection_;
     std::string name_;
     bool open_ = true;
+};
+
+// While alive, the connection refuses to prepare any statement that begins, commits or rolls back
+// a transaction or that opens, releases or rolls back to a savepoint: preparation fails with
+// SQLITE_AUTH. It judges what SQLite parsed, so leading semicolons, comments or odd spacing cannot
+// slip such a statement past it. Our own Savepoint must be opened before it and released after it.
+class TransactionControlBan {
+public:
+    explicit TransactionControlBan(Connection& connection);
+    TransactionControlBan(const TransactionControlBan&) = delete;
+    TransactionControlBan& operator=(const TransactionControlBan&) = delete;
+    ~TransactionControlBan();
+
+    // True once a statement has been refused for controlling transactions.
+    bool refused() const noexcept { return refused_; }
+
+private:
+    static int authorize(void* self, int action, const char*, const char*, const char*,
+                         const char*);
+
+    Connection& connection_;
+    bool refused_ = false;
 };
 
 } // namespace tabvista::sqlite

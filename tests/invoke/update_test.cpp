@@ -75,6 +75,45 @@ TEST_F(Edits, EachEntryMustBeOneStatementWithoutParametersOrRows) {
     }
 }
 
+TEST_F(Edits, TransactionControlIsRefusedHoweverTheStatementBegins) {
+    // Had any of these run, part of the list could have stayed applied after its last statement
+    // failed: committed by it, or run after it outside the list's savepoint.
+    const std::string cases[] = {
+        ";COMMIT",
+        "/* c */ COMMIT",
+        "  ;;END",
+        "-- c\n; ROLLBACK",
+        "SAVEPOINT x",
+        "RELEASE x",
+        ";RELEASE tabvista_update",
+        "ROLLBACK",
+        "; ROLLBACK TO tabvista_update",
+        "/**/;BEGIN",
+    };
+    int n = 0;
+    for (const std::string& control : cases) {
+        SCOPED_TRACE(control);
+        const std::string value = "'new " + std::to_string(++n) + "'";
+        const std::string insert =
+            "INSERT INTO " + quoted + " (ordinal, col_1) VALUES (9, " + value + ")";
+        const auto count = [&] {
+            return backend.sql("SELECT count(*) FROM " + quoted + " WHERE col_1 = " + value);
+        };
+
+        const Outcome outcome =
+            update({insert, control, insert, "UPDATE " + quoted + " SET nope = 1"});
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.text, "an edit statement must not control transactions: " + control);
+        EXPECT_EQ(count(), json::parse(R"([["0"]])"));
+        // The list's savepoint is gone, and no transaction of the list's making is left open.
+        EXPECT_FALSE(backend.call("invoke_query_console", {{"query", "ROLLBACK"}}).ok);
+
+        ASSERT_TRUE(update({insert}).ok);
+        EXPECT_EQ(count(), json::parse(R"([["1"]])"));
+    }
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], 3 + n);
+}
+
 TEST_F(Edits, TheGridsStatementFormsWork) {
     EXPECT_TRUE(update({}).ok);
     const Outcome outcome = update({
