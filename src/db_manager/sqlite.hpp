@@ -100,8 +100,8 @@ public:
     // Prepares the first statement of the text; the rest is left alone.
     Statement prepare(std::string_view sql);
     // Prepares exactly one statement: any further statement in the text is refused, and so is a
-    // statement with parameters, since user-supplied SQL arrives without values to bind. Empty
-    // statements before it (";;") are skipped.
+    // statement with parameters, since user-supplied SQL arrives without values to bind, and a
+    // text holding a NUL (see check_no_nul). Empty statements before it (";;") are skipped.
     Statement prepare_single(std::string_view sql);
     // Runs one statement that we wrote ourselves and that produces no rows.
     void run(std::string_view sql);
@@ -161,5 +161,9 @@ private:
     Connection& connection_;
     bool refused_ = false;
 };
+
+// Throws unless SQLite would read the whole text: it stops at the first NUL byte, so
+// "DELETE FROM t\0 WHERE x = 3" would run as "DELETE FROM t".
+void check_no_nul(std::string_view sql);
 
 } // namespace tabvista::sqlite

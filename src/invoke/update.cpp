@@ -5,6 +5,11 @@
 namespace tabvista {
 
 void apply_edits(const DbManager& db, const std::vector<std::string>& statements) {
+    // A text cut short at a NUL would run as a different statement ("DELETE FROM t" without its
+    // WHERE): refuse the list before any of it runs.
+    for (const std::string& sql : statements) {
+        sqlite::check_no_nul(sql);
+    }
     auto locked = db.lock();
     sqlite::Savepoint savepoint(locked.connection(), "tabvista_update");
     {

@@ -114,6 +114,25 @@ TEST_F(Edits, TransactionControlIsRefusedHoweverTheStatementBegins) {
     EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], 3 + n);
 }
 
+TEST_F(Edits, AStatementHoldingANulIsRefusedBeforeAnythingRuns) {
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        "DELETE FROM " + quoted + "\0 WHERE id = 3"s,
+        "\0DELETE FROM "s + quoted,
+        "DELETE FROM " + quoted + " WHERE id = 3\0"s,
+    };
+    for (const std::string& sql : cases) {
+        SCOPED_TRACE(json(sql).dump());
+        const Outcome outcome =
+            update({"UPDATE " + quoted + " SET col_1 = 'first' WHERE id = 1", sql});
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.text, "the SQL text holds a NUL character (at byte " +
+                                    std::to_string(sql.find('\0')) +
+                                    "); SQLite would ignore everything after it");
+        EXPECT_EQ(column_1(), json::parse(R"([["r1"],["r2"],["r3"]])"));
+    }
+}
+
 TEST_F(Edits, TheGridsStatementFormsWork) {
     EXPECT_TRUE(update({}).ok);
     const Outcome outcome = update({
