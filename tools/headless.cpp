@@ -11,6 +11,7 @@
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
 #include "invoke/invoke.hpp"
+#include "invoke/json_depth.hpp"
 #include "invoke/json_text.hpp"
 
 #include <cstdio>
@@ -56,6 +57,9 @@ std::string error_line(const json& id, const std::string& message) {
 }
 
 std::string answer(tabvista::Dispatcher& dispatcher, const std::string& text) {
+    if (tabvista::json_nests_deeper_than(text, tabvista::kMaxRequestDepth)) {
+        return error_line(nullptr, tabvista::too_deep_message());
+    }
     json request;
     try {
         request = json::parse(text);
@@ -74,9 +78,14 @@ std::string answer(tabvista::Dispatcher& dispatcher, const std::string& text) {
     if (args != request.end() && !args->is_object() && !args->is_null()) {
         return error_line(nullptr, "\"args\" must be a JSON object");
     }
-    const json id = request.value("id", json(nullptr));
+    // Read in place: copying a JSON value recurses once per level of nesting.
+    static const json kNoId = nullptr;
+    static const json kNoArgs = json::object();
+    const auto id_entry = request.find("id");
+    const json& id = id_entry != request.end() ? *id_entry : kNoId;
+    const json& arguments = args != request.end() ? *args : kNoArgs;
     const tabvista::Outcome outcome =
-        dispatcher.invoke(cmd->get<std::string>(), args != request.end() ? *args : json::object());
+        dispatcher.invoke(cmd->get_ref<const std::string&>(), arguments);
     if (!outcome.ok) {
         return error_line(id, outcome.text);
     }

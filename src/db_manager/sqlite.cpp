@@ -230,6 +230,7 @@ Statement Connection::prepare(std::string_view sql) {
 }
 
 Statement Connection::prepare_single(std::string_view sql) {
+    check_no_nul(sql);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     check(db_, sqlite3_prepare_v2(db_, sql.data(), checked_length(sql), &stmt, &tail));
@@ -322,6 +323,34 @@ Savepoint::~Savepoint() {
 void Savepoint::release() {
     connection_.run("RELEASE \"" + name_ + "\"");
     open_ = false;
+}
+
+// ---- TransactionControlBan -------------------------------------------------------------------
+
+TransactionControlBan::TransactionControlBan(Connection& connection) : connection_(connection) {
+    check(connection_.handle(), sqlite3_set_authorizer(connection_.handle(), &authorize, this));
+}
+
+TransactionControlBan::~TransactionControlBan() {
+    sqlite3_set_authorizer(connection_.handle(), nullptr, nullptr);
+}
+
+int TransactionControlBan::authorize(void* self, int action, const char*, const char*, const char*,
+                                     const char*) {
+    if (action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT) {
+        static_cast<TransactionControlBan*>(self)->refused_ = true;
+        return SQLITE_DENY;
+    }
+    return SQLITE_OK;
+}
+
+void check_no_nul(std::string_view sql) {
+    const std::size_t nul = sql.find('\0');
+    if (nul != std::string_view::npos) {
+        throw SqliteError(SQLITE_MISUSE, "the SQL text holds a NUL character (at byte " +
+                                             std::to_string(nul) +
+                                             "); SQLite would ignore everything after it");
+    }
 }
 
 } // namespace tabvista::sqlite

@@ -102,7 +102,8 @@ public:
     // Prepares the first statement of the text; the rest is left alone.
     Statement prepare(std::string_view sql);
     // Prepares exactly one statement: any further statement in the text is refused, and so is a
-    // statement with parameters, since user-supplied SQL arrives without values to bind.
+    // statement with parameters, since user-supplied SQL arrives without values to bind, and a
+    // text holding a NUL (see check_no_nul). Empty statements before it (";;") are skipped.
     Statement prepare_single(std::string_view sql);
     // Runs one statement that we wrote ourselves and that produces no rows.
     void run(std::string_view sql);
@@ -140,5 +141,31 @@ private:
     std::string name_;
     bool open_ = true;
 };
+
+// While alive, the connection refuses to prepare any statement that begins, commits or rolls back
+// a transaction or that opens, releases or rolls back to a savepoint: preparation fails with
+// SQLITE_AUTH. It judges what SQLite parsed, so leading semicolons, comments or odd spacing cannot
+// slip such a statement past it. Our own Savepoint must be opened before it and released after it.
+class TransactionControlBan {
+public:
+    explicit TransactionControlBan(Connection& connection);
+    TransactionControlBan(const TransactionControlBan&) = delete;
+    TransactionControlBan& operator=(const TransactionControlBan&) = delete;
+    ~TransactionControlBan();
+
+    // True once a statement has been refused for controlling transactions.
+    bool refused() const noexcept { return refused_; }
+
+private:
+    static int authorize(void* self, int action, const char*, const char*, const char*,
+                         const char*);
+
+    Connection& connection_;
+    bool refused_ = false;
+};
+
+// Throws unless SQLite would read the whole text: it stops at the first NUL byte, so
+// "DELETE FROM t\0 WHERE x = 3" would run as "DELETE FROM t".
+void check_no_nul(std::string_view sql);
 
 } // namespace tabvista::sqlite

@@ -1,8 +1,13 @@
 #include "shell/bridge_message.hpp"
 
+#include "invoke/json_depth.hpp"
+
 namespace tabvista::shell {
 
 std::variant<BridgeMessage, std::string> read_bridge_message(std::string_view text) {
+    if (json_nests_deeper_than(text, kMaxRequestDepth)) {
+        return too_deep_message();
+    }
     nlohmann::json message;
     try {
         message = nlohmann::json::parse(text);

@@ -86,5 +86,25 @@ TEST(Console, FailuresRunNothingOrUndoTheStatement) {
     EXPECT_EQ(backend.sql("SELECT count(*) FROM t"), json::parse(R"([["0"]])"));
 }
 
+TEST(Console, AStatementHoldingANulIsRefusedAndNothingRuns) {
+    using namespace std::string_literals;
+    Backend backend;
+    backend.sql("CREATE TABLE t (x)");
+    backend.sql("INSERT INTO t VALUES (1), (2), (3)");
+    const std::string cases[] = {
+        "DELETE FROM t\0 WHERE x = 3"s,
+        "\0DELETE FROM t"s,
+        "DELETE FROM t WHERE x = 3;\0"s,
+    };
+    for (const std::string& query : cases) {
+        SCOPED_TRACE(json(query).dump());
+        EXPECT_EQ(backend.err("invoke_query_console", {{"query", query}}),
+                  "the SQL text holds a NUL character (at byte " +
+                      std::to_string(query.find('\0')) +
+                      "); SQLite would ignore everything after it");
+        EXPECT_EQ(backend.sql("SELECT group_concat(x) FROM t"), json::parse(R"([["1,2,3"]])"));
+    }
+}
+
 } // namespace
 } // namespace tabvista

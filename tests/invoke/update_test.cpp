@@ -75,6 +75,64 @@ TEST_F(Edits, EachEntryMustBeOneStatementWithoutParametersOrRows) {
     }
 }
 
+TEST_F(Edits, TransactionControlIsRefusedHoweverTheStatementBegins) {
+    // Had any of these run, part of the list could have stayed applied after its last statement
+    // failed: committed by it, or run after it outside the list's savepoint.
+    const std::string cases[] = {
+        ";COMMIT",
+        "/* c */ COMMIT",
+        "  ;;END",
+        "-- c\n; ROLLBACK",
+        "SAVEPOINT x",
+        "RELEASE x",
+        ";RELEASE tabvista_update",
+        "ROLLBACK",
+        "; ROLLBACK TO tabvista_update",
+        "/**/;BEGIN",
+    };
+    int n = 0;
+    for (const std::string& control : cases) {
+        SCOPED_TRACE(control);
+        const std::string value = "'new " + std::to_string(++n) + "'";
+        const std::string insert =
+            "INSERT INTO " + quoted + " (ordinal, col_1) VALUES (9, " + value + ")";
+        const auto count = [&] {
+            return backend.sql("SELECT count(*) FROM " + quoted + " WHERE col_1 = " + value);
+        };
+
+        const Outcome outcome =
+            update({insert, control, insert, "UPDATE " + quoted + " SET nope = 1"});
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.text, "an edit statement must not control transactions: " + control);
+        EXPECT_EQ(count(), json::parse(R"([["0"]])"));
+        // The list's savepoint is gone, and no transaction of the list's making is left open.
+        EXPECT_FALSE(backend.call("invoke_query_console", {{"query", "ROLLBACK"}}).ok);
+
+        ASSERT_TRUE(update({insert}).ok);
+        EXPECT_EQ(count(), json::parse(R"([["1"]])"));
+    }
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], 3 + n);
+}
+
+TEST_F(Edits, AStatementHoldingANulIsRefusedBeforeAnythingRuns) {
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        "DELETE FROM " + quoted + "\0 WHERE id = 3"s,
+        "\0DELETE FROM "s + quoted,
+        "DELETE FROM " + quoted + " WHERE id = 3\0"s,
+    };
+    for (const std::string& sql : cases) {
+        SCOPED_TRACE(json(sql).dump());
+        const Outcome outcome =
+            update({"UPDATE " + quoted + " SET col_1 = 'first' WHERE id = 1", sql});
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.text, "the SQL text holds a NUL character (at byte " +
+                                    std::to_string(sql.find('\0')) +
+                                    "); SQLite would ignore everything after it");
+        EXPECT_EQ(column_1(), json::parse(R"([["r1"],["r2"],["r3"]])"));
+    }
+}
+
 TEST_F(Edits, TheGridsStatementFormsWork) {
     EXPECT_TRUE(update({}).ok);
     const Outcome outcome = update({

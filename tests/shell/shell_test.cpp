@@ -116,6 +116,58 @@ TEST(BridgeMessage, ReadsNameAndArguments) {
     }
 }
 
+// `levels` arrays nested in one another: "[[…]]".
+std::string nested_arrays(std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+// `levels` objects nested in one another: {"a":{"a":…{}}}.
+std::string nested_objects(std::size_t levels) {
+    std::string text;
+    for (std::size_t i = 1; i < levels; ++i) {
+        text += "{\"a\":";
+    }
+    return text + "{}" + std::string(levels - 1, '}');
+}
+
+TEST(BridgeMessage, RefusesMessagesNestedTooDeeply) {
+    // Levels count the message object itself: {"args":{"a":[…]}} nests the arrays two deep.
+    struct Case {
+        std::string what;
+        std::string value; // the value of args.a, or of "other" beside args
+        bool under_args;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"arrays, far too deep", nested_arrays(100000), true, true},
+        {"objects, far too deep", nested_objects(100000), true, true},
+        {"arrays beside args, far too deep", nested_arrays(100000), false, true},
+        {"arrays at the bound", nested_arrays(510), true, false},
+        {"objects at the bound", nested_objects(510), true, false},
+        {"arrays past the bound", nested_arrays(511), true, true},
+        {"objects past the bound", nested_objects(511), true, true},
+        {"objects beside args past the bound", nested_objects(512), false, true},
+        {"brackets in a string",
+         "\"" + std::string(600, '[') + "\\\"" + std::string(600, '{') + "\"", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text =
+            c.under_args ? R"({"name":"invoke_init","args":{"a":)" + c.value + "}}"
+                         : R"({"name":"invoke_init","other":)" + c.value + R"(,"args":{}})";
+        const auto message = read_bridge_message(text);
+        if (c.refused) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(message));
+            EXPECT_EQ(std::get<std::string>(message),
+                      "the request nests arrays and objects deeper than 512 levels");
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<BridgeMessage>(message));
+        EXPECT_EQ(std::get<BridgeMessage>(message).name, "invoke_init");
+        EXPECT_EQ(std::get<BridgeMessage>(message).args, json({{"a", json::parse(c.value)}}));
+    }
+}
+
 class NoEvents : public EventSink {
 public:
     void emit(std::string_view, const json&) override {}

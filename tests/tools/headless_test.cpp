@@ -178,5 +178,84 @@ TEST(Headless, AnExportThatCannotWriteLeavesTheOldFileAsItWas) {
     EXPECT_EQ(names, std::vector<std::string>{"out.csv"});
 }
 
+// `levels` arrays nested in one another: "[[…]]".
+std::string nested_arrays(std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+// `levels` objects nested in one another: {"a":{"a":…{}}}.
+std::string nested_objects(std::size_t levels) {
+    std::string text;
+    for (std::size_t i = 1; i < levels; ++i) {
+        text += "{\"a\":";
+    }
+    return text + "{}" + std::string(levels - 1, '}');
+}
+
+TEST(Headless, RefusesRequestsNestedTooDeeplyAndGoesOn) {
+    // Levels count the request object itself: {"args":{"a":[…]}} nests the arrays two deep.
+    const std::size_t bound = 512;
+    const std::size_t huge = 100000;
+    const std::string refused =
+        R"({"id":null,"err":"the request nests arrays and objects deeper than 512 levels"})";
+    // Brackets in strings are text, also after an escaped quote; an escaped backslash ends
+    // nothing, so the quote after it does close the string.
+    const std::string brackets = std::string(600, '[') + "\\\"" + std::string(600, '{');
+    struct Case {
+        std::string name;
+        std::string line;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"arrays under args",
+         R"({"id":1,"cmd":"invoke_init","args":{"a":)" + nested_arrays(huge) + "}}", refused},
+        {"objects under args",
+         R"({"id":2,"cmd":"invoke_init","args":{"a":)" + nested_objects(huge) + "}}", refused},
+        {"arrays under id",
+         R"({"id":)" + nested_arrays(huge) + R"(,"cmd":"invoke_init","args":{}})", refused},
+        {"objects under id",
+         R"({"id":)" + nested_objects(huge) + R"(,"cmd":"invoke_init","args":{}})", refused},
+        {"arrays under args at the bound",
+         R"({"id":5,"cmd":"invoke_init","args":{"a":)" + nested_arrays(bound - 2) + "}}",
+         R"({"id":5,"ok":["a.csv"]})"},
+        {"objects under args at the bound",
+         R"({"id":6,"cmd":"invoke_init","args":{"a":)" + nested_objects(bound - 2) + "}}",
+         R"({"id":6,"ok":["a.csv"]})"},
+        {"arrays under args past the bound",
+         R"({"id":7,"cmd":"invoke_init","args":{"a":)" + nested_arrays(bound - 1) + "}}", refused},
+        {"objects under args past the bound",
+         R"({"id":8,"cmd":"invoke_init","args":{"a":)" + nested_objects(bound - 1) + "}}", refused},
+        {"arrays under id at the bound",
+         R"({"id":)" + nested_arrays(bound - 1) + R"(,"cmd":"invoke_init"})",
+         R"({"id":)" + nested_arrays(bound - 1) + R"(,"ok":["a.csv"]})"},
+        {"objects under id at the bound",
+         R"({"id":)" + nested_objects(bound - 1) + R"(,"cmd":"invoke_nothing"})",
+         R"({"id":)" + nested_objects(bound - 1) + R"(,"err":"Command invoke_nothing not found"})"},
+        {"arrays under id past the bound",
+         R"({"id":)" + nested_arrays(bound) + R"(,"cmd":"invoke_init"})", refused},
+        {"objects under id past the bound",
+         R"({"id":)" + nested_objects(bound) + R"(,"cmd":"invoke_init"})", refused},
+        {"brackets in strings",
+         R"({"id":12,"cmd":"invoke_query_console","args":{"query":"SELECT ')" + brackets +
+             R"('"}})",
+         R"({"id":12,"ok":[[")" + brackets + R"("]]})"},
+        {"deep arrays after an escaped backslash",
+         R"({"id":"\\","cmd":"invoke_init","args":{"a":)" + nested_arrays(huge) + "}}", refused},
+        {"the next line", R"({"id":"next","cmd":"invoke_init"})",
+         R"({"id":"next","ok":["a.csv"]})"},
+    };
+    std::string input;
+    for (const Case& c : cases) {
+        input += c.line + "\n";
+    }
+    const HeadlessRun run = run_headless(input, "a.csv");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(run.lines[i], json::parse(cases[i].answer));
+    }
+}
+
 } // namespace
 } // namespace tabvista
