@@ -91,6 +91,7 @@ public:
     // However the import ends, the writer thread is never left running.
     ~Importer() { stop_writer(); }
 
+    // Fills the table; the caller announces the outcome once the writer thread has ended.
     void run(const std::string& path, const ImportOptions& options) {
         require_plain_path(path);
         create_table();
@@ -106,7 +107,6 @@ public:
             std::rethrow_exception(writer_.error());
         }
         create_companion_indexes();
-        events_->emit("emit-open", table_);
     }
 
 private:
@@ -302,13 +302,21 @@ private:
 } // namespace
 
 void import_csv(DbManager db, const std::string& table, const std::string& path,
-                const std::shared_ptr<EventSink>& events, ImportOptions options) {
+                const std::shared_ptr<EventSink>& events, ImportOptions options,
+                FillingClaim claim) {
+    std::string_view event = "emit-open";
+    nlohmann::json payload = table;
     try {
+        // Out of scope before the event: the writer thread has ended whichever way the import did.
         Importer importer(std::move(db), table, events);
         importer.run(path, options);
     } catch (const std::exception& error) {
-        events->emit("emit-error", failure_payload(FailureKind::Import, table, path, error));
+        event = "emit-error";
+        payload = failure_payload(FailureKind::Import, table, path, error);
     }
+    // Released before the event, so that a rename sent in answer to it is not refused.
+    claim.release();
+    events->emit(event, payload);
 }
 
 } // namespace tabvista

@@ -24,7 +24,10 @@ struct ImportOptions {
     std::size_t block_size = std::size_t{1} << 20;
 };
 
+// Runs on the worker's own thread. `claim` (from the command that started the import) is released
+// once the table is complete or the import has failed, just before "emit-open" or "emit-error".
 void import_csv(DbManager db, const std::string& table, const std::string& path,
-                const std::shared_ptr<EventSink>& events, ImportOptions options = {});
+                const std::shared_ptr<EventSink>& events, ImportOptions options = {},
+                FillingClaim claim = {});
 
 } // namespace tabvista

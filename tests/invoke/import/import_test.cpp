@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tabvista {
 namespace {
@@ -453,6 +458,92 @@ TEST(BatchWriter, InsertStatementTextIsExact) {
               "col_2_date) VALUES (?, ?, ?, ?, ?, ?, ?);");
     EXPECT_EQ(import::insert_statement("T1", import::ColumnNames{}),
               "INSERT INTO \"T1\" (ordinal) VALUES (?);");
+}
+
+} // namespace
+} // namespace tabvista
+
+namespace tabvista {
+namespace {
+
+// Holds the connection's lock on a thread of its own until released: a worker started meanwhile
+// waits for it, so it is certainly still running. Released after a few seconds at most, so that
+// code that wrongly waits for the lock fails the test instead of hanging it.
+class LockHolder {
+public:
+    explicit LockHolder(const DbManager& db) {
+        std::promise<void> held;
+        std::future<void> ready = held.get_future();
+        thread_ = std::thread([this, db, held = std::move(held)]() mutable {
+            auto locked = db.lock();
+            held.set_value();
+            std::unique_lock guard(mutex_);
+            changed_.wait_for(guard, std::chrono::seconds(10), [&] { return released_; });
+        });
+        ready.wait();
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    ~LockHolder() {
+        {
+            std::lock_guard guard(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+TEST_F(Import, RenameAndRemoveWaitUntilTheWorkerFillingTheSheetHasEnded) {
+    const std::string other = backend.create_sheet(1, 1);
+    struct Case {
+        std::string name;
+        std::string command;
+        json args;
+        std::string final_event;
+        int total;
+    };
+    const Case cases[] = {
+        {"import",
+         "invoke_open",
+         {{"file", write("three.csv", "a\nb\nc\n").string()}},
+         "emit-open",
+         3},
+        {"blank sheet", "invoke_create_sheet", {{"column", 2}, {"record", 4}}, "emit-open", 4},
+        {"failing import", "invoke_open", {{"file", dir.path().string()}}, "emit-error", 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string renamed = "Trenamed" + std::to_string(n++);
+        std::string table;
+        {
+            LockHolder holder(backend.dispatcher.db());
+            table = backend.ok(c.command, c.args).get<std::string>();
+            const std::string refusal = "the sheet \"" + table +
+                                        "\" is still loading: it cannot be renamed or removed "
+                                        "until its import or creation has ended";
+            EXPECT_EQ(backend.err("invoke_table_name_change", {{"old", table}, {"new", renamed}}),
+                      refusal);
+            EXPECT_EQ(backend.err("invoke_remove", {{"table", table}}), refusal);
+            // Nor may another sheet take its name before its worker has created the table.
+            EXPECT_EQ(backend.err("invoke_table_name_change", {{"old", other}, {"new", table}}),
+                      refusal);
+        }
+        EXPECT_EQ(backend.sink->wait_for_table(table).name, c.final_event);
+        // However the worker ended, the sheet is free now.
+        EXPECT_EQ(backend.ok("invoke_table_name_change", {{"old", table}, {"new", renamed}}),
+                  nullptr);
+        EXPECT_EQ(backend.ok("invoke_info", {{"table", renamed}})["total"], c.total);
+        EXPECT_EQ(backend.ok("invoke_remove", {{"table", renamed}}), nullptr);
+    }
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", other}})["total"], 1);
 }
 
 } // namespace
