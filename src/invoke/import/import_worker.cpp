@@ -7,19 +7,15 @@
 #include "invoke/import/csv_reader.hpp"
 #include "invoke/import/record_reader.hpp"
 #include "invoke/import/row_batch.hpp"
+#include "invoke/import/source_file.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace tabvista {
 
@@ -38,45 +34,6 @@ constexpr std::size_t kQueuedBatches = 32;
 constexpr std::uint64_t kLinesPerBatch = 1000;
 // Page cache while companion indexes are built, in KiB: the size of the sorter's runs.
 constexpr int kSortRunKiB = 8000;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
-
-[[noreturn]] void fail_with_errno(const std::string& what, const std::string& path) {
-    throw std::system_error(errno, std::generic_category(), what + " " + path);
-}
-
-void write_blank_template(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) {
-        fail_with_errno("cannot create", path);
-    }
-    std::size_t written = 0;
-    while (written < kBlankTemplate.size()) {
-        const ssize_t n =
-            ::write(file.get(), kBlankTemplate.data() + written, kBlankTemplate.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            fail_with_errno("cannot write", path);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-}
 
 // Everything the reading side of one import keeps.
 class Importer {
@@ -135,17 +92,16 @@ private:
     }
 
     void read(const std::string& path, const ImportOptions& options) {
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0) {
-            write_blank_template(path);
-        }
-        FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (file.get() < 0) {
-            fail_with_errno("cannot open", path);
-        }
+        const auto step = [&](ImportStep reached) {
+            if (options.at_step) {
+                options.at_step(reached);
+            }
+        };
+        const import::SourceFile file = import::SourceFile::open(
+            path, kBlankTemplate, [&] { step(ImportStep::BeforeTemplate); });
         csv::RecordReader records([this](const csv::Record& record) { add(record); });
         csv::LineSplitter splitter(options.block_size);
-        splitter.run(file.get(),
+        splitter.run(file.fd(),
                      [&](std::string_view line, csv::LineEnd end) { records.add_line(line, end); });
         records.finish();
     }

@@ -466,6 +466,17 @@ TEST(BatchWriter, InsertStatementTextIsExact) {
 namespace tabvista {
 namespace {
 
+// The final event of an import run on the test's own thread by import_csv.
+testing::Event last_event(const Backend& backend) {
+    const auto events = backend.sink->events();
+    return events.empty() ? testing::Event{} : events.back();
+}
+
+// A text field of an "emit-error" payload; "" for any other payload (the table of "emit-open").
+std::string field(const json& payload, const std::string& key) {
+    return payload.is_object() ? payload.value(key, "") : "";
+}
+
 // Holds the connection's lock on a thread of its own until released: a worker started meanwhile
 // waits for it, so it is certainly still running. Released after a few seconds at most, so that
 // code that wrongly waits for the lock fails the test instead of hanging it.
@@ -544,6 +555,35 @@ TEST_F(Import, RenameAndRemoveWaitUntilTheWorkerFillingTheSheetHasEnded) {
         EXPECT_EQ(backend.ok("invoke_remove", {{"table", renamed}}), nullptr);
     }
     EXPECT_EQ(backend.ok("invoke_info", {{"table", other}})["total"], 1);
+}
+
+TEST_F(Import, ADanglingLinkIsRefusedAndItsTargetNeverCreated) {
+    const auto target = dir / "target.csv";
+    const auto link = dir / "link.csv";
+    std::filesystem::create_symlink(target, link);
+    const auto [table, event] = backend.import(link.string());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(event.name, "emit-error");
+    EXPECT_EQ(field(event.payload, "message"),
+              "cannot import " + link.string() +
+                  ": it is a symbolic link to a file that does not exist");
+    EXPECT_EQ(field(event.payload, "reason"),
+              "ファイルを開けませんでした（リンク先のファイルが見つかりません）。");
+}
+
+TEST_F(Import, AFileThatAppearsBeforeTheTemplateIsReadAndNeverOverwritten) {
+    const auto path = dir / "late.csv";
+    ImportOptions options;
+    options.at_step = [&](ImportStep step) {
+        if (step == ImportStep::BeforeTemplate) {
+            std::ofstream(path, std::ios::binary) << "mine,1\n";
+        }
+    };
+    import_csv(backend.dispatcher.db(), "Tlate", path.string(), backend.sink, options);
+    EXPECT_EQ(last_event(backend).name, "emit-open") << last_event(backend).payload.dump();
+    EXPECT_EQ(read_file(path), "mine,1\n");
+    EXPECT_EQ(rows("Tlate", "col_1, col_2"), json::parse(R"([["mine","1"]])"));
 }
 
 } // namespace
