@@ -53,9 +53,16 @@ public:
         require_plain_path(path);
         create_table();
         start_writer();
-        // If reading fails, the pending batch is dropped; the destructor still lets the writer
-        // finish the batches already handed over.
-        read(path, options);
+        try {
+            read(path, options);
+        } catch (...) {
+            // Every row built so far comes from whole lines read before the failure: it goes to
+            // the writer too, and the destructor lets the writer finish what it was handed.
+            if (!pending_.empty()) {
+                queue_.push(std::move(pending_));
+            }
+            throw;
+        }
         if (!pending_.empty()) {
             hand_over();
         }
@@ -101,8 +108,16 @@ private:
             path, kBlankTemplate, [&] { step(ImportStep::BeforeTemplate); });
         csv::RecordReader records([this](const csv::Record& record) { add(record); });
         csv::LineSplitter splitter(options.block_size);
-        splitter.run(file.fd(),
-                     [&](std::string_view line, csv::LineEnd end) { records.add_line(line, end); });
+        splitter.run(
+            file.fd(),
+            [&](std::string_view line, csv::LineEnd end) { records.add_line(line, end); },
+            [&](std::uint64_t bytes_read, bool at_end) {
+                if (at_end) {
+                    file.check_unchanged(bytes_read);
+                } else {
+                    step(ImportStep::AfterBlock);
+                }
+            });
         records.finish();
     }
 

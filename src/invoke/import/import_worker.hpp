@@ -4,9 +4,10 @@
 // writer → read the file (splitter → decoder → parser), widening the table as lines grow and
 // handing rows over in batches of about a thousand lines → wait for the writer → one companion
 // index per lock hold → "emit-open". A failure ends the import with "emit-error"
-// {kind "import", table, file, message, reason}; rows committed before it stay. A record with
-// more fields than a sheet has room for ends it before the table is widened at all; so does a
-// path that is not a regular file (source_file.hpp).
+// {kind "import", table, file, message, reason}; the rows of the lines read before it stay. A
+// record with more fields than a sheet has room for ends it before the table is widened at all;
+// so do a path that is not a regular file (source_file.hpp) and a file that changed while it was
+// read.
 #pragma once
 
 #include "db_manager/db_manager.hpp"
@@ -26,6 +27,8 @@ extern const std::string kBlankTemplate;
 enum class ImportStep {
     // The path was found not to exist; the blank template is about to be created.
     BeforeTemplate,
+    // A block was read; its lines are not handed over yet.
+    AfterBlock,
 };
 
 struct ImportOptions {

@@ -85,6 +85,16 @@ void create_with_template(const std::string& path, const std::string& blank_temp
     }
 }
 
+// For a file that ended early or became shorter, and for one that changed otherwise.
+constexpr std::string_view kCutReason =
+    "読み込み中にファイルが短くなったため、途中までしか読み込めませんでした。";
+constexpr std::string_view kChangedReason =
+    "読み込み中にファイルが変更されたため、正しく読み込めませんでした。";
+
+std::string byte_count(std::uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
 } // namespace
 
 SourceFile SourceFile::open(const std::string& path, const std::string& blank_template,
@@ -129,7 +139,30 @@ SourceFile SourceFile::open(const std::string& path, const std::string& blank_te
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         fail_with_errno("cannot set up reading of", path);
     }
-    return SourceFile(std::move(fd));
+    return SourceFile(std::move(fd), path, static_cast<std::uint64_t>(status.st_size),
+                      status.st_mtim);
+}
+
+void SourceFile::check_unchanged(std::uint64_t bytes_read) const {
+    if (bytes_read < size_) {
+        throw ReasonedError(path_ + " ended after " + byte_count(bytes_read) + ", short of the " +
+                                byte_count(size_) +
+                                " it had when the import began: it was cut while being read",
+                            std::string(kCutReason));
+    }
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) {
+        fail_with_errno("cannot read the status of", path_);
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size != size_) {
+        throw ReasonedError(path_ + " changed size while being read: " + byte_count(size_) +
+                                " when the import began, " + byte_count(size) + " at its end",
+                            std::string(size < size_ ? kCutReason : kChangedReason));
+    }
+    if (status.st_mtim.tv_sec != modified_.tv_sec || status.st_mtim.tv_nsec != modified_.tv_nsec) {
+        throw ReasonedError(path_ + " was modified while being read", std::string(kChangedReason));
+    }
 }
 
 } // namespace tabvista::import

@@ -7,8 +7,14 @@
 // slipped in at that moment cannot hold the open, and made blocking again for reading. A path that
 // does not exist at all is first created with the blank template: exclusively, so that no existing
 // file is ever overwritten, and never through a symbolic link, whose target could be anywhere.
+//
+// A file cut or rewritten while it is read would give a sheet with part of its rows and no word of
+// it, so the size and modification time seen when it was opened are compared with those at the
+// end of the file, and a read that ends short of the size seen then counts as a cut.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <utility>
@@ -39,10 +45,18 @@ public:
 
     int fd() const noexcept { return fd_.get(); }
 
+    // Call at the end of the file, after `bytes_read` bytes: throws ReasonedError when the file
+    // ended before the size it had when it was opened, or its size or modification time changed.
+    void check_unchanged(std::uint64_t bytes_read) const;
+
 private:
-    explicit SourceFile(FileDescriptor fd) : fd_(std::move(fd)) {}
+    SourceFile(FileDescriptor fd, std::string path, std::uint64_t size, timespec modified)
+        : fd_(std::move(fd)), path_(std::move(path)), size_(size), modified_(modified) {}
 
     FileDescriptor fd_;
+    std::string path_;
+    std::uint64_t size_;
+    timespec modified_;
 };
 
 } // namespace tabvista::import

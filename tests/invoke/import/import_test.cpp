@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <sys/stat.h>
@@ -475,6 +477,81 @@ testing::Event last_event(const Backend& backend) {
 // A text field of an "emit-error" payload; "" for any other payload (the table of "emit-open").
 std::string field(const json& payload, const std::string& key) {
     return payload.is_object() ? payload.value(key, "") : "";
+}
+
+TEST_F(Import, AFileThatChangesWhileItIsReadEndsInAnErrorAndKeepsItsRows) {
+    // 1000 lines of 16 bytes: blocks of 4096 bytes hold exactly 256 lines.
+    std::string content;
+    for (int i = 1; i <= 1000; ++i) {
+        char line[17];
+        std::snprintf(line, sizeof line, "%07d,abcdefg\n", i);
+        content += line;
+    }
+    ASSERT_EQ(content.size(), 16000u);
+    const std::string cut =
+        "読み込み中にファイルが短くなったため、途中までしか読み込めませんでした。";
+    const std::string changed =
+        "読み込み中にファイルが変更されたため、正しく読み込めませんでした。";
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> change;
+        std::string message;
+        std::string reason;
+        int rows;
+    };
+    const Case cases[] = {
+        {"cut short", [](const auto& path) { std::filesystem::resize_file(path, 1000); },
+         "ended after 4096 bytes, short of the 16000 bytes it had when the import began", cut, 256},
+        {"cut to nothing", [](const auto& path) { std::filesystem::resize_file(path, 0); },
+         "ended after 4096 bytes, short of the 16000 bytes", cut, 256},
+        {"grown",
+         [](const auto& path) {
+             std::ofstream(path, std::ios::binary | std::ios::app) << "0001001,appended\n";
+         },
+         "changed size while being read: 16000 bytes when the import began, 16017 bytes at its "
+         "end",
+         changed, 1001},
+        {"rewritten in place",
+         [](const auto& path) {
+             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+             file.seekp(8192);
+             file << "9999999";
+             file.close();
+             // The clock may not have moved since the file was written: set the time apart.
+             const auto modified = std::filesystem::last_write_time(path);
+             std::filesystem::last_write_time(path, modified - std::chrono::seconds(10));
+         },
+         "was modified while being read", changed, 1000},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = write("changing" + std::to_string(n) + ".csv", content);
+        const std::string table = "Tchanging" + std::to_string(n++);
+        ImportOptions options;
+        options.block_size = 4096;
+        bool changed_once = false;
+        options.at_step = [&](ImportStep step) {
+            if (step == ImportStep::AfterBlock && !changed_once) {
+                changed_once = true;
+                c.change(path);
+            }
+        };
+        const std::size_t before = backend.sink->events().size();
+        import_csv(backend.dispatcher.db(), table, path.string(), backend.sink, options);
+        ASSERT_TRUE(changed_once);
+        const auto events = backend.sink->events();
+        ASSERT_GT(events.size(), before);
+        const testing::Event& event = events.back();
+        EXPECT_EQ(event.name, "emit-error");
+        EXPECT_NE(field(event.payload, "message").find(c.message), std::string::npos)
+            << event.payload.dump();
+        EXPECT_EQ(field(event.payload, "reason"), c.reason);
+        // The rows of the lines read before the end stay, in their order.
+        EXPECT_EQ(rows(table, "count(*), min(ordinal), max(ordinal)"),
+                  json({{std::to_string(c.rows), "1", std::to_string(c.rows)}}));
+    }
+    EXPECT_EQ(backend.sink->count("emit-open"), 0u);
 }
 
 // Holds the connection's lock on a thread of its own until released: a worker started meanwhile
