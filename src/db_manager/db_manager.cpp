@@ -47,12 +47,57 @@ std::string DbManager::new_table_name() {
     return name;
 }
 
+FillingClaim::FillingClaim(FillingClaim&& other) noexcept
+    : tables_(std::move(other.tables_)), table_(std::move(other.table_)) {}
+
+FillingClaim& FillingClaim::operator=(FillingClaim&& other) noexcept {
+    if (this != &other) {
+        release();
+        tables_ = std::move(other.tables_);
+        table_ = std::move(other.table_);
+    }
+    return *this;
+}
+
+void FillingClaim::release() noexcept {
+    if (!tables_) {
+        return;
+    }
+    {
+        std::lock_guard guard(tables_->lock);
+        const auto found = tables_->counts.find(table_);
+        if (found != tables_->counts.end() && --found->second == 0) {
+            tables_->counts.erase(found);
+        }
+    }
+    tables_.reset();
+}
+
+FillingClaim DbManager::claim_for_filling(std::string table) const {
+    std::lock_guard guard(filling_->lock);
+    ++filling_->counts[table];
+    return FillingClaim(filling_, std::move(table));
+}
+
+void DbManager::refuse_if_filling(std::string_view table) const {
+    std::lock_guard guard(filling_->lock);
+    if (filling_->counts.find(table) != filling_->counts.end()) {
+        throw std::runtime_error("the sheet \"" + std::string(table) +
+                                 "\" is still loading: it cannot be renamed or removed until its "
+                                 "import or creation has ended");
+    }
+}
+
 void DbManager::remove_table(std::string_view table) const {
+    refuse_if_filling(table);
     auto locked = lock();
     locked->prepare_single(drop_table_statement(table)).run_without_rows();
 }
 
 void DbManager::rename_table(std::string_view old_name, std::string_view new_name) const {
+    refuse_if_filling(old_name);
+    // A worker whose table is not created yet would find the name taken and fail.
+    refuse_if_filling(new_name);
     auto locked = lock();
     locked
         ->prepare_single("ALTER TABLE " + quote_identifier(old_name) + " RENAME TO " +

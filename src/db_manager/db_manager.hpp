@@ -10,6 +10,8 @@
 #include "db_manager/sheet_cache.hpp"
 #include "db_manager/sqlite.hpp"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +24,37 @@ struct ConnectionCell {
     sqlite::Connection connection;
     // Facts derived from sheet tables, valid only until the next unit of work that may write.
     SheetCache cache;
+};
+
+// Tables a worker (import, blank sheet) is still filling, with their own lock: asking must never
+// wait for the connection, which a worker may hold for a long batch.
+struct FillingTables {
+    std::mutex lock;
+    // Counted, so that a release frees only its own claim should a name ever be claimed twice.
+    std::map<std::string, int, std::less<>> counts;
+};
+
+// Marks a table as being filled from the command that starts its worker until release() or
+// destruction. While it is marked, renaming or removing it is refused: the worker would go on
+// writing under the old name and fail, leaving a table with part of its rows.
+class FillingClaim {
+public:
+    FillingClaim() = default;
+    FillingClaim(FillingClaim&& other) noexcept;
+    FillingClaim& operator=(FillingClaim&& other) noexcept;
+    FillingClaim(const FillingClaim&) = delete;
+    FillingClaim& operator=(const FillingClaim&) = delete;
+    ~FillingClaim() { release(); }
+
+    void release() noexcept;
+
+private:
+    friend class DbManager;
+    FillingClaim(std::shared_ptr<FillingTables> tables, std::string table)
+        : tables_(std::move(tables)), table_(std::move(table)) {}
+
+    std::shared_ptr<FillingTables> tables_;
+    std::string table_;
 };
 
 // Exclusive use of the connection between construction and destruction.
@@ -51,6 +84,11 @@ public:
     // "T" and 8 characters drawn uniformly from A–Z, a–z, 0–9 by an OS-seeded generator.
     static std::string new_table_name();
 
+    // Marks `table` as being filled by a worker (see FillingClaim).
+    FillingClaim claim_for_filling(std::string table) const;
+
+    // Both refuse a table a worker is still filling, with std::runtime_error, before they take
+    // the connection's lock; renaming also refuses a new name that such a table has.
     void remove_table(std::string_view table) const;
     void rename_table(std::string_view old_name, std::string_view new_name) const;
     // Moves the whole database into the file at `path` by one online-backup step under the
@@ -64,8 +102,13 @@ public:
 
 private:
     void switch_to(const std::string& target) const;
-    explicit DbManager(std::shared_ptr<ConnectionCell> cell) : cell_(std::move(cell)) {}
+    explicit DbManager(std::shared_ptr<ConnectionCell> cell)
+        : cell_(std::move(cell)), filling_(std::make_shared<FillingTables>()) {}
+    void refuse_if_filling(std::string_view table) const;
+
     std::shared_ptr<ConnectionCell> cell_;
+    // Apart from the cell: it outlives mode switches and is never behind the connection's lock.
+    std::shared_ptr<FillingTables> filling_;
 };
 
 // The text of the batch that every import and blank-sheet creation runs on the connection first.

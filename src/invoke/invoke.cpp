@@ -68,8 +68,11 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
          [](Context& context, const Args& args) -> std::string {
              std::string file = args.string("file");
              std::string table = DbManager::new_table_name();
-             context.workers.spawn([db = context.db, events = context.events, table, file] {
-                 import_csv(db, table, file, events);
+             // Claimed before the answer: the page learns the name from it and may send a rename
+             // or a removal at once.
+             auto claim = std::make_shared<FillingClaim>(context.db.claim_for_filling(table));
+             context.workers.spawn([db = context.db, events = context.events, table, file, claim] {
+                 import_csv(db, table, file, events, {}, std::move(*claim));
              });
              return to_json_text(table);
          }},
@@ -78,9 +81,10 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
              const std::uint32_t columns = args.u32("column");
              const std::uint32_t rows = args.u32("record");
              std::string table = DbManager::new_table_name();
+             auto claim = std::make_shared<FillingClaim>(context.db.claim_for_filling(table));
              context.workers.spawn(
-                 [db = context.db, events = context.events, table, columns, rows] {
-                     create_blank_sheet(db, table, columns, rows, events);
+                 [db = context.db, events = context.events, table, columns, rows, claim] {
+                     create_blank_sheet(db, table, columns, rows, events, std::move(*claim));
                  });
              return to_json_text(table);
          }},

@@ -6,6 +6,10 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace tabvista {
 namespace {
@@ -18,13 +22,14 @@ struct HeadlessRun {
     std::vector<json> lines;
 };
 
-// `shell_setup`: shell commands run before the driver starts, e.g. to set a resource limit.
+// `prefix` goes before the driver's path in the shell command line: limits for a run that could
+// otherwise hang or take the machine's memory.
 HeadlessRun run_headless(const std::string& input, const std::string& arguments = "",
-                         const std::string& shell_setup = "") {
+                         const std::string& prefix = "") {
     TempDir dir;
     std::ofstream(dir / "in.jsonl", std::ios::binary) << input;
-    const std::string command = shell_setup + " exec " + std::string(TABVISTA_HEADLESS_PATH) + " " +
-                                arguments + " < " + (dir / "in.jsonl").string() + " > " +
+    const std::string command = prefix + std::string(TABVISTA_HEADLESS_PATH) + " " + arguments +
+                                " < " + (dir / "in.jsonl").string() + " > " +
                                 (dir / "out.jsonl").string();
     HeadlessRun run;
     run.status = std::system(command.c_str());
@@ -155,7 +160,7 @@ TEST(Headless, AnExportThatCannotWriteLeavesTheOldFileAsItWas) {
     // No file of the process may grow past 512 KiB (1024 blocks of 512 bytes): writing the
     // export fails part-way as on a full disk. With SIGXFSZ ignored the write fails with EFBIG
     // instead of the signal ending the process.
-    const HeadlessRun run = run_headless(input, "", "trap '' XFSZ; ulimit -f 1024;");
+    const HeadlessRun run = run_headless(input, "", "trap '' XFSZ; ulimit -f 1024; exec ");
     ASSERT_EQ(run.status, 0);
     std::vector<json> events;
     for (const json& output : run.lines) {
@@ -254,6 +259,77 @@ TEST(Headless, RefusesRequestsNestedTooDeeplyAndGoesOn) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(run.lines[i], json::parse(cases[i].answer));
+    }
+}
+
+TEST(Headless, OnlyRegularFilesAreImportedAndTheDriverStillEndsWithItsInput) {
+    TempDir dir;
+    const std::string fifo = (dir / "pipe.csv").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo_link = (dir / "pipe-link.csv").string();
+    std::filesystem::create_symlink(fifo, fifo_link);
+    const std::string socket_path = (dir / "socket.csv").string();
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+        socket_path.copy(address.sun_path, socket_path.size());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    const std::string folder = dir.path().string();
+    struct Case {
+        std::string path;
+        std::string message;
+        std::string reason;
+    };
+    const std::string device = "ファイルを開けませんでした（通常のファイルではなくデバイスです）。";
+    const std::string pipe =
+        "ファイルを開けませんでした（通常のファイルではなく名前付きパイプです）。";
+    const Case cases[] = {
+        {fifo, "cannot import " + fifo + ": it is a named pipe (FIFO), not a regular file", pipe},
+        {fifo_link,
+         "cannot import " + fifo_link + ": it is a named pipe (FIFO), not a regular file", pipe},
+        {"/dev/zero", "cannot import /dev/zero: it is a character device, not a regular file",
+         device},
+        {"/dev/null", "cannot import /dev/null: it is a character device, not a regular file",
+         device},
+        {socket_path, "cannot import " + socket_path + ": it is a socket, not a regular file",
+         "ファイルを開けませんでした（通常のファイルではなくソケットです）。"},
+        {folder, "cannot import " + folder + ": Is a directory",
+         "ファイルを開けませんでした（ファイルではなくフォルダーです）。"},
+    };
+    std::string input;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        input +=
+            json({{"id", i}, {"cmd", "invoke_open"}, {"args", {{"file", cases[i].path}}}}).dump() +
+            "\n";
+    }
+    // A driver that waits on a pipe forever, or reads /dev/zero into memory, must fail the test
+    // rather than hang it or take the machine's memory.
+    const HeadlessRun run = run_headless(input, "", "ulimit -v 2097152; exec timeout -k 5 60 ");
+    ASSERT_EQ(run.status, 0);
+    std::map<json, std::string> tables;
+    std::map<std::string, json> errors;
+    for (const json& output : run.lines) {
+        if (output.contains("id")) {
+            tables[output["id"]] = output.value("ok", "");
+        } else {
+            EXPECT_EQ(output["event"], "emit-error") << output.dump();
+            errors[output["payload"].value("table", "")] = output["payload"];
+        }
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.path);
+        const std::string table = tables[json(i)];
+        EXPECT_EQ(errors[table], json({{"kind", "import"},
+                                       {"table", table},
+                                       {"file", c.path},
+                                       {"message", c.message},
+                                       {"reason", c.reason}}));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
 
 namespace tabvista {
 
@@ -69,7 +70,10 @@ std::uint64_t blank_rows_statement_length(const std::string& table, std::uint32_
 }
 
 void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t columns,
-                        std::uint32_t rows, const std::shared_ptr<EventSink>& events) {
+                        std::uint32_t rows, const std::shared_ptr<EventSink>& events,
+                        FillingClaim claim) {
+    std::string_view event = "emit-open";
+    nlohmann::json payload = table;
     try {
         {
             auto locked = db.lock();
@@ -113,10 +117,13 @@ void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t co
                 locked->run(companion_index_statement(table, date_column(n)));
             }
         }
-        events->emit("emit-open", table);
     } catch (const std::exception& error) {
-        events->emit("emit-error", failure_payload(FailureKind::Create, table, "", error));
+        event = "emit-error";
+        payload = failure_payload(FailureKind::Create, table, "", error);
     }
+    // Released before the event, so that a rename sent in answer to it is not refused.
+    claim.release();
+    events->emit(event, payload);
 }
 
 } // namespace tabvista

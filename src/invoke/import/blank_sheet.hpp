@@ -14,9 +14,10 @@ namespace tabvista {
 // Runs on the worker's own thread. Each step takes the lock on its own: the table with its
 // indexes, each data column's three columns, the rows, the companion indexes. A failure ends
 // the worker, keeps what was done and is reported as "emit-error" {kind "create", table, file "",
-// message, reason}.
+// message, reason}. `claim` is released just before either event.
 void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t columns,
-                        std::uint32_t rows, const std::shared_ptr<EventSink>& events);
+                        std::uint32_t rows, const std::shared_ptr<EventSink>& events,
+                        FillingClaim claim = {});
 
 // INSERT INTO "T" (ordinal, "col_1", …) VALUES (1.000000, '', …), … for rows first … last.
 std::string blank_rows_statement(const std::string& table, std::uint32_t columns,

@@ -25,10 +25,11 @@ std::string_view line_end_text(LineEnd end) {
 LineSplitter::LineSplitter(std::size_t block_size)
     : block_size_(std::max<std::size_t>(block_size, 1)) {}
 
-void LineSplitter::run(int fd, const LineConsumer& consume) {
+void LineSplitter::run(int fd, const LineConsumer& consume, const ReadObserver& observe) {
     std::string block(block_size_, '\0');
     std::string file_start;
     bool first_block = true;
+    std::uint64_t bytes_read = 0;
     for (;;) {
         ssize_t got = 0;
         do {
@@ -38,7 +39,14 @@ void LineSplitter::run(int fd, const LineConsumer& consume) {
             throw std::system_error(errno, std::generic_category(), "cannot read the file");
         }
         if (got == 0) {
+            if (observe) {
+                observe(bytes_read, true);
+            }
             break;
+        }
+        bytes_read += static_cast<std::uint64_t>(got);
+        if (observe) {
+            observe(bytes_read, false);
         }
         const std::string_view fresh(block.data(), static_cast<std::size_t>(got));
         // Only the file's first bytes decide: a later block that happens to begin with the bytes

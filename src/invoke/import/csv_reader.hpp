@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,12 +29,15 @@ public:
     static constexpr std::size_t kBlockSize = 1 << 20;
 
     using LineConsumer = std::function<void(std::string_view line, LineEnd end)>;
+    // Called after every read with the bytes read so far: `at_end` for the read that found the
+    // end of the file, before the last line is handed over. It may throw to stop the reading.
+    using ReadObserver = std::function<void(std::uint64_t bytes_read, bool at_end)>;
 
     explicit LineSplitter(std::size_t block_size = kBlockSize);
 
     // Reads the open file `fd` to its end and hands over every line in order. Throws
     // std::system_error when a read fails.
-    void run(int fd, const LineConsumer& consume);
+    void run(int fd, const LineConsumer& consume, const ReadObserver& observe = {});
 
 private:
     // Hands over every complete line of buffer_ and returns where the unfinished line begins;

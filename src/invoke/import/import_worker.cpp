@@ -7,19 +7,15 @@
 #include "invoke/import/csv_reader.hpp"
 #include "invoke/import/record_reader.hpp"
 #include "invoke/import/row_batch.hpp"
+#include "invoke/import/source_file.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace tabvista {
 
@@ -39,45 +35,6 @@ constexpr std::uint64_t kLinesPerBatch = 1000;
 // Page cache while companion indexes are built, in KiB: the size of the sorter's runs.
 constexpr int kSortRunKiB = 8000;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
-
-[[noreturn]] void fail_with_errno(const std::string& what, const std::string& path) {
-    throw std::system_error(errno, std::generic_category(), what + " " + path);
-}
-
-void write_blank_template(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) {
-        fail_with_errno("cannot create", path);
-    }
-    std::size_t written = 0;
-    while (written < kBlankTemplate.size()) {
-        const ssize_t n =
-            ::write(file.get(), kBlankTemplate.data() + written, kBlankTemplate.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            fail_with_errno("cannot write", path);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-}
-
 // Everything the reading side of one import keeps.
 class Importer {
 public:
@@ -91,13 +48,21 @@ public:
     // However the import ends, the writer thread is never left running.
     ~Importer() { stop_writer(); }
 
+    // Fills the table; the caller announces the outcome once the writer thread has ended.
     void run(const std::string& path, const ImportOptions& options) {
         require_plain_path(path);
         create_table();
         start_writer();
-        // If reading fails, the pending batch is dropped; the destructor still lets the writer
-        // finish the batches already handed over.
-        read(path, options);
+        try {
+            read(path, options);
+        } catch (...) {
+            // Every row built so far comes from whole lines read before the failure: it goes to
+            // the writer too, and the destructor lets the writer finish what it was handed.
+            if (!pending_.empty()) {
+                queue_.push(std::move(pending_));
+            }
+            throw;
+        }
         if (!pending_.empty()) {
             hand_over();
         }
@@ -106,7 +71,6 @@ public:
             std::rethrow_exception(writer_.error());
         }
         create_companion_indexes();
-        events_->emit("emit-open", table_);
     }
 
 private:
@@ -135,18 +99,25 @@ private:
     }
 
     void read(const std::string& path, const ImportOptions& options) {
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0) {
-            write_blank_template(path);
-        }
-        FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (file.get() < 0) {
-            fail_with_errno("cannot open", path);
-        }
+        const auto step = [&](ImportStep reached) {
+            if (options.at_step) {
+                options.at_step(reached);
+            }
+        };
+        const import::SourceFile file = import::SourceFile::open(
+            path, kBlankTemplate, [&] { step(ImportStep::BeforeTemplate); });
         csv::RecordReader records([this](const csv::Record& record) { add(record); });
         csv::LineSplitter splitter(options.block_size);
-        splitter.run(file.get(),
-                     [&](std::string_view line, csv::LineEnd end) { records.add_line(line, end); });
+        splitter.run(
+            file.fd(),
+            [&](std::string_view line, csv::LineEnd end) { records.add_line(line, end); },
+            [&](std::uint64_t bytes_read, bool at_end) {
+                if (at_end) {
+                    file.check_unchanged(bytes_read);
+                } else {
+                    step(ImportStep::AfterBlock);
+                }
+            });
         records.finish();
     }
 
@@ -302,13 +273,21 @@ private:
 } // namespace
 
 void import_csv(DbManager db, const std::string& table, const std::string& path,
-                const std::shared_ptr<EventSink>& events, ImportOptions options) {
+                const std::shared_ptr<EventSink>& events, ImportOptions options,
+                FillingClaim claim) {
+    std::string_view event = "emit-open";
+    nlohmann::json payload = table;
     try {
+        // Out of scope before the event: the writer thread has ended whichever way the import did.
         Importer importer(std::move(db), table, events);
         importer.run(path, options);
     } catch (const std::exception& error) {
-        events->emit("emit-error", failure_payload(FailureKind::Import, table, path, error));
+        event = "emit-error";
+        payload = failure_payload(FailureKind::Import, table, path, error);
     }
+    // Released before the event, so that a rename sent in answer to it is not refused.
+    claim.release();
+    events->emit(event, payload);
 }
 
 } // namespace tabvista

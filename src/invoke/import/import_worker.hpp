@@ -4,14 +4,17 @@
 // writer → read the file (splitter → decoder → parser), widening the table as lines grow and
 // handing rows over in batches of about a thousand lines → wait for the writer → one companion
 // index per lock hold → "emit-open". A failure ends the import with "emit-error"
-// {kind "import", table, file, message, reason}; rows committed before it stay. A record with
-// more fields than a sheet has room for ends it before the table is widened at all.
+// {kind "import", table, file, message, reason}; the rows of the lines read before it stay. A
+// record with more fields than a sheet has room for ends it before the table is widened at all;
+// so do a path that is not a regular file (source_file.hpp) and a file that changed while it was
+// read.
 #pragma once
 
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,11 +23,25 @@ namespace tabvista {
 // The 19 bytes a path that does not exist is created with before it is imported.
 extern const std::string kBlankTemplate;
 
-struct ImportOptions {
-    std::size_t block_size = std::size_t{1} << 20;
+// Points of an import where its file may change under it.
+enum class ImportStep {
+    // The path was found not to exist; the blank template is about to be created.
+    BeforeTemplate,
+    // A block was read; its lines are not handed over yet.
+    AfterBlock,
 };
 
+struct ImportOptions {
+    std::size_t block_size = std::size_t{1} << 20;
+    // Runs at each step on the import's thread, so that tests can change the file at a known
+    // point rather than race the import.
+    std::function<void(ImportStep)> at_step;
+};
+
+// Runs on the worker's own thread. `claim` (from the command that started the import) is released
+// once the table is complete or the import has failed, just before "emit-open" or "emit-error".
 void import_csv(DbManager db, const std::string& table, const std::string& path,
-                const std::shared_ptr<EventSink>& events, ImportOptions options = {});
+                const std::shared_ptr<EventSink>& events, ImportOptions options = {},
+                FillingClaim claim = {});
 
 } // namespace tabvista

@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tabvista {
 namespace {
@@ -493,6 +500,207 @@ TEST(BatchWriter, InsertStatementTextIsExact) {
               "col_2_date) VALUES (?, ?, ?, ?, ?, ?, ?);");
     EXPECT_EQ(import::insert_statement("T1", import::ColumnNames{}),
               "INSERT INTO \"T1\" (ordinal) VALUES (?);");
+}
+
+} // namespace
+} // namespace tabvista
+
+namespace tabvista {
+namespace {
+
+// The final event of an import run on the test's own thread by import_csv.
+testing::Event last_event(const Backend& backend) {
+    const auto events = backend.sink->events();
+    return events.empty() ? testing::Event{} : events.back();
+}
+
+// A text field of an "emit-error" payload; "" for any other payload (the table of "emit-open").
+std::string field(const json& payload, const std::string& key) {
+    return payload.is_object() ? payload.value(key, "") : "";
+}
+
+TEST_F(Import, AFileThatChangesWhileItIsReadEndsInAnErrorAndKeepsItsRows) {
+    // 1000 lines of 16 bytes: blocks of 4096 bytes hold exactly 256 lines.
+    std::string content;
+    for (int i = 1; i <= 1000; ++i) {
+        char line[17];
+        std::snprintf(line, sizeof line, "%07d,abcdefg\n", i);
+        content += line;
+    }
+    ASSERT_EQ(content.size(), 16000u);
+    const std::string cut =
+        "読み込み中にファイルが短くなったため、途中までしか読み込めませんでした。";
+    const std::string changed =
+        "読み込み中にファイルが変更されたため、正しく読み込めませんでした。";
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> change;
+        std::string message;
+        std::string reason;
+        int rows;
+    };
+    const Case cases[] = {
+        {"cut short", [](const auto& path) { std::filesystem::resize_file(path, 1000); },
+         "ended after 4096 bytes, short of the 16000 bytes it had when the import began", cut, 256},
+        {"cut to nothing", [](const auto& path) { std::filesystem::resize_file(path, 0); },
+         "ended after 4096 bytes, short of the 16000 bytes", cut, 256},
+        {"grown",
+         [](const auto& path) {
+             std::ofstream(path, std::ios::binary | std::ios::app) << "0001001,appended\n";
+         },
+         "changed size while being read: 16000 bytes when the import began, 16017 bytes at its "
+         "end",
+         changed, 1001},
+        {"rewritten in place",
+         [](const auto& path) {
+             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+             file.seekp(8192);
+             file << "9999999";
+             file.close();
+             // The clock may not have moved since the file was written: set the time apart.
+             const auto modified = std::filesystem::last_write_time(path);
+             std::filesystem::last_write_time(path, modified - std::chrono::seconds(10));
+         },
+         "was modified while being read", changed, 1000},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = write("changing" + std::to_string(n) + ".csv", content);
+        const std::string table = "Tchanging" + std::to_string(n++);
+        ImportOptions options;
+        options.block_size = 4096;
+        bool changed_once = false;
+        options.at_step = [&](ImportStep step) {
+            if (step == ImportStep::AfterBlock && !changed_once) {
+                changed_once = true;
+                c.change(path);
+            }
+        };
+        const std::size_t before = backend.sink->events().size();
+        import_csv(backend.dispatcher.db(), table, path.string(), backend.sink, options);
+        ASSERT_TRUE(changed_once);
+        const auto events = backend.sink->events();
+        ASSERT_GT(events.size(), before);
+        const testing::Event& event = events.back();
+        EXPECT_EQ(event.name, "emit-error");
+        EXPECT_NE(field(event.payload, "message").find(c.message), std::string::npos)
+            << event.payload.dump();
+        EXPECT_EQ(field(event.payload, "reason"), c.reason);
+        // The rows of the lines read before the end stay, in their order.
+        EXPECT_EQ(rows(table, "count(*), min(ordinal), max(ordinal)"),
+                  json({{std::to_string(c.rows), "1", std::to_string(c.rows)}}));
+    }
+    EXPECT_EQ(backend.sink->count("emit-open"), 0u);
+}
+
+// Holds the connection's lock on a thread of its own until released: a worker started meanwhile
+// waits for it, so it is certainly still running. Released after a few seconds at most, so that
+// code that wrongly waits for the lock fails the test instead of hanging it.
+class LockHolder {
+public:
+    explicit LockHolder(const DbManager& db) {
+        std::promise<void> held;
+        std::future<void> ready = held.get_future();
+        thread_ = std::thread([this, db, held = std::move(held)]() mutable {
+            auto locked = db.lock();
+            held.set_value();
+            std::unique_lock guard(mutex_);
+            changed_.wait_for(guard, std::chrono::seconds(10), [&] { return released_; });
+        });
+        ready.wait();
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    ~LockHolder() {
+        {
+            std::lock_guard guard(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+TEST_F(Import, RenameAndRemoveWaitUntilTheWorkerFillingTheSheetHasEnded) {
+    const std::string other = backend.create_sheet(1, 1);
+    struct Case {
+        std::string name;
+        std::string command;
+        json args;
+        std::string final_event;
+        int total;
+    };
+    const Case cases[] = {
+        {"import",
+         "invoke_open",
+         {{"file", write("three.csv", "a\nb\nc\n").string()}},
+         "emit-open",
+         3},
+        {"blank sheet", "invoke_create_sheet", {{"column", 2}, {"record", 4}}, "emit-open", 4},
+        {"failing import", "invoke_open", {{"file", dir.path().string()}}, "emit-error", 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string renamed = "Trenamed" + std::to_string(n++);
+        std::string table;
+        {
+            LockHolder holder(backend.dispatcher.db());
+            table = backend.ok(c.command, c.args).get<std::string>();
+            const std::string refusal = "the sheet \"" + table +
+                                        "\" is still loading: it cannot be renamed or removed "
+                                        "until its import or creation has ended";
+            EXPECT_EQ(backend.err("invoke_table_name_change", {{"old", table}, {"new", renamed}}),
+                      refusal);
+            EXPECT_EQ(backend.err("invoke_remove", {{"table", table}}), refusal);
+            // Nor may another sheet take its name before its worker has created the table.
+            EXPECT_EQ(backend.err("invoke_table_name_change", {{"old", other}, {"new", table}}),
+                      refusal);
+        }
+        EXPECT_EQ(backend.sink->wait_for_table(table).name, c.final_event);
+        // However the worker ended, the sheet is free now.
+        EXPECT_EQ(backend.ok("invoke_table_name_change", {{"old", table}, {"new", renamed}}),
+                  nullptr);
+        EXPECT_EQ(backend.ok("invoke_info", {{"table", renamed}})["total"], c.total);
+        EXPECT_EQ(backend.ok("invoke_remove", {{"table", renamed}}), nullptr);
+    }
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", other}})["total"], 1);
+}
+
+TEST_F(Import, ADanglingLinkIsRefusedAndItsTargetNeverCreated) {
+    const auto target = dir / "target.csv";
+    const auto link = dir / "link.csv";
+    std::filesystem::create_symlink(target, link);
+    const auto [table, event] = backend.import(link.string());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(event.name, "emit-error");
+    EXPECT_EQ(field(event.payload, "message"),
+              "cannot import " + link.string() +
+                  ": it is a symbolic link to a file that does not exist");
+    EXPECT_EQ(field(event.payload, "reason"),
+              "ファイルを開けませんでした（リンク先のファイルが見つかりません）。");
+}
+
+TEST_F(Import, AFileThatAppearsBeforeTheTemplateIsReadAndNeverOverwritten) {
+    const auto path = dir / "late.csv";
+    ImportOptions options;
+    options.at_step = [&](ImportStep step) {
+        if (step == ImportStep::BeforeTemplate) {
+            std::ofstream(path, std::ios::binary) << "mine,1\n";
+        }
+    };
+    import_csv(backend.dispatcher.db(), "Tlate", path.string(), backend.sink, options);
+    EXPECT_EQ(last_event(backend).name, "emit-open") << last_event(backend).payload.dump();
+    EXPECT_EQ(read_file(path), "mine,1\n");
+    EXPECT_EQ(rows("Tlate", "col_1, col_2"), json::parse(R"([["mine","1"]])"));
 }
 
 } // namespace
