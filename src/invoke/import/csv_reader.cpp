@@ -1,5 +1,7 @@
 #include "invoke/import/csv_reader.hpp"
 
+#include "invoke/failure_reason.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -22,8 +24,32 @@ std::string_view line_end_text(LineEnd end) {
     return {};
 }
 
-LineSplitter::LineSplitter(std::size_t block_size)
-    : block_size_(std::max<std::size_t>(block_size, 1)) {}
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// A line's bound in words: "268435456 bytes (256 MiB)", or only bytes when not whole MiB.
+std::string english_size(std::size_t bytes) {
+    const std::string mib =
+        bytes % kMiB == 0 ? " (" + std::to_string(bytes / kMiB) + " MiB)" : std::string();
+    return std::to_string(bytes) + " bytes" + mib;
+}
+
+// The same to be followed by Japanese text: "256 MiB " (spaced off like any Latin word), or
+// "1000 バイト".
+std::string japanese_size(std::size_t bytes) {
+    return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB "
+                             : std::to_string(bytes) + " バイト";
+}
+
+// What may stay after the unfinished line's own bytes: a CR held back for an LF that may follow,
+// which is one byte, or a UTF-16 CR unit and the odd byte after it.
+constexpr std::size_t kHeldBackBytes = 3;
+
+} // namespace
+
+LineSplitter::LineSplitter(std::size_t block_size, std::size_t max_line_bytes)
+    : block_size_(std::max<std::size_t>(block_size, 1)), max_line_bytes_(max_line_bytes) {}
 
 void LineSplitter::run(int fd, const LineConsumer& consume, const ReadObserver& observe) {
     std::string block(block_size_, '\0');
@@ -65,6 +91,10 @@ void LineSplitter::run(int fd, const LineConsumer& consume, const ReadObserver& 
         buffer_.erase(0, unfinished);
         scanned_ -= unfinished;
         first_block = false;
+        // Only the unfinished line stays between reads; bounding it bounds what is held.
+        if (buffer_.size() > max_line_bytes_ + kHeldBackBytes) {
+            refuse_long_line();
+        }
     }
 
     // End of input: what is left is the last line, even when empty; a final CR is its terminator.
@@ -81,9 +111,27 @@ void LineSplitter::run(int fd, const LineConsumer& consume, const ReadObserver& 
             end = LineEnd::Cr;
         }
     }
-    consume(last, end);
+    hand_over(consume, last, end);
     buffer_.clear();
     scanned_ = 0;
+}
+
+void LineSplitter::hand_over(const LineConsumer& consume, std::string_view line, LineEnd end) {
+    if (line.size() > max_line_bytes_) {
+        refuse_long_line();
+    }
+    ++lines_;
+    consume(line, end);
+}
+
+void LineSplitter::refuse_long_line() const {
+    const std::string line = std::to_string(lines_ + 1);
+    const std::string bound = japanese_size(max_line_bytes_);
+    throw ReasonedError("line " + line + " has no line break within " +
+                            english_size(max_line_bytes_) + ", the most one line may hold",
+                        line + " 行目が改行のないまま " + bound +
+                            "を超えたため、読み込みを中止しました（1 行は最大 " + bound +
+                            "です）。");
 }
 
 std::size_t LineSplitter::scan_bytes(const LineConsumer& consume, bool at_file_start) {
@@ -113,10 +161,11 @@ std::size_t LineSplitter::scan_bytes(const LineConsumer& consume, bool at_file_s
                 return start;
             }
             const bool pair = data[at + 1] == '\n';
-            consume(std::string_view(data + start, at - start), pair ? LineEnd::CrLf : LineEnd::Cr);
+            hand_over(consume, std::string_view(data + start, at - start),
+                      pair ? LineEnd::CrLf : LineEnd::Cr);
             start = at + (pair ? 2 : 1);
         } else {
-            consume(std::string_view(data + start, at - start), LineEnd::Lf);
+            hand_over(consume, std::string_view(data + start, at - start), LineEnd::Lf);
             start = at + 1;
         }
         i = start;
@@ -142,12 +191,12 @@ std::size_t LineSplitter::scan_utf16(const LineConsumer& consume) {
                 break; // held back: an LF unit may follow in the next block
             }
             const bool pair = unit(i + 2) == '\n';
-            consume(std::string_view(buffer_).substr(start, i - start),
-                    pair ? LineEnd::CrLf : LineEnd::Cr);
+            hand_over(consume, std::string_view(buffer_).substr(start, i - start),
+                      pair ? LineEnd::CrLf : LineEnd::Cr);
             start = i + (pair ? 4 : 2);
             i = start;
         } else if (u == '\n') {
-            consume(std::string_view(buffer_).substr(start, i - start), LineEnd::Lf);
+            hand_over(consume, std::string_view(buffer_).substr(start, i - start), LineEnd::Lf);
             start = i + 2;
             i = start;
         } else {

@@ -27,16 +27,21 @@ enum class SplitterMode { Bytes, Utf16Le, Utf16Be };
 class LineSplitter {
 public:
     static constexpr std::size_t kBlockSize = 1 << 20;
+    // The unfinished line is held whole until its terminator comes, so a file without line
+    // breaks would be held whole: lines are bounded, in bytes without their terminator.
+    static constexpr std::size_t kMaxLineBytes = std::size_t{256} << 20;
 
     using LineConsumer = std::function<void(std::string_view line, LineEnd end)>;
     // Called after every read with the bytes read so far: `at_end` for the read that found the
     // end of the file, before the last line is handed over. It may throw to stop the reading.
     using ReadObserver = std::function<void(std::uint64_t bytes_read, bool at_end)>;
 
-    explicit LineSplitter(std::size_t block_size = kBlockSize);
+    explicit LineSplitter(std::size_t block_size = kBlockSize,
+                          std::size_t max_line_bytes = kMaxLineBytes);
 
     // Reads the open file `fd` to its end and hands over every line in order. Throws
-    // std::system_error when a read fails.
+    // std::system_error when a read fails, and ReasonedError for a line longer than the bound,
+    // as soon as it is seen to be longer: its bytes are never held beyond the bound and a block.
     void run(int fd, const LineConsumer& consume, const ReadObserver& observe = {});
 
 private:
@@ -44,8 +49,13 @@ private:
     // leaves in scanned_ where scanning must resume once more bytes arrive.
     std::size_t scan_bytes(const LineConsumer& consume, bool at_file_start);
     std::size_t scan_utf16(const LineConsumer& consume);
+    void hand_over(const LineConsumer& consume, std::string_view line, LineEnd end);
+    [[noreturn]] void refuse_long_line() const;
 
     std::size_t block_size_;
+    std::size_t max_line_bytes_;
+    // Lines handed over so far.
+    std::uint64_t lines_ = 0;
     SplitterMode mode_ = SplitterMode::Bytes;
     std::string buffer_;
     // Bytes of buffer_ already scanned without finding a terminator (they belong to the

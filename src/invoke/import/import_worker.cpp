@@ -107,7 +107,7 @@ private:
         const import::SourceFile file = import::SourceFile::open(
             path, kBlankTemplate, [&] { step(ImportStep::BeforeTemplate); });
         csv::RecordReader records([this](const csv::Record& record) { add(record); });
-        csv::LineSplitter splitter(options.block_size);
+        csv::LineSplitter splitter(options.block_size, options.max_line_bytes);
         splitter.run(
             file.fd(),
             [&](std::string_view line, csv::LineEnd end) { records.add_line(line, end); },

@@ -4,14 +4,15 @@
 // writer → read the file (splitter → decoder → parser), widening the table as lines grow and
 // handing rows over in batches of about a thousand lines → wait for the writer → one companion
 // index per lock hold → "emit-open". A failure ends the import with "emit-error"
-// {kind "import", table, file, message, reason}; the rows of the lines read before it stay. A
-// record with more fields than a sheet has room for ends it before the table is widened at all;
-// so do a path that is not a regular file (source_file.hpp) and a file that changed while it was
-// read.
+// {kind "import", table, file, message, reason}; the rows of the lines read before it stay. Among
+// the failures: a path that is not a regular file (source_file.hpp), a line longer than the bound,
+// a file that changed while it was read, and a record with more fields than a sheet has room for,
+// which ends the import before the table is widened at all.
 #pragma once
 
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
+#include "invoke/import/csv_reader.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -33,6 +34,8 @@ enum class ImportStep {
 
 struct ImportOptions {
     std::size_t block_size = std::size_t{1} << 20;
+    // A longer line (in bytes, without its terminator) ends the import with "emit-error".
+    std::size_t max_line_bytes = csv::LineSplitter::kMaxLineBytes;
     // Runs at each step on the import's thread, so that tests can change the file at a known
     // point rather than race the import.
     std::function<void(ImportStep)> at_step;

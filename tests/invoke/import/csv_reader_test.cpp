@@ -1,3 +1,4 @@
+#include "invoke/failure_reason.hpp"
 #include "invoke/import/csv_reader.hpp"
 #include "invoke/import/record_reader.hpp"
 #include "support/backend.hpp"
@@ -6,6 +7,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 namespace tabvista::csv {
@@ -122,6 +124,102 @@ TEST(LineSplitter, OnlyTheFirstBlockCanSwitchToUtf16) {
                                                      3),
                                          LineEnd::Lf},
                                         {"d", LineEnd::None}}));
+}
+
+// What a splitter with a line bound made of `content`: its lines, or the error that stopped it
+// and how many bytes it had read by then.
+struct Bounded {
+    std::vector<Line> lines;
+    std::optional<std::string> message;
+    std::optional<std::string> reason;
+    std::uint64_t bytes_read = 0;
+};
+
+Bounded split_bounded(const std::string& content, std::size_t block_size,
+                      std::size_t max_line_bytes) {
+    TempDir dir;
+    const auto path = dir / "in.csv";
+    std::ofstream(path, std::ios::binary) << content;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    Bounded out;
+    LineSplitter splitter(block_size, max_line_bytes);
+    try {
+        splitter.run(
+            fd,
+            [&](std::string_view bytes, LineEnd end) {
+                out.lines.push_back({std::string(bytes), end});
+            },
+            [&](std::uint64_t bytes_read, bool) { out.bytes_read = bytes_read; });
+    } catch (const ReasonedError& error) {
+        out.message = error.what();
+        out.reason = error.reason();
+    }
+    ::close(fd);
+    return out;
+}
+
+TEST(LineSplitter, RefusesALineLongerThanTheBound) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string name;
+        std::string content;
+        std::uint64_t refused_line; // 0: every line fits
+    };
+    const std::string utf16_le_bom = "\xFF\xFE";
+    const Case cases[] = {
+        {"8 bytes then LF", "ab\n12345678\nc", 0},
+        {"8 bytes then CR LF", "12345678\r\nc", 0},
+        {"8 bytes then a final CR", "12345678\r", 0},
+        {"8 bytes, last line", "ab\n12345678", 0},
+        {"9 bytes then LF", "ab\n123456789\nc", 2},
+        {"9 bytes then CR", "123456789\rx", 1},
+        {"9 bytes, last line", "ab\ncd\r\n123456789", 3},
+        {"9 bytes ending in CR, last line", "ab\n123456789\r", 2},
+        // The byte-order mark is part of the first line's bytes.
+        {"UTF-16, 8 bytes then a final CR unit", utf16_le_bom + "a\0b\0c\0\r\0"s, 0},
+        {"UTF-16, 10 bytes then LF", utf16_le_bom + "a\0\n\0b\0c\0d\0e\0f\0\n\0"s, 2},
+        {"UTF-16, 10 bytes, last line", utf16_le_bom + "a\0\n\0b\0c\0d\0e\0f\0"s, 2},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t block : kBlockSizes) {
+            SCOPED_TRACE(c.name + ", block " + std::to_string(block));
+            const Bounded got = split_bounded(c.content, block, 8);
+            if (c.refused_line == 0) {
+                EXPECT_FALSE(got.message) << *got.message;
+                EXPECT_EQ(got.lines, split(c.content, block));
+                continue;
+            }
+            ASSERT_TRUE(got.message);
+            const std::string n = std::to_string(c.refused_line);
+            EXPECT_EQ(*got.message,
+                      "line " + n +
+                          " has no line break within 8 bytes, the most one line may hold");
+            EXPECT_EQ(*got.reason, n + " 行目が改行のないまま 8 "
+                                       "バイトを超えたため、読み込みを中止しました（1 行は最大 8 "
+                                       "バイトです）。");
+            // Every line before it was handed over.
+            EXPECT_EQ(got.lines.size(), c.refused_line - 1);
+        }
+    }
+}
+
+TEST(LineSplitter, StopsReadingALongLineWithinABlockOfTheBound) {
+    // 4 MiB with no line break after one short line: what the splitter holds, and so what it
+    // reads, stays within the bound and a block of it.
+    const std::string content = "a,b\n" + std::string(std::size_t{4} << 20, 'x');
+    const Bounded got = split_bounded(content, 64, 1000);
+    ASSERT_TRUE(got.message);
+    EXPECT_EQ(got.lines, (std::vector<Line>{{"a,b", LineEnd::Lf}}));
+    EXPECT_LE(got.bytes_read, 4 + 1000 + 3 + 64);
+
+    // A bound of whole mebibytes, as the real one is, is named in them.
+    const Bounded mib =
+        split_bounded(std::string((std::size_t{1} << 20) + 1, 'y'), 4096, std::size_t{1} << 20);
+    ASSERT_TRUE(mib.message);
+    EXPECT_EQ(*mib.message,
+              "line 1 has no line break within 1048576 bytes (1 MiB), the most one line may hold");
+    EXPECT_EQ(*mib.reason, "1 行目が改行のないまま 1 MiB を超えたため、読み込みを中止しました（1 "
+                           "行は最大 1 MiB です）。");
 }
 
 TEST(ParseLine, FollowsTheQuotingRules) {

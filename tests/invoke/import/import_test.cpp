@@ -519,6 +519,27 @@ std::string field(const json& payload, const std::string& key) {
     return payload.is_object() ? payload.value(key, "") : "";
 }
 
+TEST_F(Import, ALineLongerThanTheBoundEndsTheImportAndKeepsTheRowsBefore) {
+    const auto path = write("long.csv", "a,1\nb,2\n" + std::string(5000, 'x') + "\nc,3\n");
+    ImportOptions options;
+    options.block_size = 64;
+    options.max_line_bytes = 1000;
+    import_csv(backend.dispatcher.db(), "Tlong", path.string(), backend.sink, options);
+    const testing::Event event = last_event(backend);
+    EXPECT_EQ(event.name, "emit-error");
+    EXPECT_EQ(
+        event.payload,
+        json({{"kind", "import"},
+              {"table", "Tlong"},
+              {"file", path.string()},
+              {"message", "line 3 has no line break within 1000 bytes, the most one line may hold"},
+              {"reason", "3 行目が改行のないまま 1000 バイトを超えたため、読み込みを中止し"
+                         "ました（1 行は最大 1000 バイトです）。"}}));
+    EXPECT_EQ(rows("Tlong", "ordinal, substr(col_1, 1, 10), col_2"),
+              json::parse(R"([["1","a","1"],["2","b","2"]])"));
+    EXPECT_EQ(backend.sink->count("emit-open"), 0u);
+}
+
 TEST_F(Import, AFileThatChangesWhileItIsReadEndsInAnErrorAndKeepsItsRows) {
     // 1000 lines of 16 bytes: blocks of 4096 bytes hold exactly 256 lines.
     std::string content;
