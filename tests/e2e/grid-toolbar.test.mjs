@@ -40,7 +40,11 @@ describe("the sheet toolbar and column widths", () => {
   it("widens columns for a later page's longer values, but not one the user sized", async () => {
     const [first, second] = await columnWidths(app);
     // The user narrows column B by dragging its header's right edge.
-    const box = await app.driver.executeScript("return window.__tabvistaGrid.bounds(1, -1)");
+    const box = await app.waitFor(
+      () => app.driver.executeScript("return window.__tabvistaGrid?.bounds(1, -1) ?? null"),
+      "bounds of header B",
+      5_000,
+    );
     const edge = { x: Math.round(box.x + box.width - 2), y: Math.round(box.y + box.height / 2) };
     await app.driver.actions({ async: true })
       .move({ origin: Origin.VIEWPORT, ...edge }).press()
