@@ -1,9 +1,9 @@
 // The sheet toolbar and column widths on the real program: a tooltip goes when its button turns
 // disabled, the page-size button reads well in the dark theme, columns widen for a later page's
-// longer values but keep a width the user set, and a header sort asks before dropping edits.
+// longer values and never narrow again, and a header sort asks before dropping edits.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { By, Origin } from "selenium-webdriver";
+import { By } from "selenium-webdriver";
 import { tempDir, writeCsv } from "./support/app.mjs";
 import {
   answerUnappliedEdits,
@@ -37,35 +37,19 @@ describe("the sheet toolbar and column widths", () => {
   after(async () => app?.close());
 
   // First, while no later page has been shown.
-  it("widens columns for a later page's longer values, but not one the user sized", async () => {
+  // A column the user sized is left alone: the Vitest table of the width rule covers that.
+  it("widens columns for a later page's longer values and never narrows them again", async () => {
     const [first, second] = await columnWidths(app);
-    // The user narrows column B by dragging its header's right edge.
-    const box = await app.waitFor(
-      () => app.driver.executeScript("return window.__tabvistaGrid?.bounds(1, -1) ?? null"),
-      "bounds of header B",
-      5_000,
-    );
-    const edge = { x: Math.round(box.x + box.width - 2), y: Math.round(box.y + box.height / 2) };
-    await app.driver.actions({ async: true })
-      .move({ origin: Origin.VIEWPORT, ...edge }).press()
-      .move({ origin: Origin.VIEWPORT, x: edge.x - 10, y: edge.y })
-      .move({ origin: Origin.VIEWPORT, x: edge.x - 20, y: edge.y }).release().perform();
-    let resized;
-    await app.waitFor(async () => {
-      resized = (await columnWidths(app))[1];
-      return resized < second;
-    }, "column B narrower", 5_000);
-
     await toolbar(app, "page-next");
     await waitForGrid(app, (s) => s.range === "1,001-2,000件", "second page");
-    const [widened, kept] = await columnWidths(app);
+    const [widened, widenedB] = await columnWidths(app);
     assert.ok(widened > first, `column A is ${widened} px, was ${first} px`);
-    assert.equal(kept, resized);
+    assert.ok(widenedB > second, `column B is ${widenedB} px, was ${second} px`);
 
     // Back on the short values, nothing shrinks.
     await toolbar(app, "page-first");
     await waitForGrid(app, (s) => s.range === "1-1,000件", "first page");
-    assert.deepEqual(await columnWidths(app), [widened, kept]);
+    assert.deepEqual(await columnWidths(app), [widened, widenedB]);
   });
 
   it("hides a button's tooltip when the button turns disabled under the pointer", async () => {
