@@ -32,10 +32,8 @@ export function useColumnHandlers(options: ColumnHandlersOptions) {
     return visibleColumns(columnsRef.current).findIndex((entry) => entry.origin === origin);
   };
 
-  const setColumns = (next: ColumnEntry[]) => {
-    latest.current.columnsRef.current = next;
-    latest.current.setColumns(next);
-  };
+  // The list's own setter also updates `columnsRef`, which is the same ref.
+  const setColumns = (next: ColumnEntry[]) => latest.current.setColumns(next);
 
   const onHeaderClicked = (column: number, event: HeaderClickedEventArgs) => {
     const button = headerButtonAt(

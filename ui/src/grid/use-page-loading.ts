@@ -39,6 +39,7 @@ export interface PageLoading {
 
 export interface PageLoadingOptions {
   table: string;
+  /** The column list as of now; `setColumns` keeps it current. */
   columnsRef: MutableRefObject<ColumnEntry[]>;
   setColumns: (columns: ColumnEntry[]) => void;
   measure: TextMeasure;
@@ -120,9 +121,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
       setSizing(false);
     }
     if (widths.size === 0) return;
-    const next = setColumnWidths(list, widths);
-    columnsRef.current = next;
-    setColumns(next);
+    setColumns(setColumnWidths(list, widths));
   }, []);
 
   const loadPage = useCallback(async () => {
