@@ -244,6 +244,17 @@ export async function answerUnappliedEdits(app, button) {
   const text = await app.driver.executeScript("return arguments[0].textContent", dialog);
   assert.match(text, /未反映の編集があります/);
   assert.match(text, /編集内容がまだ反映されていません。/);
+  // WebDriver clicks at the point where the button was when asked; while the dialog still slides
+  // in, that point can lie beside it and the click is lost. So wait until it stands still.
+  await app.waitFor(
+    () => app.driver.executeScript(
+      `const modal = arguments[0].closest(".modal");
+       return modal.classList.contains("show") && modal.getAnimations({ subtree: true }).length === 0;`,
+      dialog,
+    ),
+    "unapplied-edits question shown",
+    5_000,
+  );
   const buttons = await dialog.findElements(By.css(".modal-footer button"));
   const labels = await Promise.all(
     buttons.map((b) => app.driver.executeScript("return arguments[0].textContent", b)),
