@@ -1,13 +1,17 @@
-// What the benchmark programs share: calling a command that must succeed, and timing.
+// What the benchmark programs share: calling a command that must succeed, timing, and timing the
+// events of a background job.
 #pragma once
 
+#include "invoke/event_sink.hpp"
 #include "invoke/invoke.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 namespace tabvista::bench {
@@ -38,5 +42,52 @@ inline double timed_shell(const std::string& command) {
     }
     return milliseconds_since(start);
 }
+
+// Times the events of one background job from restart(): "emit-first", and the job's end
+// ("emit-open", "emit-finish"); an "emit-error" ends the benchmark.
+class TimedEvents : public EventSink {
+public:
+    void emit(std::string_view name, const nlohmann::json& payload) override {
+        std::lock_guard guard(mutex_);
+        const double at = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
+        if (name == "emit-first") {
+            first_ms_ = at;
+        } else {
+            last_name_ = std::string(name);
+            last_payload_ = payload;
+            last_ms_ = at;
+            done_ = true;
+            changed_.notify_all();
+        }
+    }
+    void restart() {
+        std::lock_guard guard(mutex_);
+        start_ = Clock::now();
+        done_ = false;
+        first_ms_ = -1;
+    }
+    // Waits for the end event and returns its name.
+    std::string wait() {
+        std::unique_lock guard(mutex_);
+        changed_.wait(guard, [&] { return done_; });
+        if (last_name_ == "emit-error") {
+            std::fprintf(stderr, "failed: %s\n", last_payload_.dump().c_str());
+            std::exit(1);
+        }
+        return last_name_;
+    }
+    double first_ms() const { return first_ms_; }
+    double last_ms() const { return last_ms_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Clock::time_point start_ = Clock::now();
+    bool done_ = false;
+    double first_ms_ = -1;
+    double last_ms_ = -1;
+    std::string last_name_;
+    nlohmann::json last_payload_;
+};
 
 } // namespace tabvista::bench

@@ -9,18 +9,15 @@
 // during the import, so the peak memory shows what the import itself holds.
 #include "bench_support.hpp"
 #include "db_manager/db_manager.hpp"
-#include "invoke/event_sink.hpp"
 #include "invoke/invoke.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,51 +29,7 @@ using tabvista::bench::Clock;
 using tabvista::bench::milliseconds_since;
 using tabvista::bench::must;
 using tabvista::bench::timed_shell;
-
-class TimedEvents : public tabvista::EventSink {
-public:
-    void emit(std::string_view name, const json& payload) override {
-        std::lock_guard guard(mutex_);
-        const double at = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
-        if (name == "emit-first") {
-            first_ms_ = at;
-        } else {
-            last_name_ = std::string(name);
-            last_payload_ = payload;
-            last_ms_ = at;
-            done_ = true;
-            changed_.notify_all();
-        }
-    }
-    void restart() {
-        std::lock_guard guard(mutex_);
-        start_ = Clock::now();
-        done_ = false;
-        first_ms_ = -1;
-    }
-    // Waits for the end event and returns its name.
-    std::string wait() {
-        std::unique_lock guard(mutex_);
-        changed_.wait(guard, [&] { return done_; });
-        if (last_name_ == "emit-error") {
-            std::fprintf(stderr, "failed: %s\n", last_payload_.dump().c_str());
-            std::exit(1);
-        }
-        return last_name_;
-    }
-    double first_ms() const { return first_ms_; }
-    double last_ms() const { return last_ms_; }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    Clock::time_point start_ = Clock::now();
-    bool done_ = false;
-    double first_ms_ = -1;
-    double last_ms_ = -1;
-    std::string last_name_;
-    json last_payload_;
-};
+using tabvista::bench::TimedEvents;
 
 double peak_rss_mb() {
     rusage usage{};

@@ -2,6 +2,8 @@
 
 #include "db_manager/utf8.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -84,6 +86,34 @@ std::optional<int> fixed_digits(std::string_view text, std::size_t at, std::size
     return value;
 }
 
+// Data column n as it follows ADD COLUMN, which is also the text SQLite appends to the stored
+// CREATE TABLE: text, numeric, date.
+std::array<std::string, 3> column_definitions(std::uint32_t n) {
+    return {"\"" + text_column(n) + "\" TEXT", "\"" + numeric_column(n) + "\" REAL",
+            "\"" + date_column(n) + "\" INTEGER"};
+}
+
+// Definitions of data columns from + 1 … to in the order a widening adds them.
+std::vector<std::string> widening_definitions(std::uint32_t from, std::uint32_t to) {
+    std::vector<std::string> definitions;
+    for (std::size_t kind = 0; kind < 3; ++kind) {
+        for (std::uint32_t n = from + 1; n <= to; ++n) {
+            definitions.push_back(std::move(column_definitions(n)[kind]));
+        }
+    }
+    return definitions;
+}
+
+std::vector<std::string> alter_statements(std::string_view table,
+                                          const std::vector<std::string>& definitions) {
+    const std::string prefix = "ALTER TABLE \"" + std::string(table) + "\" ADD COLUMN ";
+    std::vector<std::string> statements;
+    for (const std::string& definition : definitions) {
+        statements.push_back(prefix + definition + ";");
+    }
+    return statements;
+}
+
 } // namespace
 
 std::string quote_identifier(std::string_view name) {
@@ -108,11 +138,24 @@ std::string date_column(std::uint32_t n) {
 }
 
 std::vector<std::string> create_table_statements(std::string_view table) {
+    return create_table_statements(table, {});
+}
+
+std::vector<std::string> create_table_statements(std::string_view table,
+                                                 const std::vector<std::uint32_t>& widths) {
     const std::string name(table);
+    // ADD COLUMN appends ", <definition>" before the closing parenthesis of the stored text.
+    std::string columns =
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, deleted_at INTEGER DEFAULT NULL";
+    std::uint32_t from = 0;
+    for (const std::uint32_t to : widths) {
+        for (const std::string& definition : widening_definitions(from, to)) {
+            columns += ", " + definition;
+        }
+        from = std::max(from, to);
+    }
     return {
-        "CREATE TABLE \"" + name +
-            "\" (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, deleted_at INTEGER DEFAULT "
-            "NULL);",
+        "CREATE TABLE \"" + name + "\" (" + columns + ");",
         "CREATE INDEX \"" + name + "_index\" ON \"" + name + "\" (id);",
         "CREATE INDEX \"" + name + "_ordinal_index\" ON \"" + name + "\" (ordinal);",
         "CREATE INDEX \"" + name + "_deleted_at_index\" ON \"" + name + "\" (deleted_at);",
@@ -120,12 +163,13 @@ std::vector<std::string> create_table_statements(std::string_view table) {
 }
 
 std::vector<std::string> add_column_statements(std::string_view table, std::uint32_t n) {
-    const std::string prefix = "ALTER TABLE \"" + std::string(table) + "\" ADD COLUMN \"";
-    return {
-        prefix + text_column(n) + "\" TEXT;",
-        prefix + numeric_column(n) + "\" REAL;",
-        prefix + date_column(n) + "\" INTEGER;",
-    };
+    const std::array<std::string, 3> definitions = column_definitions(n);
+    return alter_statements(table, {definitions.begin(), definitions.end()});
+}
+
+std::vector<std::string> widen_statements(std::string_view table, std::uint32_t from,
+                                          std::uint32_t to) {
+    return alter_statements(table, widening_definitions(from, to));
 }
 
 std::string companion_index_statement(std::string_view table, std::string_view column) {

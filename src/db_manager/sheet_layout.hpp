@@ -29,8 +29,17 @@ std::string date_column(std::uint32_t n);
 
 // CREATE TABLE and its three indexes, in the order they must run.
 std::vector<std::string> create_table_statements(std::string_view table);
+// The same for a table created with data columns: the table that create_table_statements(table)
+// and then widen_statements to each of `widths` in turn would leave, column order and stored
+// CREATE TABLE text included. `widths` ascend.
+std::vector<std::string> create_table_statements(std::string_view table,
+                                                 const std::vector<std::uint32_t>& widths);
 // The three ALTER TABLE statements of data column n: text, numeric, date.
 std::vector<std::string> add_column_statements(std::string_view table, std::uint32_t n);
+// The ALTER TABLE statements widening a table from `from` to `to` data columns: every new text
+// column, then every numeric, then every date companion.
+std::vector<std::string> widen_statements(std::string_view table, std::uint32_t from,
+                                          std::uint32_t to);
 std::string companion_index_statement(std::string_view table, std::string_view column);
 std::string drop_table_statement(std::string_view table);
 

@@ -118,6 +118,30 @@ TEST(SheetLayout, StatementTextsAreExact) {
     EXPECT_EQ(drop_table_statement("a\"b"), "DROP TABLE IF EXISTS \"a\"\"b\";");
 }
 
+TEST(SheetLayout, AWideningAddsItsTextColumnsThenNumericThenDate) {
+    EXPECT_EQ(widen_statements("T1", 1, 3),
+              (std::vector<std::string>{
+                  "ALTER TABLE \"T1\" ADD COLUMN \"col_2\" TEXT;",
+                  "ALTER TABLE \"T1\" ADD COLUMN \"col_3\" TEXT;",
+                  "ALTER TABLE \"T1\" ADD COLUMN \"col_2_real\" REAL;",
+                  "ALTER TABLE \"T1\" ADD COLUMN \"col_3_real\" REAL;",
+                  "ALTER TABLE \"T1\" ADD COLUMN \"col_2_date\" INTEGER;",
+                  "ALTER TABLE \"T1\" ADD COLUMN \"col_3_date\" INTEGER;",
+              }));
+    EXPECT_EQ(widen_statements("T1", 3, 3), std::vector<std::string>{});
+    // Created with the columns of widening to 1 and then to 3: the text ADD COLUMN leaves.
+    const std::vector<std::string> created = create_table_statements("T1", {1, 3});
+    ASSERT_EQ(created.size(), 4u);
+    EXPECT_EQ(created[0],
+              "CREATE TABLE \"T1\" (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, "
+              "deleted_at INTEGER DEFAULT NULL, \"col_1\" TEXT, \"col_1_real\" REAL, "
+              "\"col_1_date\" INTEGER, \"col_2\" TEXT, \"col_3\" TEXT, \"col_2_real\" REAL, "
+              "\"col_3_real\" REAL, \"col_2_date\" INTEGER, \"col_3_date\" INTEGER);");
+    const std::vector<std::string> plain = create_table_statements("T1");
+    EXPECT_EQ(std::vector<std::string>(created.begin() + 1, created.end()),
+              std::vector<std::string>(plain.begin() + 1, plain.end()));
+}
+
 TEST(SheetLayout, QuotingDoublesTheQuoteAndRefusesNul) {
     EXPECT_EQ(quote_identifier("plain"), "\"plain\"");
     EXPECT_EQ(quote_identifier("a\"b\"\""), "\"a\"\"b\"\"\"\"\"");

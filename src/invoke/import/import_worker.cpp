@@ -45,8 +45,12 @@ public:
 
     Importer(const Importer&) = delete;
     Importer& operator=(const Importer&) = delete;
-    // However the import ends, the writer thread is never left running.
-    ~Importer() { stop_writer(); }
+    // However the import ends, the writer thread is never left running, and the table has the
+    // data columns the file's lines reached.
+    ~Importer() {
+        stop_writer();
+        keep_noted_columns();
+    }
 
     // Fills the table; the caller announces the outcome once the writer thread has ended.
     void run(const std::string& path, const ImportOptions& options) {
@@ -58,7 +62,9 @@ public:
         } catch (...) {
             // Every row built so far comes from whole lines read before the failure: it goes to
             // the writer too, and the destructor lets the writer finish what it was handed.
-            if (!pending_.empty()) {
+            // Their table gets the columns they fill first, when they are the first batch.
+            keep_noted_columns();
+            if (!pending_.empty() && columns_created_) {
                 queue_.push(std::move(pending_));
             }
             throw;
@@ -166,32 +172,83 @@ private:
                 max + " 列です（" + at + " 行目）。");
     }
 
-    // Adds data columns up to m: all text columns, then all numeric, then all date companions,
-    // each statement under its own hold of the lock so the writer can get in between.
+    // Widens the sheet to m data columns. Until the first batch goes to the writer the table has
+    // only its system columns and a widening is only noted (create_noted_columns).
     void widen(std::uint32_t m) {
         auto names = std::make_shared<ColumnNames>(*names_);
         const auto k = static_cast<std::uint32_t>(names->text.size());
-        // In the order of add_column_statements: text, numeric, date.
-        const std::pair<std::vector<std::string>*, std::string (*)(std::uint32_t)> kinds[] = {
-            {&names->text, text_column},
-            {&names->numeric, numeric_column},
-            {&names->date, date_column},
-        };
-        for (std::size_t kind = 0; kind < 3; ++kind) {
-            const auto [list, column_name] = kinds[kind];
-            for (std::uint32_t n = k + 1; n <= m; ++n) {
-                const std::string sql = add_column_statements(table_, n)[kind];
-                {
-                    auto locked = db_.lock();
-                    locked->run(sql);
-                }
-                list->push_back(column_name(n));
-            }
+        if (columns_created_) {
+            add_columns(k, m);
+        } else {
+            noted_widths_.push_back(m);
+        }
+        for (std::uint32_t n = k + 1; n <= m; ++n) {
+            names->text.push_back(text_column(n));
+            names->numeric.push_back(numeric_column(n));
+            names->date.push_back(date_column(n));
         }
         names_ = std::move(names);
     }
 
+    // Each statement under its own hold of the lock so the writer can get in between.
+    void add_columns(std::uint32_t from, std::uint32_t to) {
+        for (const std::string& sql : widen_statements(table_, from, to)) {
+            auto locked = db_.lock();
+            locked->run(sql);
+        }
+    }
+
+    // Gives the table the data columns noted so far, in one CREATE TABLE that replaces the empty
+    // table: every ALTER TABLE ... ADD COLUMN makes SQLite parse the whole schema again, so adding
+    // columns one by one costs more with every wide sheet already open, where a CREATE parses only
+    // itself. The columns, their order and the stored text are those the ALTERs would have given.
+    // Dropping and creating in one savepoint under one lock hold, so no reader sees the table
+    // missing. A table that gained rows meanwhile (from the console) is widened by ALTERs instead.
+    void create_noted_columns() {
+        if (columns_created_) {
+            return;
+        }
+        columns_created_ = true;
+        if (noted_widths_.empty()) {
+            return;
+        }
+        auto locked = db_.lock();
+        sqlite::Savepoint replace(locked.connection(), "tabvista_columns");
+        if (is_empty(locked.connection())) {
+            locked->run(drop_table_statement(table_));
+            for (const std::string& sql : create_table_statements(table_, noted_widths_)) {
+                locked->run(sql);
+            }
+        } else {
+            std::uint32_t from = 0;
+            for (const std::uint32_t to : noted_widths_) {
+                for (const std::string& sql : widen_statements(table_, from, to)) {
+                    locked->run(sql);
+                }
+                from = to;
+            }
+        }
+        replace.release();
+    }
+
+    // Fails, as an ALTER would, when the table was removed or renamed meanwhile.
+    bool is_empty(sqlite::Connection& connection) const {
+        sqlite::Statement any_row =
+            connection.prepare("SELECT 1 FROM " + quote_identifier(table_) + " LIMIT 1");
+        return !any_row.step();
+    }
+
+    // A failed import keeps the columns its lines reached, as it did when each was added as soon
+    // as a line reached it; the failure reported is the import's own, not this one's.
+    void keep_noted_columns() noexcept {
+        try {
+            create_noted_columns();
+        } catch (...) {
+        }
+    }
+
     void hand_over() {
+        create_noted_columns();
         if (!queue_.push(std::move(pending_))) {
             // The writer stopped: its failure ends the import, as itself so that its cause (a
             // full disk, say) reaches the user.
@@ -264,6 +321,9 @@ private:
     std::string table_;
     std::shared_ptr<EventSink> events_;
     std::shared_ptr<const ColumnNames> names_;
+    // The widths records reached before the table got its data columns, in order.
+    std::vector<std::uint32_t> noted_widths_;
+    bool columns_created_ = false;
     RowBatch pending_;
     BatchQueue queue_;
     BatchWriter writer_;

@@ -2,12 +2,14 @@
 //
 // Phases: create the table (configuration batch, table and its three indexes) → start the batch
 // writer → read the file (splitter → decoder → parser), widening the table as lines grow and
-// handing rows over in batches of about a thousand lines → wait for the writer → one companion
-// index per lock hold → "emit-open". A failure ends the import with "emit-error"
-// {kind "import", table, file, message, reason}; the rows of the lines read before it stay. Among
-// the failures: a path that is not a regular file (source_file.hpp), a line longer than the bound,
-// a file that changed while it was read, and a record with more fields than a sheet has room for,
-// which ends the import before the table is widened at all.
+// handing rows over in batches of about a thousand lines (before the first batch, the empty table
+// is replaced by one created with every data column its lines reached; later widenings are ALTER
+// TABLE statements) → wait for the writer → one companion index per lock hold → "emit-open". A
+// failure ends the import with "emit-error" {kind "import", table, file, message, reason}; the rows
+// of the lines read before it stay. Among the failures: a path that is not a regular file
+// (source_file.hpp), a line longer than the bound, a file that changed while it was read, and a
+// record with more fields than a sheet has room for, which ends the import before the table is
+// widened at all.
 #pragma once
 
 #include "db_manager/db_manager.hpp"

@@ -724,5 +724,99 @@ TEST_F(Import, AFileThatAppearsBeforeTheTemplateIsReadAndNeverOverwritten) {
     EXPECT_EQ(rows("Tlate", "col_1, col_2"), json::parse(R"([["mine","1"]])"));
 }
 
+// The definition a sheet got when every column was added by ALTER TABLE as soon as a line reached
+// it: the same table built in another database by those statements, written out here.
+json reference_definition(const std::string& table, const std::vector<int>& widths) {
+    Backend reference;
+    const std::string t = "\"" + table + "\"";
+    reference.sql("CREATE TABLE " + t +
+                  " (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, deleted_at INTEGER "
+                  "DEFAULT NULL);");
+    reference.sql("CREATE INDEX \"" + table + "_index\" ON " + t + " (id);");
+    reference.sql("CREATE INDEX \"" + table + "_ordinal_index\" ON " + t + " (ordinal);");
+    reference.sql("CREATE INDEX \"" + table + "_deleted_at_index\" ON " + t + " (deleted_at);");
+    int from = 0;
+    for (const int to : widths) {
+        for (const std::string suffix : {"\" TEXT;", "_real\" REAL;", "_date\" INTEGER;"}) {
+            for (int n = from + 1; n <= to; ++n) {
+                reference.sql("ALTER TABLE " + t + " ADD COLUMN \"col_" + std::to_string(n) +
+                              suffix);
+            }
+        }
+        from = to;
+    }
+    return {
+        {"schema", reference.sql("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = '" +
+                                 table + "' ORDER BY rowid")},
+        {"columns", reference.sql("SELECT cid, name, type, \"notnull\", quote(dflt_value), "
+                                  "pk FROM pragma_table_info('" +
+                                  table + "')")}};
+}
+
+// The same read from the import's database, leaving out the companion indexes built at the end.
+json definition(Backend& backend, const std::string& table) {
+    return {{"schema",
+             backend.sql("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = '" + table +
+                         "' AND name NOT LIKE 'index\\_%' ESCAPE '\\' ORDER BY rowid")},
+            {"columns", backend.sql("SELECT cid, name, type, \"notnull\", quote(dflt_value), pk "
+                                    "FROM pragma_table_info('" +
+                                    table + "')")}};
+}
+
+TEST_F(Import, TheTableDefinitionIsTheOneAddingColumnsOneByOneGave) {
+    const auto line = [](int fields) {
+        std::string text;
+        for (int i = 1; i <= fields; ++i) {
+            text += (i > 1 ? ",v" : "v") + std::to_string(i);
+        }
+        return text + "\n";
+    };
+    const auto lines = [&](int count, int fields) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += line(fields);
+        }
+        return text;
+    };
+    struct Case {
+        std::string name;
+        std::string content;
+        // The widths the records reached, in order: the columns the old import added at each.
+        std::vector<int> widths;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"later lines wider", "a,b\n1,2,3\nx\n", {2, 3}, "emit-open"},
+        {"later lines narrower", "a,b,c\n1,2\nx\n", {3}, "emit-open"},
+        {"every line as wide", "a,b\nc,d\ne,f\n", {2}, "emit-open"},
+        {"wider three times before the first batch",
+         "\n,,\na\n1,2\n1,2,3,4\n1,2,3\n",
+         {1, 2, 4},
+         "emit-open"},
+        {"wider on the first batch's last line, then twice later",
+         lines(999, 2) + line(3) + lines(500, 1) + line(5) + line(4) + line(6),
+         {2, 3, 5, 6},
+         "emit-open"},
+        {"wider in the first line of the second batch",
+         lines(1000, 2) + line(4),
+         {2, 4},
+         "emit-open"},
+        {"650 fields, then narrower", line(650) + lines(3, 10), {650}, "emit-open"},
+        {"blank lines only", "\n,,\n", {}, "emit-open"},
+        // A failed import keeps the columns its lines had reached.
+        {"a line too wide before the first batch", "a\nb,c\n" + line(700), {1, 2}, "emit-error"},
+        {"a line too wide after the first batch",
+         lines(1000, 2) + line(3) + line(700),
+         {2, 3},
+         "emit-error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [table, event] = backend.import(write("layout.csv", c.content).string());
+        EXPECT_EQ(event.name, c.outcome) << event.payload.dump();
+        EXPECT_EQ(definition(backend, table), reference_definition(table, c.widths));
+    }
+}
+
 } // namespace
 } // namespace tabvista
