@@ -263,6 +263,14 @@ describe('filtersArgument', () => {
       { column: 'col_1', operator: 'LIKE', value: "'%ab%'" },
     ],
     [
+      { operator: 'LIKE', value: '山' },
+      { column: 'col_1', operator: 'LIKE', value: "'%山%'" },
+    ],
+    [
+      { operator: '<', value: '100', compareType: 'string' },
+      { column: 'col_1', operator: '<', value: "'100'" },
+    ],
+    [
       { operator: 'LIKE', value: "it's" },
       { column: 'col_1', operator: 'LIKE', value: "'%it''s%'" },
     ],

@@ -103,8 +103,8 @@ describe('listing sheets', () => {
     const state = run([
       open('t1', '/x/a.csv'),
       finish('t1'),
-      { type: 'applyFailed', table: 't1', message: '反映できませんでした。', detail: 'locked' },
-      { type: 'applyFailed', table: 'gone', message: '反映できませんでした。' },
+      { type: 'gridFailed', kind: 'apply', table: 't1', message: '反映できませんでした。', detail: 'locked' },
+      { type: 'gridFailed', kind: 'apply', table: 'gone', message: '反映できませんでした。' },
     ]);
     expect(statuses(state)).toEqual(['loaded']);
     expect(state.notices).toEqual([
@@ -166,6 +166,32 @@ describe('active sheet', () => {
   it('drops notices of a closed sheet', () => {
     const state = run([open('t1'), open('t2'), fail('t1'), fail('t2'), remove('t1')]);
     expect(state.notices.map((notice) => notice.table)).toEqual(['t2']);
+  });
+});
+
+describe('renaming a table', () => {
+  it('keeps the sheet in its place and active under the new name, with its notices', () => {
+    const state = run([
+      open('t1', '/x/a.csv'),
+      open('t2', '/x/b.csv'),
+      finish('t1'),
+      finish('t2'),
+      activate('t2'),
+      { type: 'gridFailed', kind: 'load', table: 't2', message: '読めません。' },
+      { type: 'renamed', table: 't2', to: 'sales' },
+    ]);
+    expect(tables(state)).toEqual(['t1', 'sales']);
+    expect(activeSheet(state)?.name).toBe('b.csv');
+    expect(state.active).toBe('sales');
+    expect(state.notices.map((notice) => [notice.table, notice.kind])).toEqual([['sales', 'load']]);
+  });
+
+  it.each([
+    ['an unknown table', 'gone', 'new'],
+    ['a name another sheet has', 't1', 't2'],
+  ])('changes nothing for %s', (_case, table, to) => {
+    const before = run([open('t1'), open('t2')]);
+    expect(run([{ type: 'renamed', table, to }], before)).toBe(before);
   });
 });
 

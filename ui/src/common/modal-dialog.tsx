@@ -15,6 +15,8 @@ export interface ModalDialogProps {
   /** Called once the dialog is on screen, e.g. to focus a field. */
   onEntered?: () => void;
   testId?: string;
+  /** Room for side-by-side cards or a table of columns. */
+  wide?: boolean;
   children: ReactNode;
 }
 
@@ -28,6 +30,7 @@ export function ModalDialog({
   staticBackdrop = false,
   onEntered,
   testId,
+  wide = false,
   children,
 }: ModalDialogProps) {
   return (
@@ -44,7 +47,7 @@ export function ModalDialog({
       backdrop={staticBackdrop ? 'static' : true}
       onEntered={onEntered}
       centered
-      dialogClassName="tv-modal"
+      dialogClassName={wide ? 'tv-modal tv-modal-wide' : 'tv-modal'}
       data-testid={testId}
     >
       <Modal.Header closeButton closeLabel="閉じる">

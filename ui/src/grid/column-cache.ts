@@ -13,3 +13,8 @@ export function cachedColumns(table: string): ColumnEntry[] {
 export function cacheColumns(table: string, columns: ColumnEntry[]): void {
   cache.set(table, columns);
 }
+
+/** Drops what was kept for a table that no longer goes by that name. */
+export function forgetColumns(table: string): void {
+  cache.delete(table);
+}

@@ -4,28 +4,32 @@ import {
   getDefaultTheme,
   type DataEditorRef,
   type GridColumn,
-  type Item,
 } from '@glideapps/glide-data-grid';
 import '@glideapps/glide-data-grid/dist/index.css';
-import { useCallback, useMemo, useRef } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { clipboardText } from '../bridge';
+import { clipboardText, errorText } from '../bridge';
 import { useColorScheme } from '../common/use-color-scheme';
+import { AdvancedSettingsDialog } from '../dialogs/advanced-settings-dialog';
+import { SortFilterDialog } from '../dialogs/sort-filter-dialog';
 import { UnappliedEditsDialog } from '../dialogs/unapplied-edits-dialog';
 import { useUnappliedGuard } from '../dialogs/use-unapplied-guard';
 import { parseClipboardText } from '../lib/clipboard-text';
-import { visibleColumns } from '../lib/column-list';
+import { visibleColumns, type ColumnEntry } from '../lib/column-list';
 import { unixSeconds } from '../lib/edit-statements';
 import { firstRowSpan } from '../lib/grid-selection';
 import { rowHeaderText } from '../lib/paging';
-import type { SheetEntry } from '../lib/sheet-list';
+import type { GridFailureKind, SheetEntry } from '../lib/sheet-list';
+import { applySortFilter, type SortFilterDraft } from '../lib/sort-filter';
 import { CellInput, type CellInputHandle } from './cell-input';
 import { cachedColumns } from './column-cache';
 import { GridContextMenu } from './grid-context-menu';
 import { gridTheme, searchHighlights } from './grid-theme';
 import { makeHeaderDrawer } from './header-drawing';
 import { openConsoleWindow } from './open-console';
+import { renameTable } from './rename-table';
 import { rowMarkerRenderer } from './row-marker-renderer';
+import { SearchBar } from './search-bar';
 import { SheetToolbar } from './sheet-toolbar';
 import { topAlignedTextRenderer } from './text-cell-renderer';
 import { TextMeasure } from './text-measure';
@@ -42,6 +46,7 @@ import { usePageLoading } from './use-page-loading';
 import { usePagingActions } from './use-paging-actions';
 import { useRowHeights } from './use-row-heights';
 import { useScrollerElement } from './use-scroller-element';
+import { useSearch } from './use-search';
 import { useTestProbe } from './use-test-probe';
 
 const ROW_HEIGHT = 30;
@@ -50,6 +55,7 @@ const ROW_MARKER_WIDTH = 100;
 
 /** A failure the user is told of, in Japanese, with the backend's own text as detail. */
 export interface GridFailure {
+  kind: GridFailureKind;
   message: string;
   detail: string;
 }
@@ -58,12 +64,10 @@ export interface GridViewProps {
   sheet: SheetEntry;
   /** Told whenever the edit buffer turns empty or not empty. */
   onUnsavedChange: (table: string, hasUnsavedChanges: boolean) => void;
-  /** Told when applying the edits failed. */
+  /** Told when applying the edits, loading a page or renaming the table failed. */
   onFailure?: (failure: GridFailure) => void;
-  /** Cells of the loaded page to tint as search matches, as [column, row]. */
-  highlights?: readonly Item[];
-  /** Opens the sheet's advanced settings. */
-  onAdvanced?: () => void;
+  /** Told when the sheet's table got a new name; the view is then built afresh for it. */
+  onRenamed?: (table: string, to: string) => void;
   /** Opens the export settings; edits not yet applied are asked about first. */
   onExport?: () => void;
 }
@@ -76,8 +80,7 @@ export function GridView({
   sheet,
   onUnsavedChange,
   onFailure,
-  highlights,
-  onAdvanced,
+  onRenamed,
   onExport,
 }: GridViewProps) {
   const table = sheet.table;
@@ -103,12 +106,20 @@ export function GridView({
     scroller: () => container.current?.querySelector<HTMLElement>('.dvn-scroller') ?? null,
     autoSizePending: cachedColumns(table).length === 0,
     onLoaded: (page) => selection.restore(page.rows.length),
+    onFailed: (detail) =>
+      onFailure?.({
+        kind: 'load',
+        message: 'ページを読み込めませんでした。表示中の行はそのままです。',
+        detail,
+      }),
   });
   const { model, modelRef, version, bump, paging, loadPage, goTo } = pages;
   const selection = useGridSelection(modelRef, shownRef, version);
   const { selectionRef, changeSelection } = selection;
   const hasEditsNow = () => modelRef.current?.hasEdits ?? false;
   const discard = useUnappliedGuard(hasEditsNow);
+  const [filterColumn, setFilterColumn] = useState<ColumnEntry | null>(null);
+  const [advancedOpen, setAdvancedOpen] = useState(false);
   const beforeExport = useUnappliedGuard(hasEditsNow);
 
   // --- Columns shown ------------------------------------------------------------------------------
@@ -226,7 +237,54 @@ export function GridView({
     undoHeaderPress: selection.undoHeaderPress,
     guard: discard.guard,
     loadPage,
+    openFilter: setFilterColumn,
   });
+
+  // --- Sort and filter, search, advanced settings -------------------------------------------------
+  const applySortAndFilters = (origin: string, draft: SortFilterDraft) => {
+    setFilterColumn(null);
+    // The new sort and conditions take effect only once the user agreed to lose edits not applied.
+    discard.guard(() => {
+      columnList.setColumns(applySortFilter(columnsRef.current, origin, draft));
+      void loadPage();
+    });
+  };
+
+  const search = useSearch(
+    () => {
+      const page = modelRef.current;
+      const shown = shownRef.current;
+      return {
+        rows: page?.rows.length ?? 0,
+        columns: shown.length,
+        text: (row, column) => page?.cell(row, shown[column].origin) ?? null,
+      };
+    },
+    selection.selectCell,
+    editor,
+  );
+
+  const applyAdvanced = (name: string, columns: ColumnEntry[]) => {
+    setAdvancedOpen(false);
+    discard.guard(() => {
+      columnList.setColumns(columns);
+      if (name === table) {
+        void loadPage();
+        return;
+      }
+      void renameTable(table, name).then(
+        () => onRenamed?.(table, name),
+        (error: unknown) => {
+          onFailure?.({
+            kind: 'rename',
+            message: 'テーブル名を変更できませんでした。カラムの設定は反映されています。',
+            detail: errorText(error),
+          });
+          void loadPage();
+        },
+      );
+    });
+  };
 
   const { hasEdits, apply } = useApplyEdits({
     table,
@@ -238,7 +296,7 @@ export function GridView({
     onFailure,
     reload: async () => {
       // Rows added or deleted change the total, and with it the pages the user can reach.
-      await columnList.refresh();
+      await columnList.refreshTotal();
       await loadPage();
     },
   });
@@ -248,8 +306,8 @@ export function GridView({
   const pagingActions = usePagingActions(paging, columnList.total, goTo, loadPage, discard.guard);
 
   const highlightRegions = useMemo(
-    () => searchHighlights(highlights, scheme),
-    [highlights, scheme],
+    () => searchHighlights(search.highlights, scheme),
+    [search.highlights, scheme],
   );
 
   useTestProbe(editor, rowLabel);
@@ -265,10 +323,27 @@ export function GridView({
         {...pagingActions}
         onApply={() => void apply()}
         onConsole={() => void openConsoleWindow().catch(() => undefined)}
-        onAdvanced={onAdvanced}
+        onAdvanced={() => setAdvancedOpen(true)}
         onExport={onExport && (() => beforeExport.guard(onExport))}
       />
       <UnappliedEditsDialog action="discard" {...discard.dialog} />
+      <SortFilterDialog
+        entry={filterColumn}
+        onCancel={() => setFilterColumn(null)}
+        onApply={applySortAndFilters}
+      />
+      <AdvancedSettingsDialog
+        show={advancedOpen}
+        table={table}
+        columns={columnList.columns}
+        firstRow={() => {
+          const page = modelRef.current;
+          return shownRef.current.map((entry) => page?.cell(0, entry.origin) ?? null);
+        }}
+        onCancel={() => setAdvancedOpen(false)}
+        onApply={applyAdvanced}
+      />
+      <SearchBar search={search} />
       <UnappliedEditsDialog action="export" {...beforeExport.dialog} />
       <div
         className="tv-grid"

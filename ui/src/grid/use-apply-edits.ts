@@ -10,7 +10,7 @@ export interface ApplyEditsOptions {
   version: number;
   bump: () => void;
   onUnsavedChange: (table: string, hasUnsavedChanges: boolean) => void;
-  onFailure?: (failure: { message: string; detail: string }) => void;
+  onFailure?: (failure: { kind: 'apply'; message: string; detail: string }) => void;
   /** Reads the sheet's total again and then its page. */
   reload: () => Promise<void>;
 }
@@ -50,6 +50,7 @@ export function useApplyEdits(options: ApplyEditsOptions) {
       // The backend applied none of the list; the buffer stays for another try.
       console.error('反映エラー:', error);
       onFailure?.({
+        kind: 'apply',
         message: '編集内容を反映できませんでした。編集内容はそのまま残っています。',
         detail: String(error),
       });

@@ -18,6 +18,8 @@ export interface ColumnHandlersOptions {
   /** Runs an action that drops the page's edits, asking first while there are any. */
   guard: (action: () => void) => void;
   loadPage: () => Promise<void>;
+  /** The header's funnel: opens the sort and filter dialog of that column. */
+  openFilter: (entry: ColumnEntry) => void;
 }
 
 /** The header's sort buttons, and moving and resizing columns, kept in the column list. */
@@ -45,7 +47,12 @@ export function useColumnHandlers(options: ColumnHandlersOptions) {
     if (!button) return;
     event.preventDefault();
     latest.current.undoHeaderPress();
-    if (button === 'filter') return;
+    if (button === 'filter') {
+      const origin = latest.current.shownRef.current[column]?.origin;
+      const entry = latest.current.columnsRef.current.find((item) => item.origin === origin);
+      if (entry) latest.current.openFilter(entry);
+      return;
+    }
     const position = visiblePosition(column);
     if (position < 0) return;
     const direction = button === 'sortUp' ? 'asc' : 'desc';

@@ -18,6 +18,11 @@ export interface ColumnList {
   setColumns: (columns: ColumnEntry[]) => void;
   /** Asks the backend again for the columns and the total (after rows were added elsewhere). */
   refresh: () => Promise<void>;
+  /**
+   * Asks the backend again for the total only, leaving the list, its display names and hidden
+   * columns as the user set them (after this view's own edits were applied).
+   */
+  refreshTotal: () => Promise<void>;
 }
 
 /**
@@ -61,6 +66,15 @@ export function useColumnList(sheet: SheetEntry, onFirstBuild: () => void): Colu
     }
   }, [sheet.table, setColumns]);
 
+  const refreshTotal = useCallback(async () => {
+    try {
+      const info = await invoke<InfoReply>('invoke_info', { table: sheet.table });
+      if (alive.current) setTotal(info.total);
+    } catch {
+      // The total stays as it was.
+    }
+  }, [sheet.table]);
+
   useEffect(() => {
     alive.current = true;
     let timer: ReturnType<typeof setTimeout> | undefined;
@@ -75,5 +89,5 @@ export function useColumnList(sheet: SheetEntry, onFirstBuild: () => void): Colu
     };
   }, [build]);
 
-  return { columns, ref: current, total, setColumns, refresh: build };
+  return { columns, ref: current, total, setColumns, refresh: build, refreshTotal };
 }

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
-import { invoke } from '../bridge';
+import { errorText, invoke } from '../bridge';
 import { useBusy } from '../common/use-busy';
 import {
   filtersArgument,
@@ -49,6 +49,8 @@ export interface PageLoadingOptions {
   autoSizePending: boolean;
   /** Runs after a page has been put in place. */
   onLoaded: (page: PageModel) => void;
+  /** The backend refused the page (a filter value it cannot read, a column gone, …). */
+  onFailed?: (detail: string) => void;
 }
 
 /**
@@ -162,8 +164,9 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
       });
       if (offset > 0 && pageSize > 0) void fetchOrdinalBefore(next, list, offset);
     } catch (error) {
-      // The grid keeps what it showed.
+      // The grid keeps what it showed; the user is told why nothing changed.
       console.error('ページ取得エラー:', error);
+      if (alive.current) latest.current.onFailed?.(errorText(error));
     } finally {
       end();
     }

@@ -16,6 +16,11 @@ export function isReservedKey(press: KeyPress): boolean {
   return press.ctrlKey && CONTROL_KEYS.has(press.key.toLowerCase());
 }
 
+/** Control+F: shows or hides the grid's search bar. */
+export function isSearchKey(press: KeyPress): boolean {
+  return press.ctrlKey && press.key.toLowerCase() === 'f';
+}
+
 /** Control+S: the sheet view's quick save. */
 export function isQuickSaveKey(press: KeyPress): boolean {
   return press.ctrlKey && press.key.toLowerCase() === 's';

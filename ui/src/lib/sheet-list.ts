@@ -26,12 +26,15 @@ export interface FailureNotice {
   id: number;
   table: string;
   name: string;
-  kind: FailureKind | 'apply' | 'close';
+  kind: FailureKind | GridFailureKind | 'close';
   message: string;
   detail?: string;
 }
 
 export type FailureKind = 'import' | 'create';
+
+/** What failed in a sheet's grid: writing its edits, reading a page, or renaming its table. */
+export type GridFailureKind = 'apply' | 'load' | 'rename';
 
 export interface SheetListState {
   sheets: readonly SheetEntry[];
@@ -54,7 +57,8 @@ export type SheetListAction =
   | { type: 'created'; table: string; columns: number; records: number }
   | { type: 'finished'; table: string }
   | ({ type: 'failed'; table: string; kind: FailureKind } & Failure)
-  | ({ type: 'applyFailed'; table: string } & Failure)
+  | ({ type: 'gridFailed'; table: string; kind: GridFailureKind } & Failure)
+  | { type: 'renamed'; table: string; to: string }
   | { type: 'closeFailed'; table: string; detail: string }
   | { type: 'activated'; table: string }
   | { type: 'removed'; table: string }
@@ -105,9 +109,21 @@ export function sheetListReducer(state: SheetListState, action: SheetListAction)
       }
       return fail(state, entry, action.kind, action);
     }
-    case 'applyFailed': {
+    case 'gridFailed': {
       const entry = find(state, action.table);
-      return entry ? notify(state, entry, 'apply', action) : state;
+      return entry ? notify(state, entry, action.kind, action) : state;
+    }
+    case 'renamed': {
+      // The sheet is the same one under its table's new name: it stays where it was, and active
+      // if it was.
+      if (!find(state, action.table) || find(state, action.to)) return state;
+      const rename = (table: string) => (table === action.table ? action.to : table);
+      return {
+        ...state,
+        sheets: state.sheets.map((sheet) => ({ ...sheet, table: rename(sheet.table) })),
+        active: state.active === null ? null : rename(state.active),
+        notices: state.notices.map((notice) => ({ ...notice, table: rename(notice.table) })),
+      };
     }
     case 'closeFailed': {
       const entry = find(state, action.table);

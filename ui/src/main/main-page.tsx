@@ -55,8 +55,12 @@ function MainWindow() {
     else run();
   };
   const failure = useCallback(
-    (table: string, { message, detail }: GridFailure) =>
-      dispatch({ type: 'applyFailed', table, message, detail }),
+    (table: string, { kind, message, detail }: GridFailure) =>
+      dispatch({ type: 'gridFailed', table, kind, message, detail }),
+    [],
+  );
+  const renamed = useCallback(
+    (table: string, to: string) => dispatch({ type: 'renamed', table, to }),
     [],
   );
   const unsavedChange = useCallback(
@@ -76,6 +80,7 @@ function MainWindow() {
             sheet={active}
             onUnsavedChange={unsavedChange}
             onFailure={failure}
+            onRenamed={renamed}
           />
           <TabBar
             sheets={state.sheets}

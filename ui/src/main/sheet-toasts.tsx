@@ -13,6 +13,8 @@ const FAILURE_TITLES: Record<FailureNotice['kind'], string> = {
   import: '読み込みに失敗しました',
   create: 'シートの作成に失敗しました',
   apply: '反映に失敗しました',
+  load: 'ページの読み込みに失敗しました',
+  rename: 'テーブル名の変更に失敗しました',
   close: 'シートを閉じられませんでした',
 };
 

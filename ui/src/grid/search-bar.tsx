@@ -1,0 +1,133 @@
+import { useEffect, useRef, useState, type ReactElement } from 'react';
+import { Button, OverlayTrigger, Tooltip } from 'react-bootstrap';
+import type { Search } from './use-search';
+
+/** A tooltip that also works on a disabled control, and hides when the control turns disabled. */
+function Tip({ text, disabled, children }: { text: string; disabled?: boolean; children: ReactElement }) {
+  const [show, setShow] = useState(false);
+  useEffect(() => {
+    if (disabled) setShow(false);
+  }, [disabled]);
+  return (
+    <OverlayTrigger
+      placement="top"
+      trigger="hover"
+      show={show}
+      onToggle={setShow}
+      overlay={<Tooltip className="tv-search-tooltip">{text}</Tooltip>}
+    >
+      <span className="tv-search-slot">{children}</span>
+    </OverlayTrigger>
+  );
+}
+
+/** The floating search bar over the grid; it searches the loaded page only. */
+export function SearchBar({ search }: { search: Search }) {
+  const field = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    if (search.shown) field.current?.focus();
+  }, [search.shown]);
+  if (!search.shown) return null;
+
+  const blank = search.text.trim() === '';
+  return (
+    <div className="tv-search-bar" role="search" data-testid="search-bar">
+      <Tip text="閉じる (Esc)">
+        <button
+          type="button"
+          className="btn-close tv-search-close"
+          aria-label="閉じる"
+          onClick={search.close}
+          data-testid="search-close"
+        />
+      </Tip>
+      <div className="tv-search-row">
+        <Tip text="前へ (Shift+Enter)" disabled={!search.hasMatches}>
+          <Button
+            variant="outline-secondary"
+            size="sm"
+            disabled={!search.hasMatches}
+            onClick={search.previous}
+            aria-label="前へ"
+            data-testid="search-previous"
+          >
+            <i className="bi bi-arrow-left" aria-hidden="true" />
+          </Button>
+        </Tip>
+        <div className="tv-search-field">
+          <input
+            ref={field}
+            type="text"
+            className="form-control form-control-sm"
+            placeholder="検索..."
+            autoComplete="off"
+            value={search.text}
+            onChange={(event) => search.setText(event.target.value)}
+            onKeyDown={(event) => {
+              // Enter that ends an input method's composition is not a search.
+              if (event.nativeEvent.isComposing) return;
+              if (event.key === 'Enter') {
+                event.preventDefault();
+                if (event.shiftKey) search.previous();
+                else if (search.hasMatches) search.next();
+                else search.search();
+              } else if (event.key === 'Escape') {
+                event.preventDefault();
+                search.close();
+              }
+            }}
+            data-testid="search-text"
+          />
+          {search.text !== '' && (
+            <Tip text="クリア">
+              <button
+                type="button"
+                className="tv-search-clear"
+                aria-label="クリア"
+                onClick={() => {
+                  search.setText('');
+                  field.current?.focus();
+                }}
+                data-testid="search-clear"
+              >
+                <i className="bi bi-x" aria-hidden="true" />
+              </button>
+            </Tip>
+          )}
+        </div>
+        <Tip text="検索" disabled={blank}>
+          <Button
+            variant="primary"
+            size="sm"
+            disabled={blank}
+            onClick={search.search}
+            data-testid="search-run"
+          >
+            検索
+          </Button>
+        </Tip>
+        <Tip text="次へ (Enter)" disabled={!search.hasMatches}>
+          <Button
+            variant="outline-secondary"
+            size="sm"
+            disabled={!search.hasMatches}
+            onClick={search.next}
+            aria-label="次へ"
+            data-testid="search-next"
+          >
+            <i className="bi bi-arrow-right" aria-hidden="true" />
+          </Button>
+        </Tip>
+        <span className="tv-search-counter" data-testid="search-counter">
+          {search.counter ?? ''}
+        </span>
+        <Tip text="高度な検索設定" disabled>
+          <Button variant="outline-secondary" size="sm" disabled data-testid="search-more">
+            詳細
+            <i className="bi bi-chevron-up ms-1" aria-hidden="true" />
+          </Button>
+        </Tip>
+      </div>
+    </div>
+  );
+}

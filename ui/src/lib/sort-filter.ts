@@ -1,0 +1,105 @@
+import type { ColumnEntry, ColumnFilter, ColumnSorting } from './column-list';
+
+export type SortChoice = 'none' | ColumnSorting['sortOrder'];
+
+/** What the sort and filter dialog of one column edits before "適用". */
+export interface SortFilterDraft {
+  order: SortChoice;
+  sortType: ColumnSorting['sortType'];
+  conditions: ColumnFilter[];
+}
+
+export const SORT_ORDERS: readonly { value: SortChoice; label: string }[] = [
+  { value: 'none', label: '並べ替えなし' },
+  { value: 'asc', label: '昇順 (小→大)' },
+  { value: 'desc', label: '降順 (大→小)' },
+];
+
+export const SORT_TYPES: readonly { value: ColumnSorting['sortType']; label: string }[] = [
+  { value: 'real', label: '数値' },
+  { value: 'date', label: '日付' },
+  { value: 'string', label: 'テキスト' },
+];
+
+/** Operators in the order offered, each with the sign shown before its value. */
+export const FILTER_OPERATORS: readonly {
+  value: ColumnFilter['operator'];
+  label: string;
+  /** A bootstrap-icons class, or the sign itself where the icon set has none. */
+  icon: { className: string } | { sign: string };
+}[] = [
+  { value: '=', label: '等しい', icon: { sign: '=' } },
+  { value: '<>', label: '等しくない', icon: { sign: '≠' } },
+  { value: 'LIKE', label: '含む', icon: { className: 'bi-search' } },
+  { value: '>', label: 'より大きい', icon: { sign: '>' } },
+  { value: '<', label: 'より小さい', icon: { sign: '<' } },
+];
+
+export const COMPARE_TYPES: readonly {
+  value: NonNullable<ColumnFilter['compareType']>;
+  label: string;
+}[] = [
+  { value: 'real', label: '数値として比較' },
+  { value: 'string', label: '文字として比較' },
+];
+
+/** The condition both add buttons append. */
+export function newCondition(): ColumnFilter {
+  return { operator: '=', value: '' };
+}
+
+/** The dialog opens with the column's own sort and conditions, so applying keeps what it had. */
+export function draftFor(entry: ColumnEntry): SortFilterDraft {
+  return {
+    order: entry.sorting?.sortOrder ?? 'none',
+    sortType: entry.sorting?.sortType ?? 'string',
+    conditions: entry.filters.map((filter) => ({ ...filter })),
+  };
+}
+
+// What the backend reads as a number: an optional sign, digits with an optional fraction, an
+// optional exponent; nothing around it. The text is sent as typed, so spaces make it unreadable.
+const NUMBER = /^[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?$/;
+
+/** Whether a condition compares numbers: '>' and '<' unless it asks for text. */
+export function comparesNumbers(condition: ColumnFilter): boolean {
+  return (
+    (condition.operator === '>' || condition.operator === '<') &&
+    condition.compareType !== 'string'
+  );
+}
+
+/**
+ * Why a condition cannot be sent, or null when it can. A numeric comparison needs a value that
+ * reads as a number; the backend refuses anything else, and the page would not load.
+ */
+export function conditionProblem(condition: ColumnFilter): string | null {
+  if (comparesNumbers(condition) && !NUMBER.test(condition.value)) {
+    return '数値として比較するには数値を入力してください';
+  }
+  return null;
+}
+
+export function draftIsValid(draft: SortFilterDraft): boolean {
+  return draft.conditions.every((condition) => conditionProblem(condition) === null);
+}
+
+/**
+ * The column list after "適用" in the dialog of the column `origin`: its sort becomes the chosen
+ * one (none removes it), its conditions become the dialog's, and every other column loses its
+ * sort but keeps its conditions.
+ */
+export function applySortFilter(
+  list: readonly ColumnEntry[],
+  origin: string,
+  draft: SortFilterDraft,
+): ColumnEntry[] {
+  return list.map((entry) => {
+    const copy: ColumnEntry = { ...entry, filters: entry.filters.map((filter) => ({ ...filter })) };
+    delete copy.sorting;
+    if (entry.origin !== origin) return copy;
+    copy.filters = draft.conditions.map((condition) => ({ ...condition }));
+    if (draft.order !== 'none') copy.sorting = { sortOrder: draft.order, sortType: draft.sortType };
+    return copy;
+  });
+}
