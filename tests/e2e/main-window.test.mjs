@@ -6,7 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
 import { acceptSaveDialog, cancelDialog, chooseInOpenDialog, dropFiles } from "./support/desktop.mjs";
-import { waitForGrid } from "./support/grid.mjs";
+import { Key, clickCell, waitForGrid } from "./support/grid.mjs";
 
 const dir = tempDir();
 const sales = writeCsv(dir, "sales.csv", ["1,apple,100", "2,orange,250", "3,grape,80"]);
@@ -66,7 +66,10 @@ describe("started with two files", () => {
   it("writes the whole sheet on Control+S under the name it proposes in Documents", async () => {
     const target = path.join(documents, "sales.csv");
     await app.recordLogs();
-    await app.driver.findElement(By.css("body")).sendKeys("\uE009s");
+    // Pressed in the grid, whose cell input hands keys on to the grid: still one save.
+    await waitForGrid(app, (grid) => grid.rows === 3, "the sheet's rows");
+    await clickCell(app, 0, 0);
+    await app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys("s").keyUp(Key.CONTROL).perform();
     await acceptSaveDialog();
     await app.waitFor(async () => fs.existsSync(target) && fs.statSync(target).size > 0,
       "quick save file", 10_000);
@@ -75,6 +78,8 @@ describe("started with two files", () => {
     assert.equal(
       fs.readFileSync(target, "utf8"),
       '\uFEFF"1","apple","100"\r\n"2","orange","250"\r\n"3","grape","80"\r\n');
+    await new Promise((resolve) => setTimeout(resolve, 1_000));
+    assert.equal((await app.logs()).filter((line) => line.includes("CSV保存完了")).length, 1);
   });
 
   it("closes tabs by the activation rules, then shows the start screen", async () => {

@@ -230,43 +230,54 @@ export async function apply(app) {
   return waitForGrid(app, (s) => !s.applyEnabled && s.version !== before.version, "applied");
 }
 
-// Answers the unapplied-edits question with one of its buttons, after checking its texts.
-export async function answerUnappliedEdits(app, button) {
+// A dialog by its test id, once it is on screen and stands still: WebDriver clicks at the point
+// where a button was when asked, and while the dialog still slides in, that point can lie beside
+// it and the click is lost.
+export async function waitForDialog(app, testId, timeout = 5_000) {
   const dialog = await app.waitFor(
     async () => {
-      const found = await app.driver.findElements(By.css('[data-testid="unapplied-edits-dialog"]'));
+      const found = await app.driver.findElements(By.css(`[data-testid="${testId}"]`));
       return found.length > 0 ? found[0] : null;
     },
-    "unapplied-edits question",
-    5_000,
+    `dialog ${testId}`,
+    timeout,
   );
-  // Read from the page: the dialog fades in, and WebDriver reads no text while it is transparent.
-  const text = await app.driver.executeScript("return arguments[0].textContent", dialog);
-  assert.match(text, /未反映の編集があります/);
-  assert.match(text, /編集内容がまだ反映されていません。/);
-  // WebDriver clicks at the point where the button was when asked; while the dialog still slides
-  // in, that point can lie beside it and the click is lost. So wait until it stands still.
   await app.waitFor(
     () => app.driver.executeScript(
       `const modal = arguments[0].closest(".modal");
        return modal.classList.contains("show") && modal.getAnimations({ subtree: true }).length === 0;`,
       dialog,
     ),
-    "unapplied-edits question shown",
-    5_000,
+    `dialog ${testId} shown`,
+    timeout,
   );
+  return dialog;
+}
+
+// Waits until no dialog and no backdrop is left, which would take the next click.
+export async function waitForDialogsClosed(app, timeout = 5_000) {
+  await app.waitFor(
+    // Asked from the page: a search by WebDriver can trip over nodes the page is replacing.
+    () => app.driver.executeScript('return !document.querySelector(".modal, .modal-backdrop")'),
+    "dialogs closed",
+    timeout,
+  );
+}
+
+// A control's text as the page has it: WebDriver reads no text while a dialog fades in.
+export const textOf = (app, element) => app.driver.executeScript("return arguments[0].textContent", element);
+
+// Answers the unapplied-edits question with one of its buttons, after checking its texts.
+export async function answerUnappliedEdits(app, button) {
+  const dialog = await waitForDialog(app, "unapplied-edits-dialog");
+  const text = await textOf(app, dialog);
+  assert.match(text, /未反映の編集があります/);
+  assert.match(text, /編集内容がまだ反映されていません。/);
   const buttons = await dialog.findElements(By.css(".modal-footer button"));
-  const labels = await Promise.all(
-    buttons.map((b) => app.driver.executeScript("return arguments[0].textContent", b)),
-  );
+  const labels = await Promise.all(buttons.map((b) => textOf(app, b)));
   assert.deepEqual(labels, ["キャンセル", "このまま続ける"]);
   await buttons[labels.indexOf(button)].click();
-  await app.waitFor(
-    // Gone with its backdrop, which would take the next click.
-    async () => (await app.driver.findElements(By.css('[data-testid="unapplied-edits-dialog"], .modal-backdrop'))).length === 0,
-    "question closed",
-    5_000,
-  );
+  await waitForDialogsClosed(app);
 }
 
 // The newest error toast's title, message and detail.

@@ -352,6 +352,12 @@ export function GridView({
         data-rows={rowCount}
         data-version={version}
         data-sizing={pages.sizing}
+        data-highlights={search.highlights?.map(([column, row]) => `${column}:${row}`).join(' ')}
+        data-current-cell={
+          selection.selection.current
+            ? `${selection.selection.current.cell[0]}:${selection.selection.current.cell[1]}`
+            : undefined
+        }
         onMouseDownCapture={editing.onMouseDownCapture}
         onFocusCapture={editing.onFocusCapture}
         data-column-widths={gridColumns

@@ -56,15 +56,17 @@ export function useSearch(
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (!isSearchKey(event) || event.repeat) return;
+      // The cell input hands keys on to the grid as copies of the event: only the press counts.
+      if (!isSearchKey(event) || event.repeat || !event.isTrusted) return;
       // A dialog over the grid keeps its keys.
       if (event.target instanceof Element && event.target.closest('.modal')) return;
       event.preventDefault();
       // Hiding with Control+F keeps the text, the matches and their highlights.
       setShown((value) => !value);
     };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
+    // Captured: the grid and its cell input keep the keys they handle to themselves.
+    window.addEventListener('keydown', onKeyDown, true);
+    return () => window.removeEventListener('keydown', onKeyDown, true);
   }, []);
 
   const highlights = useMemo(

@@ -23,7 +23,9 @@ export function useQuickSave(sheet: SheetEntry | null, enabled: boolean): QuickS
   useEffect(() => {
     if (!listening) return;
     const onKeyDown = (event: KeyboardEvent) => {
-      if (!isQuickSaveKey(event) || event.repeat) return;
+      // The grid's cell input hands keys on to the grid as copies: only the press itself saves,
+      // or one Control+S would write the file twice.
+      if (!isQuickSaveKey(event) || event.repeat || !event.isTrusted) return;
       const target = current.current;
       if (!target) return;
       if (target.hasUnsavedChanges) setPending(target);
