@@ -1,7 +1,9 @@
 // The grid's paint times on the real window, under Xvfb:
 //   1. from "emit-first" of a 1,000,000-row import to the first page painted in the grid;
 //   2. a 1,000-row page (the next page of that sheet) from the button press to the paint;
-//   3. a 50,000-row sheet shown with "全て" from the menu choice to the paint.
+//   3. a 50,000-row sheet shown with "全て" from the menu choice to the paint;
+//   4. on the 1,000,000-row sheet, from "適用" in a column's sort and filter dialog to the page
+//      painted: a numeric sort, then a 含む filter.
 // The peer is the sqlite3 CLI printing the same rows from a database file holding the same
 // sheet table (what the window's paint adds on top of reading the rows).
 //
@@ -9,7 +11,8 @@
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { launch, repoRoot, tempDir } from "../tests/e2e/support/app.mjs";
+import { By, launch, repoRoot, tempDir } from "../tests/e2e/support/app.mjs";
+import { clickHeaderButton, waitForDialog } from "../tests/e2e/support/grid.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const dir = tempDir();
@@ -42,8 +45,35 @@ const waitForPaint = (app, startScript, rows, range) =>
     range,
   );
 
+// Milliseconds from a click on "適用" of the open sort and filter dialog until the grid has taken
+// a new page (its version moved), the busy overlay is gone and two frames have been drawn.
+const applyToPaint = (app) =>
+  app.driver.executeAsyncScript(
+    `const done = arguments[0];
+     const grid = () => document.querySelector('[data-testid="grid"]');
+     const before = grid().dataset.version;
+     const start = performance.now();
+     document.querySelector('[data-testid="sort-filter-apply"]').click();
+     const look = () => {
+       if (grid()?.dataset.version !== before && !document.querySelector('[data-testid="busy-overlay"]')) {
+         requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
+       } else setTimeout(look, 2);
+     };
+     look();`,
+  );
+
+// Opens the dialog of a grid column and sets it up with `prepare(dialog)`.
+async function filterDialog(app, column, prepare) {
+  await clickHeaderButton(app, column, "filter");
+  const dialog = await waitForDialog(app, "sort-filter-dialog");
+  await prepare(dialog);
+  return dialog;
+}
+const choose = async (dialog, testId, value) =>
+  dialog.findElement(By.css(`[data-testid="${testId}"] option[value="${value}"]`)).click();
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const results = { first: [], page: [], all: [] };
+const results = { first: [], page: [], all: [], sort: [], filter: [] };
 
 for (let run = 0; run < runs; run++) {
   const app = await launch([]);
@@ -76,6 +106,18 @@ for (let run = 0; run < runs; run++) {
         "1,001-",
       ),
     );
+    // Numeric sort of the second column (decimals), then 含む on the sixth (Japanese text).
+    await filterDialog(app, 1, async (dialog) => {
+      await choose(dialog, "sort-order", "asc");
+      await choose(dialog, "sort-type", "real");
+    });
+    results.sort.push(await applyToPaint(app));
+    await filterDialog(app, 5, async (dialog) => {
+      await dialog.findElement(By.css('[data-testid="filter-add-first"]')).click();
+      await choose(dialog, "filter-operator", "LIKE");
+      await dialog.findElement(By.css('[data-testid="filter-value"]')).sendKeys("東京");
+    });
+    results.filter.push(await applyToPaint(app));
     await app.driver.executeScript(
       `window.__tabvistaEmit("shell-drop", { paths: [${JSON.stringify(medium)}] })`,
     );
@@ -133,7 +175,14 @@ const columns = Array.from({ length: 10 }, (_, i) => `col_${i + 1}`).join(", ");
 const page = (offset, limit) =>
   `SELECT id, ${columns} FROM "${results.table}" WHERE deleted_at IS NULL ORDER BY ordinal, id LIMIT ${limit} OFFSET ${offset}`;
 
+const sorted = (offset, limit) =>
+  `SELECT id, ${columns} FROM "${results.table}" WHERE deleted_at IS NULL ORDER BY col_2_real, ordinal, id LIMIT ${limit} OFFSET ${offset}`;
+const filtered = (offset, limit) =>
+  `SELECT id, ${columns} FROM "${results.table}" WHERE col_6 LIKE '%東京%' AND deleted_at IS NULL ORDER BY ordinal, id LIMIT ${limit} OFFSET ${offset}`;
+
 console.log(`runs: ${runs}; figures are medians in milliseconds`);
 console.log(`emit-first → first page painted (1,000,000-row import): ${median(results.first).toFixed(0)} ms  [${results.first.map((t) => t.toFixed(0)).join(", ")}]`);
 console.log(`next 1,000-row page painted:                         ${median(results.page).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(page(1000, 1000)).toFixed(0)} ms)`);
+console.log(`"適用" of a numeric sort → page 2 painted:            ${median(results.sort).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(sorted(1000, 1000)).toFixed(0)} ms)`);
+console.log(`"適用" of a 含む filter → page 2 painted:              ${median(results.filter).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(filtered(1000, 1000)).toFixed(0)} ms)`);
 console.log(`"全て" on 50,000 rows painted:                        ${median(results.all).toFixed(0)} ms  (sqlite3 CLI printing 50,000 rows: ${peer(page(0, 50000)).toFixed(0)} ms)`);
