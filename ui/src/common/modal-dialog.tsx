@@ -47,6 +47,8 @@ export function ModalDialog({
       backdrop={staticBackdrop ? 'static' : true}
       onEntered={onEntered}
       centered
+      // In a small window the body scrolls and the footer's buttons stay in reach.
+      scrollable
       dialogClassName={wide ? 'tv-modal tv-modal-wide' : 'tv-modal'}
       data-testid={testId}
     >

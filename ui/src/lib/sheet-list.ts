@@ -26,7 +26,7 @@ export interface FailureNotice {
   id: number;
   table: string;
   name: string;
-  kind: FailureKind | GridFailureKind | 'close';
+  kind: FailureKind | GridFailureKind | 'close' | 'storage';
   message: string;
   detail?: string;
 }
@@ -59,6 +59,7 @@ export type SheetListAction =
   | ({ type: 'failed'; table: string; kind: FailureKind } & Failure)
   | ({ type: 'gridFailed'; table: string; kind: GridFailureKind } & Failure)
   | { type: 'renamed'; table: string; to: string }
+  | ({ type: 'storageFailed' } & Failure)
   | { type: 'closeFailed'; table: string; detail: string }
   | { type: 'activated'; table: string }
   | { type: 'removed'; table: string }
@@ -113,6 +114,9 @@ export function sheetListReducer(state: SheetListState, action: SheetListAction)
       const entry = find(state, action.table);
       return entry ? notify(state, entry, action.kind, action) : state;
     }
+    case 'storageFailed':
+      // Not about one sheet: the notice names none.
+      return notify(state, { table: '', name: '', path: '', status: 'loaded' }, 'storage', action);
     case 'renamed': {
       // The sheet is the same one under its table's new name: it stays where it was, and active
       // if it was.

@@ -63,6 +63,15 @@ function MainWindow() {
     (table: string, to: string) => dispatch({ type: 'renamed', table, to }),
     [],
   );
+  const switchFailed = useCallback(
+    (detail: string) =>
+      dispatch({
+        type: 'storageFailed',
+        message: 'データベースを移せませんでした。動作モードは変わっていません。',
+        detail,
+      }),
+    [],
+  );
   const unsavedChange = useCallback(
     (table: string, hasUnsavedChanges: boolean) =>
       dispatch({ type: 'unsavedChangesSet', table, hasUnsavedChanges }),
@@ -89,7 +98,7 @@ function MainWindow() {
             onActivate={activate}
             onClose={close}
           />
-          <StatusBar />
+          <StatusBar sheets={state.sheets} onSwitchFailed={switchFailed} />
         </div>
       )}
       <SheetToasts

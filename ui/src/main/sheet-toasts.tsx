@@ -15,6 +15,7 @@ const FAILURE_TITLES: Record<FailureNotice['kind'], string> = {
   apply: '反映に失敗しました',
   load: 'ページの読み込みに失敗しました',
   rename: 'テーブル名の変更に失敗しました',
+  storage: '動作モードの切り替えに失敗しました',
   close: 'シートを閉じられませんでした',
 };
 
@@ -75,7 +76,7 @@ export function SheetToasts({ loading, notices, dispatch }: SheetToastsProps) {
       >
         <FailureHeader title={FAILURE_TITLES[notice.kind]} />
         <Toast.Body>
-          <div className="fw-semibold tv-toast-name">{notice.name}</div>
+          {notice.name && <div className="fw-semibold tv-toast-name">{notice.name}</div>}
           <FailureBody message={notice.message} detail={notice.detail} />
         </Toast.Body>
       </Toast>,
