@@ -131,6 +131,30 @@ void DbManager::switch_to_memory() const {
     switch_to(":memory:");
 }
 
+ConsoleRun::ConsoleRun(std::shared_ptr<ConsoleRunState> state, sqlite::Connection& connection)
+    : state_(std::move(state)) {
+    std::lock_guard guard(state_->lock);
+    state_->running = &connection;
+}
+
+ConsoleRun::~ConsoleRun() {
+    std::lock_guard guard(state_->lock);
+    state_->running = nullptr;
+}
+
+ConsoleRun DbManager::start_console_run(LockedConnection& locked) const {
+    return ConsoleRun(console_, locked.connection());
+}
+
+bool DbManager::interrupt_console() const {
+    std::lock_guard guard(console_->lock);
+    if (console_->running == nullptr) {
+        return false;
+    }
+    console_->running->interrupt();
+    return true;
+}
+
 void DbManager::switch_to(const std::string& target) const {
     auto locked = lock();
     sqlite::Connection fresh = sqlite::Connection::open(target);

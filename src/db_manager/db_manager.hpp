@@ -57,6 +57,27 @@ private:
     std::string table_;
 };
 
+// The console statement now running on the connection, if any. Its own small lock, never the
+// connection's: the request to stop a statement must get through while the statement holds that.
+struct ConsoleRunState {
+    std::mutex lock;
+    sqlite::Connection* running = nullptr;
+};
+
+// Marks the console's statement as running on a locked connection until destruction, so that
+// DbManager::interrupt_console can stop it and nothing else.
+class ConsoleRun {
+public:
+    ConsoleRun(const ConsoleRun&) = delete;
+    ConsoleRun& operator=(const ConsoleRun&) = delete;
+    ~ConsoleRun();
+
+private:
+    friend class DbManager;
+    ConsoleRun(std::shared_ptr<ConsoleRunState> state, sqlite::Connection& connection);
+    std::shared_ptr<ConsoleRunState> state_;
+};
+
 // Exclusive use of the connection between construction and destruction.
 class LockedConnection {
 public:
@@ -100,15 +121,28 @@ public:
     // The same move into a new in-memory database.
     void switch_to_memory() const;
 
+    // Marks the console statement about to run on `locked` (see ConsoleRun). Keep the returned
+    // mark no longer than the lock.
+    ConsoleRun start_console_run(LockedConnection& locked) const;
+    // Stops the console statement running now; false when none runs. Callable from any thread
+    // without waiting for the connection's lock: whatever else runs on the connection (an import,
+    // a page for the window) is never stopped.
+    bool interrupt_console() const;
+
 private:
     void switch_to(const std::string& target) const;
     explicit DbManager(std::shared_ptr<ConnectionCell> cell)
-        : cell_(std::move(cell)), filling_(std::make_shared<FillingTables>()) {}
+        : cell_(std::move(cell)),
+          filling_(std::make_shared<FillingTables>()),
+          console_(std::make_shared<ConsoleRunState>()) {}
     void refuse_if_filling(std::string_view table) const;
 
     std::shared_ptr<ConnectionCell> cell_;
     // Apart from the cell: it outlives mode switches and is never behind the connection's lock.
     std::shared_ptr<FillingTables> filling_;
+    // Also apart from the cell: a statement is marked only while it holds the connection's lock,
+    // so the connection it names cannot be replaced by a mode switch meanwhile.
+    std::shared_ptr<ConsoleRunState> console_;
 };
 
 // The text of the batch that every import and blank-sheet creation runs on the connection first.

@@ -124,6 +124,16 @@ int Statement::parameter_count() const noexcept {
     return sqlite3_bind_parameter_count(stmt_);
 }
 
+bool Statement::read_only() const noexcept {
+    return stmt_ != nullptr && sqlite3_stmt_readonly(stmt_) != 0;
+}
+
+void Connection::interrupt() const noexcept {
+    if (db_ != nullptr) {
+        sqlite3_interrupt(db_);
+    }
+}
+
 int Statement::column_count() const noexcept {
     return sqlite3_column_count(stmt_);
 }

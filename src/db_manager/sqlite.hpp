@@ -66,6 +66,8 @@ public:
 
     int parameter_count() const noexcept;
     int column_count() const noexcept;
+    // True when the statement cannot change the database (a SELECT, say).
+    bool read_only() const noexcept;
     std::string column_name(int column) const;
     ValueType column_type(int column) const noexcept;
     std::int64_t column_int64(int column) const noexcept;
@@ -96,6 +98,11 @@ public:
     ~Connection();
 
     sqlite3* handle() const noexcept { return db_; }
+
+    // Makes the statement running on the connection stop with SQLITE_INTERRUPT as soon as it
+    // can; a no-op when none runs. The one member another thread may call while the connection
+    // is in use, as long as the connection stays open meanwhile.
+    void interrupt() const noexcept;
 
     // Runs a text of any number of statements (used for fixed batches written by us only).
     void execute_batch(const std::string& sql);

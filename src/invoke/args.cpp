@@ -189,4 +189,11 @@ std::optional<bool> Args::optional_bool(std::string_view key) const {
     return value->get<bool>();
 }
 
+std::optional<std::uint64_t> Args::optional_u64(std::string_view key) const {
+    if (optional(key) == nullptr) {
+        return std::nullopt;
+    }
+    return u64(key);
+}
+
 } // namespace tabvista

@@ -47,6 +47,7 @@ public:
     // Optional keys: absent and null both mean "not given".
     std::optional<std::string> optional_string(std::string_view key) const;
     std::optional<bool> optional_bool(std::string_view key) const;
+    std::optional<std::uint64_t> optional_u64(std::string_view key) const;
 
 private:
     const nlohmann::json& required(std::string_view key) const;

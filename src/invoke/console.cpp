@@ -48,12 +48,18 @@ std::string value_to_text(const sqlite::Statement& row, int column) {
 
 } // namespace
 
-std::string run_console_query(const DbManager& db, const std::string& query, bool header) {
+std::string run_console_query(const DbManager& db, const std::string& query, bool header,
+                              std::optional<std::uint64_t> limit) {
     auto locked = db.lock();
     sqlite::Statement statement = locked->prepare_single(query);
     if (statement.empty()) {
         return "[]";
     }
+    // Marked after the statement, so that it is unmarked before it is finalized.
+    const ConsoleRun running = db.start_console_run(locked);
+    // A reading statement stops at the limit; one that writes runs to its end, so that what it
+    // does never depends on how many of its rows the caller wanted to see.
+    const bool stop_at_limit = statement.read_only();
     const int columns = statement.column_count();
     std::string out = "[";
     bool first_row = true;
@@ -71,8 +77,12 @@ std::string run_console_query(const DbManager& db, const std::string& query, boo
     if (header && columns > 0) {
         append_row([&](int c) { return json_text::to_valid_utf8(statement.column_name(c)); });
     }
-    while (statement.step()) {
-        append_row([&](int c) { return value_to_text(statement, c); });
+    std::uint64_t rows = 0;
+    while ((!limit || rows < *limit || !stop_at_limit) && statement.step()) {
+        if (!limit || rows < *limit) {
+            append_row([&](int c) { return value_to_text(statement, c); });
+        }
+        ++rows;
     }
     out.push_back(']');
     return out;

@@ -3,13 +3,19 @@
 
 #include "db_manager/db_manager.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tabvista {
 
 // The result rows as a JSON list of lists of strings. With `header`, the list starts with the
-// statement's column names (nothing is added for a statement without result columns).
-std::string run_console_query(const DbManager& db, const std::string& query, bool header);
+// statement's column names (nothing is added for a statement without result columns). With
+// `limit`, at most that many result rows follow; a statement that may change the database still
+// runs to its end, only its rows past the limit are not kept. DbManager::interrupt_console stops
+// the statement, which then fails with SQLite's "interrupted".
+std::string run_console_query(const DbManager& db, const std::string& query, bool header,
+                              std::optional<std::uint64_t> limit = std::nullopt);
 
 // Shortest text that reads back as the same double, in plain positional notation, without a
 // fractional part for whole numbers: 3.0 → "3", 1e21 → "1000000000000000000000".

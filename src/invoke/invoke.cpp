@@ -143,7 +143,11 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
          [](Context& context, const Args& args) {
              const std::string query = args.string("query");
              const bool header = args.optional_bool("header").value_or(false);
-             return run_console_query(context.db, query, header);
+             return run_console_query(context.db, query, header, args.optional_u64("limit"));
+         }},
+        {"invoke_interrupt_console",
+         [](Context& context, const Args&) {
+             return context.db.interrupt_console() ? std::string("true") : std::string("false");
          }},
     };
     return kHandlers;

@@ -26,6 +26,12 @@ CommandThread::~CommandThread() {
 }
 
 void CommandThread::post(std::string command, nlohmann::json args, Answer answer) {
+    // Stopping the console's statement must not wait behind that statement in the queue: it is
+    // handled at once, on the caller's thread (it never waits for the database).
+    if (command == kImmediateCommand) {
+        answer(dispatcher_.invoke(command, args));
+        return;
+    }
     {
         std::lock_guard guard(mutex_);
         queue_.push_back({std::move(command), std::move(args), std::move(answer)});

@@ -26,8 +26,11 @@ public:
     CommandThread(const CommandThread&) = delete;
     CommandThread& operator=(const CommandThread&) = delete;
 
-    // Callable from any thread. `answer` runs on the command thread.
+    // Callable from any thread. `answer` runs on the command thread, except for
+    // kImmediateCommand, which is handled and answered on the calling thread at once.
     void post(std::string command, nlohmann::json args, Answer answer);
+
+    static constexpr const char* kImmediateCommand = "invoke_interrupt_console";
 
 private:
     struct Request {

@@ -47,6 +47,52 @@ TEST(Console, HeaderRowNamesTheColumnsWhenAskedFor) {
               json::parse(R"([["1"]])"));
 }
 
+TEST(Console, ALimitKeepsTheFirstRowsAndAWritingStatementStillRunsToItsEnd) {
+    Backend backend;
+    backend.sql("CREATE TABLE t (n)");
+    const std::string ten = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+                            "WHERE n < 10) SELECT n FROM r";
+    struct Case {
+        std::string query;
+        json args;
+        json rows;
+    };
+    const Case cases[] = {
+        {ten, {{"limit", 3}}, json::parse(R"([["1"],["2"],["3"]])")},
+        {ten, {{"limit", 3}, {"header", true}}, json::parse(R"([["n"],["1"],["2"],["3"]])")},
+        {ten, {{"limit", 0}}, json::array()},
+        {ten + " WHERE n > 8", {{"limit", 5}}, json::parse(R"([["9"],["10"]])")},
+        {"INSERT INTO t " + ten + " RETURNING n", {{"limit", 2}}, json::parse(R"([["1"],["2"]])")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query + " " + c.args.dump());
+        json args = c.args;
+        args["query"] = c.query;
+        EXPECT_EQ(backend.ok("invoke_query_console", args), c.rows);
+    }
+    // Every row of the insert was written although only two came back.
+    EXPECT_EQ(backend.sql("SELECT count(*), sum(n) FROM t"), json::parse(R"([["10","55"]])"));
+    EXPECT_EQ(backend.err("invoke_query_console", {{"query", "SELECT 1"}, {"limit", -1}}),
+              "invalid args `limit` for command `invoke_query_console`: invalid value: integer "
+              "`-1`, expected an unsigned 64-bit integer");
+}
+
+TEST(Console, AStopReachesOnlyTheConsoleStatement) {
+    Backend backend;
+    // Nothing runs: nothing is stopped, and the next statement is not hurt by the request.
+    EXPECT_EQ(backend.ok("invoke_interrupt_console"), false);
+    EXPECT_EQ(backend.sql("SELECT 1"), json::parse(R"([["1"]])"));
+
+    // Work of another kind holding the connection (a page for the window, an import's batch)
+    // is never stopped.
+    const DbManager& db = backend.dispatcher.db();
+    {
+        auto locked = db.lock();
+        EXPECT_FALSE(db.interrupt_console());
+        EXPECT_EQ(locked->prepare_single("SELECT 2").step(), true);
+    }
+}
+
 TEST(Console, WritesAreCommittedAndReportNoRows) {
     Backend backend;
     const std::string table = backend.create_sheet(1, 2);

@@ -206,5 +206,45 @@ TEST(CommandThread, AnswersInArrivalOrderOffTheCallingThread) {
     }
 }
 
+TEST(CommandThread, StopsAConsoleStatementThatNeverEndsWithoutQueueingTheStop) {
+    Dispatcher dispatcher(DbManager::create_in_memory(), std::make_shared<NoEvents>(), {});
+    CommandThread commands(dispatcher);
+    std::promise<Outcome> endless_answer;
+    commands.post("invoke_query_console",
+                  {{"query", "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                             "SELECT count(*) FROM r"}},
+                  [&](Outcome outcome) { endless_answer.set_value(std::move(outcome)); });
+    std::future<Outcome> endless = endless_answer.get_future();
+
+    // Asked until the statement has started; every stop is answered on this thread at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string stopped = "false";
+    while (stopped != "true" && std::chrono::steady_clock::now() < deadline) {
+        const std::thread::id caller = std::this_thread::get_id();
+        bool answered = false;
+        commands.post(CommandThread::kImmediateCommand, json::object(), [&](Outcome outcome) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_TRUE(outcome.ok);
+            stopped = outcome.text;
+            answered = true;
+        });
+        ASSERT_TRUE(answered);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(stopped, "true");
+    ASSERT_EQ(endless.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const Outcome outcome = endless.get();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text, "interrupted");
+
+    // Commands after it run as usual.
+    std::promise<Outcome> next_answer;
+    commands.post("invoke_query_console", {{"query", "SELECT 1"}},
+                  [&](Outcome outcome) { next_answer.set_value(std::move(outcome)); });
+    std::future<Outcome> next = next_answer.get_future();
+    ASSERT_EQ(next.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(next.get().text, "[[\"1\"]]");
+}
+
 } // namespace
 } // namespace tabvista::shell
