@@ -1,0 +1,87 @@
+import { sql, SQLite } from '@codemirror/lang-sql';
+import { oneDark } from '@codemirror/theme-one-dark';
+import { Compartment, EditorState, Prec } from '@codemirror/state';
+import { EditorView, keymap } from '@codemirror/view';
+import { basicSetup } from 'codemirror';
+import { useEffect, useRef } from 'react';
+import type { Theme } from '../common/theme';
+
+export interface SqlEditorProps {
+  value: string;
+  onChange: (text: string) => void;
+  /** Command+Enter inside the editor (Control+Enter is the window's own key). */
+  onRun: () => void;
+  scheme: Theme;
+}
+
+const baseLook = EditorView.theme({
+  '&': { height: '100%', fontSize: '14px' },
+  '.cm-scroller': { fontFamily: "'DejaVu Sans Mono', 'Noto Sans Mono CJK JP', monospace" },
+});
+
+const lightLook = EditorView.theme({ '&': { backgroundColor: '#ffffff' } }, { dark: false });
+
+/** The console's SQL editor: highlighting, line numbers, folding and wrapped long lines. */
+export function SqlEditor({ value, onChange, onRun, scheme }: SqlEditorProps) {
+  const host = useRef<HTMLDivElement>(null);
+  const view = useRef<EditorView | null>(null);
+  const theme = useRef(new Compartment());
+  const latest = useRef({ onChange, onRun });
+  latest.current = { onChange, onRun };
+
+  useEffect(() => {
+    if (!host.current) return;
+    const editor = new EditorView({
+      parent: host.current,
+      state: EditorState.create({
+        doc: value,
+        extensions: [
+          basicSetup,
+          sql({ dialect: SQLite }),
+          EditorView.lineWrapping,
+          baseLook,
+          theme.current.of(scheme === 'dark' ? oneDark : lightLook),
+          Prec.highest(
+            keymap.of([
+              {
+                key: 'Meta-Enter',
+                run: () => {
+                  latest.current.onRun();
+                  return true;
+                },
+              },
+            ]),
+          ),
+          EditorView.updateListener.of((update) => {
+            if (update.docChanged) latest.current.onChange(update.state.doc.toString());
+          }),
+          EditorView.contentAttributes.of({ 'data-testid': 'sql-editor-content' }),
+        ],
+      }),
+    });
+    view.current = editor;
+    editor.focus();
+    return () => {
+      editor.destroy();
+      view.current = null;
+    };
+    // The editor is made once; its text and theme follow through the effects below.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  useEffect(() => {
+    view.current?.dispatch({
+      effects: theme.current.reconfigure(scheme === 'dark' ? oneDark : lightLook),
+    });
+  }, [scheme]);
+
+  // Text set from outside (nothing but the editor changes it today) replaces the document.
+  useEffect(() => {
+    const editor = view.current;
+    if (editor && editor.state.doc.toString() !== value) {
+      editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: value } });
+    }
+  }, [value]);
+
+  return <div className="tv-sql-editor" ref={host} data-testid="sql-editor" />;
+}
