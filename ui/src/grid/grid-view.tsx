@@ -16,6 +16,7 @@ import { useUnappliedGuard } from '../dialogs/use-unapplied-guard';
 import { parseClipboardText } from '../lib/clipboard-text';
 import { visibleColumns } from '../lib/column-list';
 import { unixSeconds } from '../lib/edit-statements';
+import { exportSource, type ExportSource } from '../lib/export-options';
 import { firstRowSpan } from '../lib/grid-selection';
 import { rowHeaderText } from '../lib/paging';
 import type { SheetEntry } from '../lib/sheet-list';
@@ -64,8 +65,8 @@ export interface GridViewProps {
   highlights?: readonly Item[];
   /** Opens the sheet's advanced settings. */
   onAdvanced?: () => void;
-  /** Opens the export settings; edits not yet applied are asked about first. */
-  onExport?: () => void;
+  /** Opens the export settings for the page shown; edits not yet applied are asked about first. */
+  onExport?: (source: ExportSource) => void;
 }
 
 /**
@@ -266,7 +267,11 @@ export function GridView({
         onApply={() => void apply()}
         onConsole={() => void openConsoleWindow().catch(() => undefined)}
         onAdvanced={onAdvanced}
-        onExport={onExport && (() => beforeExport.guard(onExport))}
+        onExport={
+          onExport &&
+          (() =>
+            beforeExport.guard(() => onExport(exportSource(table, columnsRef.current, paging))))
+        }
       />
       <UnappliedEditsDialog action="discard" {...discard.dialog} />
       <UnappliedEditsDialog action="export" {...beforeExport.dialog} />

@@ -1,5 +1,9 @@
+import { ExportDialog } from '../dialogs/export-dialog';
+import { useExportDialog } from '../dialogs/use-export-dialog';
 import { GridView, type GridFailure } from '../grid/grid-view';
 import type { SheetEntry } from '../lib/sheet-list';
+import { exportThroughSaveDialog } from './export-sheet';
+import { useExportToast } from './use-export-toast';
 
 export interface SheetViewProps {
   sheet: SheetEntry;
@@ -12,11 +16,23 @@ export interface SheetViewProps {
  * fresh view instead of carrying one sheet's state over to another.
  */
 export function SheetView({ sheet, onUnsavedChange, onFailure }: SheetViewProps) {
+  const { startExportToast, closeExportToast } = useExportToast();
+  const exporting = useExportDialog((source, options) => {
+    void exportThroughSaveDialog(source, options, {
+      start: startExportToast,
+      close: closeExportToast,
+    });
+  });
+
   return (
-    <GridView
-      sheet={sheet}
-      onUnsavedChange={onUnsavedChange}
-      onFailure={(failure) => onFailure(sheet.table, failure)}
-    />
+    <>
+      <GridView
+        sheet={sheet}
+        onUnsavedChange={onUnsavedChange}
+        onFailure={(failure) => onFailure(sheet.table, failure)}
+        onExport={exporting.open}
+      />
+      <ExportDialog {...exporting.dialog} />
+    </>
   );
 }
