@@ -45,12 +45,13 @@ export function ExportDialog({ show, options, onChange, onCancel, onExport }: Ex
       }
     >
       <Form noValidate onSubmit={(event) => event.preventDefault()}>
-        <Row className="g-3">
+        <Row className="gx-3 gy-2">
           <Col md={6}>
             <OptionCard icon="bi-globe" title="文字エンコーディング" testId="export-card-encoding">
               <Form.Group controlId="export-encoding">
                 <Form.Label>文字コード</Form.Label>
                 <Form.Select
+                  size="sm"
                   value={options.encoding}
                   onChange={(event) => set('encoding', event.target.value as ExportEncoding)}
                   data-testid="export-encoding"
@@ -81,6 +82,7 @@ export function ExportDialog({ show, options, onChange, onCancel, onExport }: Ex
               <Form.Group controlId="export-line-ending">
                 <Form.Label>改行コード</Form.Label>
                 <Form.Select
+                  size="sm"
                   value={options.lineEnding}
                   onChange={(event) => set('lineEnding', event.target.value as ExportLineEnding)}
                   data-testid="export-line-ending"
@@ -99,6 +101,7 @@ export function ExportDialog({ show, options, onChange, onCancel, onExport }: Ex
                   クオート囲み
                 </Form.Label>
                 <Form.Select
+                  size="sm"
                   value={options.quoteMode}
                   onChange={(event) => set('quoteMode', event.target.value as ExportQuoteMode)}
                   data-testid="export-quote-mode"
@@ -115,7 +118,7 @@ export function ExportDialog({ show, options, onChange, onCancel, onExport }: Ex
               </Form.Group>
               <SwitchLine
                 id="export-escape-newline"
-                className="mt-3"
+                className="mt-2"
                 icon="bi-arrow-down-up"
                 label="改行エスケープ"
                 hint="セル内改行を\nでエスケープ"
