@@ -24,6 +24,10 @@ export function useQuickSave(sheet: SheetEntry | null, enabled: boolean): QuickS
     if (!listening) return;
     const onKeyDown = (event: KeyboardEvent) => {
       if (!isQuickSaveKey(event) || event.repeat) return;
+      // Not while a dialog is up, whichever view opened it (the sheet's own export settings
+      // included): the save dialog would open over it. Bootstrap marks the page while a modal
+      // is shown.
+      if (document.body.classList.contains('modal-open')) return;
       const target = current.current;
       if (!target) return;
       if (target.hasUnsavedChanges) setPending(target);
