@@ -7,7 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { Origin } from "selenium-webdriver";
 import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
-import { acceptSaveDialog, cancelDialog } from "./support/desktop.mjs";
+import { acceptSaveDialog, cancelDialog, waitForWindow } from "./support/desktop.mjs";
 import {
   choosePageSize,
   toolbar,
@@ -34,7 +34,6 @@ const big = writeCsv(
 const home = tempDir();
 const documents = path.join(home, "Documents");
 fs.mkdirSync(documents);
-const out = tempDir();
 
 const bytes = (...parts) =>
   Buffer.concat(parts.map((part) => (typeof part === "string" ? Buffer.from(part, "utf8") : Buffer.from(part))));
@@ -170,13 +169,22 @@ async function recordToast(app) {
 
 const toastLog = (app) => app.driver.executeScript("return window.__toastLog");
 
-// Runs one export through the dialog's button and the save dialog; returns the written bytes.
-async function exportTo(app, name, typed = name) {
+// Runs one export through the dialog's button and the save dialog, where only a name is typed
+// (a typed path would race the dialog's completion of folder names); returns the bytes written
+// into the Documents folder, where the dialog starts.
+async function exportTo(app, name) {
   await recordToast(app);
   await pressExport(app);
-  await acceptSaveDialog(typed);
-  const file = path.isAbsolute(name) ? name : path.join(documents, name);
-  await app.waitFor(async () => (await toastLog(app)).includes("hidden"), "export toast gone", 15_000);
+  await acceptSaveDialog(name);
+  const file = path.join(documents, name);
+  try {
+    await app.waitFor(async () => (await toastLog(app)).includes("hidden"), "export toast gone", 15_000);
+  } catch (error) {
+    const toast = await app.driver.executeScript(
+      `return document.querySelector('[data-testid="export-toast"]')?.textContent ?? null`);
+    throw new Error(`${error.message}; toast log ${JSON.stringify(await toastLog(app))}, toast ${toast}, ` +
+      `Documents ${JSON.stringify(fs.readdirSync(documents))}`);
+  }
   assert.deepEqual(await toastLog(app), ["shown", "finish", "hidden"]);
   return fs.readFileSync(file);
 }
@@ -248,6 +256,9 @@ describe("export settings dialog", () => {
     await app.driver.actions({ async: true }).move({ origin: Origin.VIEWPORT, x: 10, y: 10 }).press().release().perform();
     await sleep(300);
     assert.equal((await dialogState(app)).encoding, "EUC-JP");
+    // Control+S does not start a quick save over the open dialog.
+    await app.driver.findElement(By.css('[data-testid="export-escape-newline"]')).sendKeys("\uE009s");
+    await assert.rejects(waitForWindow("保存", 1_500));
     const cancel = await app.driver.findElements(By.css('[data-testid="export-dialog"] .modal-footer button'));
     await cancel[0].click();
     await dialogClosed(app);
@@ -275,9 +286,9 @@ describe("export settings dialog", () => {
     await choose(app, "export-quote-mode", "required");
     state = await dialogState(app);
     assert.equal(state.quoteHint, "カンマ・改行・ダブルクオートを含む値のみ囲みます");
-    const file = path.join(out, "sjis.csv");
+
     assert.deepEqual(
-      await exportTo(app, file),
+      await exportTo(app, "sjis.csv"),
       bytes("1,", SJIS.山田, ',"', SJIS.東京, ",", SJIS.港区, '"\n2.5,', SJIS.佐藤, ',"say ""hi"""\n-3,,x\n"a\nb",7,\n'),
     );
   });
@@ -294,9 +305,9 @@ describe("export settings dialog", () => {
     await choose(app, "export-quote-mode", "non-numeric");
     state = await dialogState(app);
     assert.equal(state.quoteHint, "数値以外の値をダブルクオートで囲みます");
-    const file = path.join(out, "euc.csv");
+
     assert.deepEqual(
-      await exportTo(app, file),
+      await exportTo(app, "euc.csv"),
       bytes("1,", '"', EUC.山田, '","', EUC.東京, ",", EUC.港区, '"\r2.5,"', EUC.佐藤, '","say ""hi"""\r-3,"","x"\r"a\nb",7,""\r'),
     );
   });
@@ -309,23 +320,23 @@ describe("export settings dialog", () => {
     await setSwitch(app, "export-bom", false);
     await choose(app, "export-quote-mode", "required");
     await setSwitch(app, "export-escape-newline", true);
-    const file = path.join(out, "escaped.csv");
+
     // Escaped before quoting: the broken value needs no quotes any more.
     assert.deepEqual(
-      await exportTo(app, file),
+      await exportTo(app, "escaped.csv"),
       bytes('1,山田,"東京,港区"\r2.5,佐藤,"say ""hi"""\r-3,,x\ra\\nb,7,\r'),
     );
   });
 
   it("sends nothing and shows no toast when the save dialog is cancelled", async () => {
-    const before = fs.readdirSync(documents).length + fs.readdirSync(out).length;
+    const before = fs.readdirSync(documents).length;
     await openDialog(app);
     await recordToast(app);
     await pressExport(app);
     await cancelDialog("保存");
     await sleep(1_000);
     assert.deepEqual(await toastLog(app), []);
-    assert.equal(fs.readdirSync(documents).length + fs.readdirSync(out).length, before);
+    assert.equal(fs.readdirSync(documents).length, before);
   });
 
   it("starts from the defaults in another sheet's view and writes only the shown page", async () => {
@@ -347,8 +358,8 @@ describe("export settings dialog", () => {
     state = await dialogState(app);
     assert.equal(state.allHint, "現在表示中のデータのみ出力");
     assert.equal(state.allIcon, "bi bi-toggle-off text-secondary me-1");
-    const file = path.join(out, "page2.csv");
+
     const expected = Array.from({ length: 100 }, (_, i) => `"n${i + 101}","${i + 101}"\r\n`).join("");
-    assert.deepEqual(await exportTo(app, file), bytes(BOM, expected));
+    assert.deepEqual(await exportTo(app, "page2.csv"), bytes(BOM, expected));
   });
 });
