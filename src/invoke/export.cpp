@@ -84,6 +84,27 @@ std::string upper_ascii(std::string text) {
     return text;
 }
 
+// Writes `text` with each line break (CR LF, LF or CR) as backslash and n; returns whether
+// there was one. A CR LF pair is one break, so it becomes one \\n, not two.
+bool escape_line_breaks(std::string_view text, std::string& out) {
+    if (text.find_first_of("\r\n") == std::string_view::npos) {
+        return false;
+    }
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out += "\\n";
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out.push_back(c);
+        }
+    }
+    return true;
+}
+
 bool needs_quotes(QuoteMode mode, std::string_view field) {
     switch (mode) {
     case QuoteMode::All:
@@ -286,6 +307,7 @@ void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& o
     }
     std::vector<std::string_view> fields(request.columns.size());
     std::string field;
+    std::string escaped;
     while (rows.step()) {
         bool blank = true;
         for (std::size_t c = 0; c < request.columns.size(); ++c) {
@@ -313,6 +335,10 @@ void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& o
                 buffer.push_back(',');
             }
             std::string_view text = fields[c];
+            // Escaped first: a value whose only reason for quotes was a line break needs none.
+            if (request.escape_newline && escape_line_breaks(text, escaped)) {
+                text = escaped;
+            }
             if (needs_quotes(mode, text)) {
                 field.assign(1, '"');
                 for (char ch : text) {

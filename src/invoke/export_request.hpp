@@ -19,6 +19,9 @@ struct ExportRequest {
     std::string quote_mode = "all";
     bool bom = true;
     bool all = false;
+    // Line breaks inside a value written as the two characters backslash and n, so that every
+    // row stays on one line for programs that read a CSV file line by line.
+    bool escape_newline = false;
 };
 
 } // namespace tabvista

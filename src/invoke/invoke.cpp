@@ -52,6 +52,7 @@ ExportRequest decode_export(const Args& args) {
     }
     request.bom = args.optional_bool("bom").value_or(true);
     request.all = args.optional_bool("all").value_or(false);
+    request.escape_newline = args.optional_bool("escapeNewline").value_or(false);
     return request;
 }
 

@@ -127,6 +127,9 @@ TEST(ArgumentDecoding, ReportsTheFirstFailingKeyInDecodingOrder) {
         {"invoke_export", with(export_args(), "bom", "yes"),
          "invalid args `bom` for command `invoke_export`: invalid type: string \"yes\", expected a "
          "boolean"},
+        {"invoke_export", with(export_args(), "escapeNewline", 1),
+         "invalid args `escapeNewline` for command `invoke_export`: invalid type: integer `1`, "
+         "expected a boolean"},
         {"invoke_export", with(export_args(), "encoding", false),
          "invalid args `encoding` for command `invoke_export`: invalid type: boolean `false`, "
          "expected a string"},
@@ -189,7 +192,7 @@ TEST(ArgumentDecoding, AcceptsTheWholeUnsignedRangesAndNullForOptionalKeys) {
 
     // Optional keys given as null decode like absent ones: the request gets past decoding.
     json exporting = export_args();
-    for (const char* key : {"encoding", "lineEnding", "quoteMode", "bom", "all"}) {
+    for (const char* key : {"encoding", "lineEnding", "quoteMode", "bom", "all", "escapeNewline"}) {
         exporting[key] = nullptr;
     }
     EXPECT_EQ(backend.ok("invoke_export", exporting), nullptr);

@@ -115,6 +115,72 @@ TEST_F(Export, LineEndingsEncodingsAndByteOrderMarks) {
     }
 }
 
+TEST_F(Export, EscapedLineBreaksInEveryQuoteModeAndEncoding) {
+    // LF, CR LF and CR each become one backslash-n; a text backslash-n stays as it is. The
+    // escape comes before quoting: a value quoted only for its line break is then bare in
+    // "required" mode, and "2\n3" is not numeric text.
+    sheet({{"a\nb", "日\r\n本"},
+           {"x\ry", "1"},
+           {"\n", "say \"hi\"\n"},
+           {"2\r\n3", "c,d\r\r\n"},
+           {"back\\nslash", "<NULL>"}});
+    struct Mode {
+        const char* name;
+        std::string text;
+    };
+    const Mode modes[] = {
+        {"all", R"("a\nb","日\n本"|"x\ny","1"|"\n","say ""hi""\n"|"2\n3","c,d\n\n"|)"
+                R"("back\nslash",""|)"},
+        {"required", R"(a\nb,日\n本|x\ny,1|\n,"say ""hi""\n"|2\n3,"c,d\n\n"|back\nslash,|)"},
+        {"non-numeric", R"("a\nb","日\n本"|"x\ny",1|"\n","say ""hi""\n"|"2\n3","c,d\n\n"|)"
+                        R"("back\nslash",""|)"},
+    };
+    struct Encoding {
+        const char* name;
+        std::string bom;
+        std::string nichi;
+        std::string hon;
+    };
+    const Encoding encodings[] = {
+        {"UTF-8", kBom, "日", "本"},
+        {"Shift-JIS", "", "\x93\xfa", "\x96\x7b"},
+        {"EUC-JP", "", "\xc6\xfc", "\xcb\xdc"},
+    };
+    for (const Mode& mode : modes) {
+        for (const Encoding& encoding : encodings) {
+            SCOPED_TRACE(std::string(mode.name) + " " + encoding.name);
+            // The table writes rows as "|" and the two kanji as UTF-8; the file has LF after
+            // each row and the kanji in the export's encoding.
+            std::string expected = encoding.bom;
+            for (std::size_t i = 0; i < mode.text.size();) {
+                if (mode.text[i] == '|') {
+                    expected += '\n';
+                    i += 1;
+                } else if (mode.text.compare(i, 3, "日") == 0) {
+                    expected += encoding.nichi;
+                    i += 3;
+                } else if (mode.text.compare(i, 3, "本") == 0) {
+                    expected += encoding.hon;
+                    i += 3;
+                } else {
+                    expected += mode.text[i++];
+                }
+            }
+            EXPECT_EQ(exported({{"quoteMode", mode.name},
+                                {"encoding", encoding.name},
+                                {"lineEnding", "\\n"},
+                                {"escapeNewline", true}}),
+                      expected);
+        }
+    }
+    // Off, given as false or left out, line breaks are written as they are.
+    sheet({{"a\nb", "c\r\nd"}});
+    const std::string raw = kBom + "\"a\nb\",\"c\r\nd\"\r\n";
+    EXPECT_EQ(exported({{"escapeNewline", false}}), raw);
+    EXPECT_EQ(exported({{"escapeNewline", nullptr}}), raw);
+    EXPECT_EQ(exported(), raw);
+}
+
 TEST_F(Export, UnmappableCharactersBecomeNumericCharacterReferences) {
     sheet({{"😀", "é"}, {"한", "表"}});
     EXPECT_EQ(exported({{"encoding", "Shift-JIS"}, {"quoteMode", "required"}}),

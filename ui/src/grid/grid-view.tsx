@@ -17,6 +17,7 @@ import { useUnappliedGuard } from '../dialogs/use-unapplied-guard';
 import { parseClipboardText } from '../lib/clipboard-text';
 import { visibleColumns, type ColumnEntry } from '../lib/column-list';
 import { unixSeconds } from '../lib/edit-statements';
+import { exportSource, type ExportSource } from '../lib/export-options';
 import { firstRowSpan } from '../lib/grid-selection';
 import { rowHeaderText } from '../lib/paging';
 import type { GridFailureKind, SheetEntry } from '../lib/sheet-list';
@@ -68,8 +69,8 @@ export interface GridViewProps {
   onFailure?: (failure: GridFailure) => void;
   /** Told when the sheet's table got a new name; the view is then built afresh for it. */
   onRenamed?: (table: string, to: string) => void;
-  /** Opens the export settings; edits not yet applied are asked about first. */
-  onExport?: () => void;
+  /** Opens the export settings for the page shown; edits not yet applied are asked about first. */
+  onExport?: (source: ExportSource) => void;
 }
 
 /**
@@ -324,7 +325,11 @@ export function GridView({
         onApply={() => void apply()}
         onConsole={() => void openConsoleWindow().catch(() => undefined)}
         onAdvanced={() => setAdvancedOpen(true)}
-        onExport={onExport && (() => beforeExport.guard(onExport))}
+        onExport={
+          onExport &&
+          (() =>
+            beforeExport.guard(() => onExport(exportSource(table, columnsRef.current, paging))))
+        }
       />
       <UnappliedEditsDialog action="discard" {...discard.dialog} />
       <SortFilterDialog

@@ -15,10 +15,20 @@ interface ToolbarButtonProps {
   onClick?: () => void;
   disabled?: boolean;
   warning?: boolean;
+  /** The click opens a dialog over the toolbar. */
+  opensDialog?: boolean;
   testId: string;
 }
 
-function ToolbarButton({ icon, tooltip, onClick, disabled, warning, testId }: ToolbarButtonProps) {
+function ToolbarButton({
+  icon,
+  tooltip,
+  onClick,
+  disabled,
+  warning,
+  opensDialog,
+  testId,
+}: ToolbarButtonProps) {
   // A button that turns disabled under the pointer (the last page reached) sends no more pointer
   // events, so its tooltip would never hear the pointer leave: it is hidden when that happens.
   const [showTooltip, setShowTooltip] = useState(false);
@@ -40,7 +50,12 @@ function ToolbarButton({ icon, tooltip, onClick, disabled, warning, testId }: To
           className={`btn btn-sm tv-toolbar-button${warning ? ' btn-warning' : ''}`}
           aria-label={tooltip}
           disabled={disabled}
-          onClick={onClick}
+          onClick={() => {
+            // The pointer stays where it clicked, and the tooltip would cover the dialog's
+            // corner (its close button) until the pointer moves.
+            if (opensDialog) setShowTooltip(false);
+            onClick?.();
+          }}
           data-testid={testId}
         >
           <i className={`bi ${icon}`} aria-hidden="true" />
@@ -161,6 +176,7 @@ export function SheetToolbar(props: SheetToolbarProps) {
           tooltip="高度な機能を使用する"
           onClick={props.onAdvanced}
           disabled={!props.onAdvanced}
+          opensDialog
           testId="advanced"
         />
         <ToolbarButton
@@ -180,6 +196,7 @@ export function SheetToolbar(props: SheetToolbarProps) {
           tooltip="CSVファイルをエクスポート"
           onClick={props.onExport}
           disabled={!props.onExport}
+          opensDialog
           testId="export"
         />
       </div>

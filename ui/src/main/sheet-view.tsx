@@ -1,5 +1,9 @@
+import { ExportDialog } from '../dialogs/export-dialog';
+import { useExportDialog } from '../dialogs/use-export-dialog';
 import { GridView, type GridFailure } from '../grid/grid-view';
 import type { SheetEntry } from '../lib/sheet-list';
+import { exportThroughSaveDialog } from './export-sheet';
+import { useExportToast } from './use-export-toast';
 
 export interface SheetViewProps {
   sheet: SheetEntry;
@@ -13,12 +17,24 @@ export interface SheetViewProps {
  * fresh view instead of carrying one sheet's state over to another.
  */
 export function SheetView({ sheet, onUnsavedChange, onFailure, onRenamed }: SheetViewProps) {
+  const { startExportToast, closeExportToast } = useExportToast();
+  const exporting = useExportDialog((source, options) => {
+    void exportThroughSaveDialog(source, options, {
+      start: startExportToast,
+      close: closeExportToast,
+    });
+  });
+
   return (
-    <GridView
-      sheet={sheet}
-      onUnsavedChange={onUnsavedChange}
-      onFailure={(failure) => onFailure(sheet.table, failure)}
-      onRenamed={onRenamed}
-    />
+    <>
+      <GridView
+        sheet={sheet}
+        onUnsavedChange={onUnsavedChange}
+        onFailure={(failure) => onFailure(sheet.table, failure)}
+        onRenamed={onRenamed}
+        onExport={exporting.open}
+      />
+      <ExportDialog {...exporting.dialog} />
+    </>
   );
 }

@@ -26,6 +26,10 @@ export function useQuickSave(sheet: SheetEntry | null, enabled: boolean): QuickS
       // The grid's cell input hands keys on to the grid as copies: only the press itself saves,
       // or one Control+S would write the file twice.
       if (!isQuickSaveKey(event) || event.repeat || !event.isTrusted) return;
+      // Not while a dialog is up, whichever view opened it (the sheet's own export settings
+      // included): the save dialog would open over it. Bootstrap marks the page while a modal
+      // is shown.
+      if (document.body.classList.contains('modal-open')) return;
       const target = current.current;
       if (!target) return;
       if (target.hasUnsavedChanges) setPending(target);
