@@ -1,0 +1,128 @@
+// The SQL console window on the real program: opened from the sheet toolbar once, SQL typed into
+// its editor with the keyboard, run by the button and by Control+Enter, results in tabs under
+// their column names, a refused query told, a running query stopped, and a change made here seen
+// by the main window's grid.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { By, tempDir, writeCsv } from "./support/app.mjs";
+import { Key, openOne, toolbar, waitForCell, waitForGrid } from "./support/grid.mjs";
+
+const dir = tempDir();
+
+describe("the SQL console", () => {
+  let app;
+  let table;
+  let mainHandle;
+  let consoleHandle;
+  before(async () => {
+    ({ app, table } = await openOne(writeCsv(dir, "people.csv", ["山田,30", "佐藤,25", "鈴木,41"])));
+    await waitForGrid(app, (s) => s.rows === 3, "three rows");
+    mainHandle = await app.driver.getWindowHandle();
+  });
+  after(async () => app?.close());
+
+  const find = (testId) => app.driver.findElement(By.css(`[data-testid="${testId}"]`));
+  const findAll = (testId) => app.driver.findElements(By.css(`[data-testid="${testId}"]`));
+  const text = async (testId) =>
+    app.driver.executeScript(
+      `return document.querySelector('[data-testid="${testId}"]')?.textContent ?? null`,
+    );
+  const runButtonEnabled = async () => (await find("console-run")).isEnabled();
+  const replaceQuery = async (query) => {
+    const editor = await find("sql-editor-content");
+    await editor.click();
+    await editor.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
+    if (query) await editor.sendKeys(query);
+  };
+  const resultTabs = async () =>
+    app.driver.executeScript(
+      `return [...document.querySelectorAll('[data-testid="console-tab-result"]')].map((t) => t.textContent)`,
+    );
+  const waitForResults = async (count) =>
+    app.waitFor(async () => (await resultTabs()).length === count && !(await findAll("console-running")).length,
+      `${count} result tabs`);
+
+  it("opens once from the toolbar; a second click brings the same window forward", async () => {
+    await toolbar(app, "open-console");
+    const handles = await app.waitFor(async () => {
+      const all = await app.driver.getAllWindowHandles();
+      return all.length === 2 ? all : null;
+    }, "the console window");
+    await toolbar(app, "open-console");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal((await app.driver.getAllWindowHandles()).length, 2);
+    assert.deepEqual((await app.shell("list_windows")).sort(), ["editor-sql", "main"]);
+    consoleHandle = handles.find((handle) => handle !== mainHandle);
+    await app.driver.switchTo().window(consoleHandle);
+    await app.waitFor(async () => (await findAll("sql-editor-content")).length === 1, "the editor");
+    assert.equal(await runButtonEnabled(), false);
+    assert.match(await text("console-page"), /SQLクエリを入力してください/);
+  });
+
+  it("runs typed SQL with the button and with Control+Enter, one result tab each", async () => {
+    await replaceQuery(`SELECT col_1 AS 名前, col_2 AS 年齢 FROM "${table}" ORDER BY col_2_real`);
+    assert.equal(await runButtonEnabled(), true);
+    assert.match(await text("console-tab-editor"), /編集中/);
+    await (await find("console-run")).click();
+    await waitForResults(1);
+    assert.deepEqual(await resultTabs(), ["結果 #13行"]);
+    assert.equal(await text("console-result-rows"), "3行");
+    assert.equal(await text("console-result-columns"), "2列");
+    assert.match(await text("console-elapsed"), /^\d+ms$/);
+    assert.equal(await text("console-result-count"), "1件の結果");
+    await app.screenshot("console-result");
+    // The grid's accessibility table follows its paint a moment later.
+    let headers = null;
+    await app.waitFor(async () => {
+      headers = await app.driver.executeScript(
+        `return [...document.querySelectorAll('[data-testid="result-grid"] th[role="columnheader"]')].map((th) => th.textContent).filter((h) => h !== "")`);
+      return JSON.stringify(headers) === '["名前","年齢"]';
+    }, "column names as headers", 5_000).catch(() => assert.fail(`headers ${JSON.stringify(headers)}`));
+
+    await (await find("console-tab-editor")).click();
+    await replaceQuery("SELECT 1 AS one WHERE 0");
+    await app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys(Key.ENTER).keyUp(Key.CONTROL).perform();
+    await waitForResults(2);
+    assert.equal(await text("console-result-rows"), "0行");
+    assert.equal(await text("console-result-columns"), "1列");
+    assert.equal(await text("console-result-count"), "2件の結果");
+  });
+
+  it("tells of a refused query and keeps it in the editor", async () => {
+    await (await find("console-tab-editor")).click();
+    await replaceQuery("SELEC 1");
+    await (await find("console-run")).click();
+    await app.waitFor(async () => (await findAll("console-notice")).length === 1, "the refusal");
+    assert.match(await text("console-notice"), /クエリを実行できませんでした: .*syntax error/);
+    assert.equal((await resultTabs()).length, 2);
+    assert.equal(await app.driver.executeScript(
+      `return document.querySelector('[data-testid="sql-editor-content"]').textContent`), "SELEC 1");
+    await app.screenshot("console-error");
+  });
+
+  it("stops a query that never ends", async () => {
+    await replaceQuery("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r");
+    await (await find("console-run")).click();
+    const stop = await app.waitFor(async () => (await findAll("console-stop"))[0] ?? null, "the stop button");
+    // The statement holds the database: the stop gets through without waiting behind it.
+    await stop.click();
+    await app.waitFor(async () => (await text("console-notice")) === "中止しました", "stopped");
+    assert.equal((await resultTabs()).length, 2);
+    assert.equal(await runButtonEnabled(), true);
+  });
+
+  it("clears the results, and a change it makes shows in the grid after a reload", async () => {
+    await (await find("console-options")).click();
+    await (await find("console-clear")).click();
+    await app.waitFor(async () => (await resultTabs()).length === 0, "results cleared");
+    assert.equal((await findAll("console-elapsed")).length, 0);
+    assert.equal((await findAll("console-result-count")).length, 0);
+
+    await replaceQuery(`UPDATE "${table}" SET col_1 = '変更済み' WHERE col_1 = '佐藤'`);
+    await (await find("console-run")).click();
+    await waitForResults(1);
+    await app.driver.switchTo().window(mainHandle);
+    await toolbar(app, "reload");
+    await waitForCell(app, 0, 1, "変更済み");
+  });
+});
