@@ -2,7 +2,7 @@
 // composed like the rest, and the converted word is what the cell and then the table hold.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launch, tempDir, writeCsv } from "./support/app.mjs";
+import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
 import { clickCell, toolbar, waitForCell, waitForGrid } from "./support/grid.mjs";
 import { inputMethodEnv, startInputMethod } from "./support/input-method.mjs";
 
@@ -76,5 +76,29 @@ describe("typing through a Japanese input method", () => {
       query: `SELECT col_1, col_2 FROM "${table}" ORDER BY id`,
     });
     assert.deepEqual(answer.ok, Array.from({ length: ROWS }, () => ["日本", "日本"]));
+  });
+
+  it("composes into the SQL console's editor", async () => {
+    const main = await app.driver.getWindowHandle();
+    await toolbar(app, "open-console");
+    const handles = await app.waitFor(async () => {
+      const all = await app.driver.getAllWindowHandles();
+      return all.length === 2 ? all : null;
+    }, "the console window");
+    await app.driver.switchTo().window(handles.find((handle) => handle !== main));
+    const editor = await app.waitFor(async () =>
+      (await app.driver.findElements(By.css('[data-testid="sql-editor-content"]')))[0] ?? null, "the editor");
+    await editor.click();
+    await sleep(300);
+    ime.type("nihon");
+    ime.keys("space"); // convert にほん
+    ime.keys("Return"); // accept 日本
+    const text = () => app.driver.executeScript(
+      `return document.querySelector('[data-testid="sql-editor-content"]').textContent`);
+    let last = null;
+    await app.waitFor(async () => (last = await text()) === "日本", "日本 in the editor", 5_000)
+      .catch(() => assert.fail(`the editor holds ${JSON.stringify(last)}`));
+    await app.driver.close();
+    await app.driver.switchTo().window(main);
   });
 });
