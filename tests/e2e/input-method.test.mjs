@@ -4,6 +4,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
 import { clickCell, toolbar, waitForCell, waitForGrid } from "./support/grid.mjs";
+import { focus, waitForWindow } from "./support/desktop.mjs";
 import { inputMethodEnv, startInputMethod } from "./support/input-method.mjs";
 
 // Every word's first key races the web view's own handling of the editor that opens for it, so
@@ -80,6 +81,7 @@ describe("typing through a Japanese input method", () => {
 
   it("composes into the SQL console's editor", async () => {
     const main = await app.driver.getWindowHandle();
+    const version = await app.shell("version");
     await toolbar(app, "open-console");
     const handles = await app.waitFor(async () => {
       const all = await app.driver.getAllWindowHandles();
@@ -88,6 +90,9 @@ describe("typing through a Japanese input method", () => {
     await app.driver.switchTo().window(handles.find((handle) => handle !== main));
     const editor = await app.waitFor(async () =>
       (await app.driver.findElements(By.css('[data-testid="sql-editor-content"]')))[0] ?? null, "the editor");
+    // Keys from the desktop go to the window that has the focus, which a new window does not get
+    // by itself without a window manager.
+    focus(await waitForWindow(`Tabvista v${version} - SQL Editor`));
     await editor.click();
     await sleep(300);
     ime.type("nihon");

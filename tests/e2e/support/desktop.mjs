@@ -66,7 +66,7 @@ async function acceptDialog(id) {
 }
 
 // Without a window manager nothing hands out the keyboard focus, so the test gives it.
-function focus(id) {
+export function focus(id) {
   xdotool("mousemove", "--window", id, "200", "200");
   xdotool("windowfocus", "--sync", id);
 }
