@@ -98,6 +98,18 @@ describe("the SQL console", () => {
     assert.equal(await app.driver.executeScript(
       `return document.querySelector('[data-testid="sql-editor-content"]').textContent`), "SELEC 1");
     await app.screenshot("console-error");
+    await app.driver.switchTo().window(mainHandle);
+    await app.shell("test_prefer_dark", { dark: true });
+    await app.driver.switchTo().window(consoleHandle);
+    await app.waitFor(async () => (await app.driver.executeScript(
+      "return document.documentElement.dataset.bsTheme")) === "dark", "dark theme");
+    await (await find("console-tab-result")).click();
+    await app.screenshot("console-result-dark");
+    await (await find("console-tab-editor")).click();
+    await app.screenshot("console-editor-dark");
+    await app.driver.switchTo().window(mainHandle);
+    await app.shell("test_prefer_dark", { dark: false });
+    await app.driver.switchTo().window(consoleHandle);
   });
 
   it("stops a query that never ends", async () => {
