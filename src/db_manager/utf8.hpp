@@ -1,7 +1,8 @@
-// Reading UTF-8 one character at a time.
+// Reading and writing UTF-8 one character at a time.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -28,6 +29,25 @@ inline std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_
         code = (code << 6) | (byte(at + i) & 0x3F);
     }
     return {code, length};
+}
+
+// Appends the UTF-8 sequence of `code` (a Unicode scalar value) to `out`.
+inline void append(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
 }
 
 } // namespace tabvista::utf8

@@ -3,6 +3,7 @@
 #include "db_manager/sheet_layout.hpp"
 #include "db_manager/utf8.hpp"
 #include "encoding/encoding.hpp"
+#include "invoke/export_report.hpp"
 #include "invoke/failure_reason.hpp"
 #include "invoke/file_path.hpp"
 
@@ -256,7 +257,8 @@ private:
     std::string buffer_;
 };
 
-void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& out) {
+void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& out,
+                UnmappableTally& unmappable) {
     const QuoteMode mode = quote_mode(request.quote_mode);
     const std::string ending = line_ending(request.line_ending);
     const bool shift_jis = request.encoding == "Shift-JIS";
@@ -325,9 +327,9 @@ void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& o
                 text = field;
             }
             if (shift_jis) {
-                encoding::encode(encoding::Encoding::ShiftJis, text, buffer);
+                encoding::encode(encoding::Encoding::ShiftJis, text, buffer, &unmappable);
             } else if (euc_jp) {
-                encoding::encode(encoding::Encoding::EucJp, text, buffer);
+                encoding::encode(encoding::Encoding::EucJp, text, buffer, &unmappable);
             } else {
                 buffer.append(text);
             }
@@ -377,8 +379,11 @@ void export_csv(DbManager db, const ExportRequest& request,
             out.buffer() += "\xEF\xBB\xBF";
             out.flush();
         }
-        write_rows(db, request, out);
+        UnmappableTally unmappable;
+        write_rows(db, request, out, unmappable);
         out.commit();
+        events->emit("emit-export-report",
+                     export_report_payload(request.filename, request.table, unmappable));
         events->emit("emit-finish", nullptr);
     } catch (const std::exception& error) {
         events->emit("emit-error",

@@ -7,6 +7,8 @@
 // a record whose quoted field holds a line break.
 #pragma once
 
+#include "encoding/encoding.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,9 @@ std::string_view line_end_text(LineEnd end);
 
 enum class SplitterMode { Bytes, Utf16Le, Utf16Be };
 
+// How the lines of a file in `encoding` are cut.
+SplitterMode splitter_mode(encoding::Encoding encoding);
+
 class LineSplitter {
 public:
     static constexpr std::size_t kBlockSize = 1 << 20;
@@ -35,16 +40,27 @@ public:
     // Called after every read with the bytes read so far: `at_end` for the read that found the
     // end of the file, before the last line is handed over. It may throw to stop the reading.
     using ReadObserver = std::function<void(std::uint64_t bytes_read, bool at_end)>;
+    // Chooses how lines are cut from the file's first bytes, once, before any line is handed
+    // over: `head` is the first kHeadBytes of the file, or all of it when it is shorter
+    // (`whole_file`). The file's encoding is chosen there too, so that a UTF-16 file without a
+    // byte-order mark is still cut on whole units.
+    using HeadInspector = std::function<SplitterMode(std::string_view head, bool whole_file)>;
+    static constexpr std::size_t kHeadBytes = std::size_t{1} << 20;
 
     explicit LineSplitter(std::size_t block_size = kBlockSize,
                           std::size_t max_line_bytes = kMaxLineBytes);
 
     // Reads the open file `fd` to its end and hands over every line in order. Throws
     // std::system_error when a read fails, and ReasonedError for a line longer than the bound,
-    // as soon as it is seen to be longer: its bytes are never held beyond the bound and a block.
-    void run(int fd, const LineConsumer& consume, const ReadObserver& observe = {});
+    // as soon as it is seen to be longer: beyond the head, its bytes are never held beyond the
+    // bound and a block. Without `inspect_head`, a UTF-16 byte-order mark at the start of the
+    // file chooses UTF-16 mode.
+    void run(int fd, const LineConsumer& consume, const ReadObserver& observe = {},
+             const HeadInspector& inspect_head = {});
 
 private:
+    // Hands over every complete line of buffer_ and keeps only the unfinished one.
+    void scan(const LineConsumer& consume, bool at_file_start);
     // Hands over every complete line of buffer_ and returns where the unfinished line begins;
     // leaves in scanned_ where scanning must resume once more bytes arrive.
     std::size_t scan_bytes(const LineConsumer& consume, bool at_file_start);

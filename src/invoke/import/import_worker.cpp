@@ -1,10 +1,12 @@
 #include "invoke/import/import_worker.hpp"
 
 #include "db_manager/sheet_layout.hpp"
+#include "encoding/detection.hpp"
 #include "invoke/failure_reason.hpp"
 #include "invoke/file_path.hpp"
 #include "invoke/import/batch_writer.hpp"
 #include "invoke/import/csv_reader.hpp"
+#include "invoke/import/import_report.hpp"
 #include "invoke/import/record_reader.hpp"
 #include "invoke/import/row_batch.hpp"
 #include "invoke/import/source_file.hpp"
@@ -52,13 +54,15 @@ public:
         keep_noted_columns();
     }
 
-    // Fills the table; the caller announces the outcome once the writer thread has ended.
-    void run(const std::string& path, const ImportOptions& options) {
+    // Fills the table and returns what reading the file came to; the caller announces the
+    // outcome once the writer thread has ended.
+    csv::ReadingReport run(const std::string& path, const ImportOptions& options) {
         require_plain_path(path);
         create_table();
         start_writer();
+        csv::ReadingReport report;
         try {
-            read(path, options);
+            report = read(path, options);
         } catch (...) {
             // Every row built so far comes from whole lines read before the failure: it goes to
             // the writer too, and the destructor lets the writer finish what it was handed.
@@ -77,6 +81,7 @@ public:
             std::rethrow_exception(writer_.error());
         }
         create_companion_indexes();
+        return report;
     }
 
 private:
@@ -104,7 +109,7 @@ private:
         }
     }
 
-    void read(const std::string& path, const ImportOptions& options) {
+    csv::ReadingReport read(const std::string& path, const ImportOptions& options) {
         const auto step = [&](ImportStep reached) {
             if (options.at_step) {
                 options.at_step(reached);
@@ -123,8 +128,16 @@ private:
                 } else {
                     step(ImportStep::AfterBlock);
                 }
+            },
+            // The encoding is chosen once, from the file's first bytes, before any row exists.
+            [&](std::string_view head, bool whole_file) {
+                const encoding::FileEncoding chosen =
+                    encoding::detect_file_encoding(head, whole_file);
+                records.use_encoding(chosen);
+                return csv::splitter_mode(chosen.encoding);
             });
         records.finish();
+        return records.report();
     }
 
     void add(const csv::Record& record) {
@@ -337,16 +350,20 @@ void import_csv(DbManager db, const std::string& table, const std::string& path,
                 FillingClaim claim) {
     std::string_view event = "emit-open";
     nlohmann::json payload = table;
+    nlohmann::json report;
     try {
         // Out of scope before the event: the writer thread has ended whichever way the import did.
         Importer importer(std::move(db), table, events);
-        importer.run(path, options);
+        report = import_report_payload(table, path, importer.run(path, options));
     } catch (const std::exception& error) {
         event = "emit-error";
         payload = failure_payload(FailureKind::Import, table, path, error);
     }
     // Released before the event, so that a rename sent in answer to it is not refused.
     claim.release();
+    if (!report.is_null()) {
+        events->emit("emit-import-report", report);
+    }
     events->emit(event, payload);
 }
 
