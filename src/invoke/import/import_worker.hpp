@@ -16,7 +16,7 @@
 
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
-#include "invoke/import/csv_reader.hpp"
+#include "invoke/import/line_splitter.hpp"
 
 #include <cstddef>
 #include <functional>

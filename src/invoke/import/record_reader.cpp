@@ -1,5 +1,7 @@
 #include "invoke/import/record_reader.hpp"
 
+#include "invoke/import/field_parser.hpp"
+
 #include <algorithm>
 
 namespace tabvista::csv {

@@ -11,7 +11,7 @@
 
 #include "encoding/detection.hpp"
 #include "encoding/encoding.hpp"
-#include "invoke/import/csv_reader.hpp"
+#include "invoke/import/line_splitter.hpp"
 
 #include <cstdint>
 #include <deque>

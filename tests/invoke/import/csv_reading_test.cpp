@@ -1,5 +1,6 @@
 #include "invoke/failure_reason.hpp"
-#include "invoke/import/csv_reader.hpp"
+#include "invoke/import/field_parser.hpp"
+#include "invoke/import/line_splitter.hpp"
 #include "invoke/import/record_reader.hpp"
 #include "support/backend.hpp"
 

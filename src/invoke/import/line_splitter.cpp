@@ -1,4 +1,4 @@
-#include "invoke/import/csv_reader.hpp"
+#include "invoke/import/line_splitter.hpp"
 
 #include "invoke/failure_reason.hpp"
 
@@ -64,7 +64,9 @@ LineSplitter::LineSplitter(std::size_t block_size, std::size_t max_line_bytes)
 
 void LineSplitter::run(int fd, const LineConsumer& consume, const ReadObserver& observe,
                        const HeadInspector& inspect_head) {
-    // Nothing is cut before the mode is chosen; a byte-order mark needs only two bytes.
+    // Nothing is cut before the mode is chosen, and only the file's first bytes choose it: a
+    // later block that happens to begin with the bytes of a byte-order mark is ordinary data.
+    // A byte-order mark needs only two bytes.
     const std::size_t head_bytes = inspect_head ? kHeadBytes : 2;
     bool choosing = true;
     const auto choose_mode = [&](bool whole_file) {
@@ -76,8 +78,6 @@ void LineSplitter::run(int fd, const LineConsumer& consume, const ReadObserver& 
         } else if (buffer_.starts_with("\xFF\xFE")) {
             mode_ = SplitterMode::Utf16Le;
         }
-        // Only the file's first bytes decide: a later block that happens to begin with the bytes
-        // of a byte-order mark is ordinary data.
         scan(consume, true);
     };
     std::string block(block_size_, '\0');
@@ -234,72 +234,6 @@ std::size_t LineSplitter::scan_utf16(const LineConsumer& consume) {
     }
     scanned_ = i;
     return start;
-}
-
-bool ends_inside_quotes(std::string_view text, bool open_at_start) {
-    bool open = open_at_start;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '"') {
-            continue;
-        }
-        if (!open) {
-            open = true;
-        } else if (i + 1 < text.size() && text[i + 1] == '"') {
-            ++i;
-        } else {
-            open = false;
-        }
-    }
-    return open;
-}
-
-bool parse_line(std::string_view text, std::vector<std::string>& fields) {
-    std::size_t count = 0;
-    const auto add_field = [&](std::string_view raw) {
-        if (count == fields.size()) {
-            fields.emplace_back();
-        }
-        std::string& field = fields[count++];
-        // Enclosed in quotes: drop them and merge doubled quotes; otherwise the text as it is.
-        if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
-            raw = raw.substr(1, raw.size() - 2);
-            field.clear();
-            for (std::size_t i = 0; i < raw.size(); ++i) {
-                field.push_back(raw[i]);
-                if (raw[i] == '"' && i + 1 < raw.size() && raw[i + 1] == '"') {
-                    ++i;
-                }
-            }
-        } else {
-            field.assign(raw);
-        }
-    };
-
-    bool open = false;
-    std::size_t field_start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (!open) {
-            if (c == ',') {
-                add_field(text.substr(field_start, i - field_start));
-                field_start = i + 1;
-            } else if (c == '"') {
-                open = true;
-            }
-        } else if (c == '"') {
-            if (i + 1 < text.size() && text[i + 1] == '"') {
-                ++i;
-            } else {
-                open = false;
-            }
-        }
-    }
-    if (open) {
-        return false;
-    }
-    add_field(text.substr(field_start));
-    fields.resize(count);
-    return true;
 }
 
 } // namespace tabvista::csv

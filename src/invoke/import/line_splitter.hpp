@@ -1,10 +1,7 @@
-// Reading a CSV file, in two small pieces:
-//   LineSplitter  file → raw lines: reads blocks and cuts them at CR, LF and CR LF, before any
-//                 decoding, in byte mode or (for a file that starts with a UTF-16 byte-order mark)
-//                 on whole 16-bit units;
-//   parse_line    decoded text → fields: comma separated, double-quote quoting.
-// The RecordReader (record_reader.hpp) sits between them: it decodes lines and joins the lines of
-// a record whose quoted field holds a line break.
+// Reading a CSV file, first stage: file → raw lines. The LineSplitter reads blocks and cuts them
+// at CR, LF and CR LF, before any decoding, in byte mode or (for a UTF-16 file) on whole 16-bit
+// units. The RecordReader (record_reader.hpp) decodes the lines and joins those of a record whose
+// quoted field holds a line break; the field parser (field_parser.hpp) cuts records into fields.
 #pragma once
 
 #include "encoding/encoding.hpp"
@@ -14,7 +11,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tabvista::csv {
 
@@ -79,14 +75,5 @@ private:
     // is not counted: whether it pairs with an LF is known only once the next block arrives.
     std::size_t scanned_ = 0;
 };
-
-// Splits one decoded line into `fields` (reusing its strings). Returns false, leaving `fields`
-// unspecified, when the line ends inside quotes.
-bool parse_line(std::string_view text, std::vector<std::string>& fields);
-
-// Whether a quote is still open at the end of `text` when scanning starts with the quote flag as
-// `open_at_start`. Scanning a record line by line with this gives the same answer as scanning the
-// joined record, since the terminator between two lines is never a quote.
-bool ends_inside_quotes(std::string_view text, bool open_at_start);
 
 } // namespace tabvista::csv
