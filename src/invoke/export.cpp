@@ -5,6 +5,7 @@
 #include "encoding/encoding.hpp"
 #include "invoke/export_report.hpp"
 #include "invoke/failure_reason.hpp"
+#include "invoke/file_descriptor.hpp"
 #include "invoke/file_path.hpp"
 
 #include <algorithm>
@@ -146,8 +147,9 @@ public:
         struct stat existing {};
         const bool exists = ::stat(target.c_str(), &existing) == 0;
         if (exists && !S_ISREG(existing.st_mode)) {
-            fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            if (fd_ < 0) {
+            fd_ = FileDescriptor(
+                ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+            if (!fd_.is_open()) {
                 throw std::system_error(errno, std::generic_category(), "cannot create " + path);
             }
         } else {
@@ -160,9 +162,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+        fd_ = FileDescriptor();
         if (!temporary_.empty()) {
             ::unlink(temporary_.c_str());
         }
@@ -175,17 +175,7 @@ public:
         }
     }
     void flush() {
-        std::size_t written = 0;
-        while (written < buffer_.size()) {
-            const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                throw std::system_error(errno, std::generic_category(), "cannot write " + path_);
-            }
-            written += static_cast<std::size_t>(n);
-        }
+        write_all(fd_.get(), buffer_, path_);
         buffer_.clear();
     }
     // Writes what is left and puts the file in place. Only after this returns is the export done.
@@ -193,11 +183,11 @@ public:
         flush();
         // The data must be on disk before the rename makes it the target: otherwise a crash
         // soon after could leave an empty or partial file under the target's name.
-        if (!temporary_.empty() && ::fsync(fd_) != 0) {
+        if (!temporary_.empty() && ::fsync(fd_.get()) != 0) {
             throw std::system_error(errno, std::generic_category(), "cannot write " + path_);
         }
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0) {
+        // Closed here rather than by the destructor, so that a failure to close is seen.
+        if (::close(fd_.release()) != 0) {
             throw std::system_error(errno, std::generic_category(), "cannot write " + path_);
         }
         if (temporary_.empty()) {
@@ -218,8 +208,9 @@ private:
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             const std::filesystem::path candidate = folder_ / temporary_name();
             // 0666 less the umask, as for any file created plainly.
-            fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
+            fd_ = FileDescriptor(
+                ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (fd_.is_open()) {
                 temporary_ = candidate;
                 break;
             }
@@ -227,12 +218,12 @@ private:
                 throw std::system_error(errno, std::generic_category(), "cannot create " + path_);
             }
         }
-        if (fd_ < 0) {
+        if (!fd_.is_open()) {
             throw std::system_error(EEXIST, std::generic_category(), "cannot create " + path_);
         }
         // Overwriting a file in place kept its permissions; the replacement keeps them too, so
         // that a file the user made private does not become readable by others.
-        if (existing_mode && ::fchmod(fd_, *existing_mode & 0777) != 0) {
+        if (existing_mode && ::fchmod(fd_.get(), *existing_mode & 0777) != 0) {
             throw std::system_error(errno, std::generic_category(), "cannot create " + path_);
         }
     }
@@ -253,7 +244,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path folder_;
     std::filesystem::path temporary_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::string buffer_;
 };
 
