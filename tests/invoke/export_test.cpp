@@ -478,10 +478,23 @@ TEST(NumericText, AcceptsAnyDecimalDigits) {
         const char* text;
         bool numeric;
     };
-    const Case cases[] = {{"42", true},     {"-3.5", true},   {"１２", true}, {"٣.٥", true},
-                          {"", false},      {"3.", false},    {".5", false},  {"1e5", false},
-                          {"+1", false},    {"1,000", false}, {" 1", false},  {"-", false},
-                          {"1.2.3", false}, {"一", false}};
+    const Case cases[] = {{"42", true},
+                          {"-3.5", true},
+                          {"１２", true},
+                          {"٣.٥", true},
+                          {"", false},
+                          {"3.", false},
+                          {".5", false},
+                          {"1e5", false},
+                          {"+1", false},
+                          {"1,000", false},
+                          {" 1", false},
+                          {"-", false},
+                          {"1.2.3", false},
+                          {"一", false},
+                          // Overlong forms of "1" and of "١" are not characters, so not digits.
+                          {"\xC0\xB1", false},
+                          {"\xE0\x99\xA1", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(is_numeric_text(c.text), c.numeric);
