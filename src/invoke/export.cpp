@@ -262,8 +262,8 @@ void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& o
     for (std::size_t i = 0; i < request.columns.size(); ++i) {
         sql += (i > 0 ? ", " : "") + quote_identifier(request.columns[i]);
     }
-    sql += " FROM " + quote_identifier(request.table) +
-           " WHERE deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
+    sql += " FROM " + quote_identifier(request.table) + " WHERE " + std::string(kLiveRow) +
+           " ORDER BY " + std::string(kCanonicalOrder);
     // Without `all`, a slice; a limit of 0 means every row, as for a page.
     const bool slice = !request.all && request.limit > 0;
     if (slice) {

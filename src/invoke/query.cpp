@@ -106,8 +106,8 @@ public:
     const std::vector<std::int64_t>& deleted_ids() {
         if (!facts_.deleted_ids) {
             // No ORDER BY: SQLite would walk the whole table by id instead of the index.
-            Statement deleted =
-                locked_->prepare("SELECT id FROM " + quoted_ + " WHERE deleted_at IS NOT NULL");
+            Statement deleted = locked_->prepare("SELECT id FROM " + quoted_ + " WHERE " +
+                                                 std::string(kDeletedRow));
             std::vector<std::int64_t> ids;
             while (deleted.step()) {
                 ids.push_back(deleted.column_int64(0));
@@ -123,7 +123,7 @@ public:
         if (deleted_ids().empty()) {
             return {};
         }
-        return "id NOT IN (SELECT id FROM " + quoted_ + " WHERE deleted_at IS NOT NULL)";
+        return "id NOT IN (SELECT id FROM " + quoted_ + " WHERE " + std::string(kDeletedRow) + ")";
     }
 
     const RowOrder& order() {
@@ -131,8 +131,8 @@ public:
             // The ordinal index holds (ordinal, id) in exactly the canonical order, so this walks
             // the index alone; deleted rows are skipped here rather than in SQL, which is cheaper.
             const std::vector<std::int64_t>& deleted = deleted_ids();
-            Statement walk =
-                locked_->prepare("SELECT id FROM " + quoted_ + " ORDER BY ordinal ASC, id ASC");
+            Statement walk = locked_->prepare("SELECT id FROM " + quoted_ + " ORDER BY " +
+                                              std::string(kCanonicalOrder));
             std::vector<std::int64_t> ids;
             ids.reserve(static_cast<std::size_t>(total()));
             while (walk.step()) {
@@ -278,7 +278,7 @@ std::string select_page(const DbManager& db, const SelectRequest& request) {
     if (request.order.empty()) {
         // Ties of ordinal may come in any order; by id they come in canonical order, so that
         // positions of an unfiltered page follow from its offset.
-        sql += "ordinal ASC, id ASC";
+        sql += kCanonicalOrder;
     } else {
         for (std::size_t i = 0; i < request.order.size(); ++i) {
             sql += (i > 0 ? ", " : "") + quote_identifier(request.order[i].first) + " " +
