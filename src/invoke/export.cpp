@@ -55,37 +55,6 @@ bool is_decimal_digit(char32_t c) {
     return it != std::begin(kDecimalDigits) && c <= std::prev(it)->second;
 }
 
-enum class QuoteMode { All, Required, NonNumeric };
-
-QuoteMode quote_mode(const std::string& name) {
-    if (name == "required") {
-        return QuoteMode::Required;
-    }
-    if (name == "non-numeric") {
-        return QuoteMode::NonNumeric;
-    }
-    return QuoteMode::All;
-}
-
-std::string line_ending(const std::string& escaped) {
-    if (escaped == "\\n") {
-        return "\n";
-    }
-    if (escaped == "\\r") {
-        return "\r";
-    }
-    return "\r\n";
-}
-
-std::string upper_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 bool needs_quotes(QuoteMode mode, std::string_view field) {
     switch (mode) {
     case QuoteMode::All:
@@ -248,13 +217,14 @@ private:
     std::string buffer_;
 };
 
-void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& out,
-                UnmappableTally& unmappable) {
-    const QuoteMode mode = quote_mode(request.quote_mode);
-    const std::string ending = line_ending(request.line_ending);
-    const bool shift_jis = request.encoding == "Shift-JIS";
-    const bool euc_jp = request.encoding == "EUC-JP";
+bool is_slice(const ExportRequest& request) {
+    return !request.all && request.limit > 0;
+}
 
+// The statement reading the requested columns of the live rows in canonical order: every row,
+// or without `all` the slice of `limit` rows after `offset` (a limit of 0 means every row, as for
+// a page). Its parameters, if any, are bound by bind_slice.
+std::string rows_statement(const ExportRequest& request) {
     std::string sql = "SELECT ";
     if (request.columns.empty()) {
         sql += "NULL";
@@ -264,68 +234,112 @@ void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& o
     }
     sql += " FROM " + quote_identifier(request.table) + " WHERE " + std::string(kLiveRow) +
            " ORDER BY " + std::string(kCanonicalOrder);
-    // Without `all`, a slice; a limit of 0 means every row, as for a page.
-    const bool slice = !request.all && request.limit > 0;
-    if (slice) {
+    if (is_slice(request)) {
         sql += " LIMIT ? OFFSET ?";
     }
+    return sql;
+}
 
-    auto locked = db.lock();
-    sqlite::Statement rows = locked->prepare(sql);
-    if (slice) {
+void bind_slice(sqlite::Statement& rows, const ExportRequest& request) {
+    if (is_slice(request)) {
         constexpr auto kMax = static_cast<std::uint64_t>(INT64_MAX);
         rows.bind(1, static_cast<std::int64_t>(std::min(request.limit, kMax)));
         rows.bind(2, static_cast<std::int64_t>(std::min(request.offset, kMax)));
     }
-    std::vector<std::string_view> fields(request.columns.size());
-    std::string field;
-    while (rows.step()) {
-        bool blank = true;
-        for (std::size_t c = 0; c < request.columns.size(); ++c) {
-            const int index = static_cast<int>(c);
-            switch (rows.column_type(index)) {
-            case sqlite::ValueType::Null:
-                fields[c] = {};
-                break;
-            case sqlite::ValueType::Text:
-                fields[c] = rows.column_text(index);
-                break;
-            default:
-                throw std::runtime_error(
-                    "column `" + request.columns[c] + "` holds a value of type " +
-                    std::string(sqlite::value_type_name(rows.column_type(index))) + ", not text");
-            }
-            blank = blank && fields[c].empty();
+}
+
+// Reads the current row's requested values into `fields` (NULL as empty text); returns whether
+// every one is empty. A value that is neither NULL nor text ends the export.
+bool read_fields(sqlite::Statement& rows, const ExportRequest& request,
+                 std::vector<std::string_view>& fields) {
+    bool blank = true;
+    for (std::size_t c = 0; c < request.columns.size(); ++c) {
+        const int index = static_cast<int>(c);
+        switch (rows.column_type(index)) {
+        case sqlite::ValueType::Null:
+            fields[c] = {};
+            break;
+        case sqlite::ValueType::Text:
+            fields[c] = rows.column_text(index);
+            break;
+        default:
+            throw std::runtime_error("column `" + request.columns[c] + "` holds a value of type " +
+                                     std::string(sqlite::value_type_name(rows.column_type(index))) +
+                                     ", not text");
         }
-        if (blank) {
-            continue;
-        }
-        std::string& buffer = out.buffer();
+        blank = blank && fields[c].empty();
+    }
+    return blank;
+}
+
+// Forms one line of fields by the quoting rule and appends it in the request's encoding.
+class LineWriter {
+public:
+    LineWriter(const ExportRequest& request, UnmappableTally& unmappable)
+        : request_(request), ending_(line_ending_bytes(request.line_ending)),
+          unmappable_(unmappable) {}
+
+    void write(const std::vector<std::string_view>& fields, std::string& out) {
         for (std::size_t c = 0; c < fields.size(); ++c) {
             if (c > 0) {
-                buffer.push_back(',');
+                out.push_back(',');
             }
-            std::string_view text = fields[c];
-            if (needs_quotes(mode, text)) {
-                field.assign(1, '"');
-                for (char ch : text) {
-                    field.push_back(ch);
-                    if (ch == '"') {
-                        field.push_back('"');
-                    }
-                }
-                field.push_back('"');
-                text = field;
-            }
-            if (shift_jis) {
-                encoding::encode(encoding::Encoding::ShiftJis, text, buffer, &unmappable);
-            } else if (euc_jp) {
-                encoding::encode(encoding::Encoding::EucJp, text, buffer, &unmappable);
-            } else {
-                buffer.append(text);
+            append_encoded(formed(fields[c]), out);
+        }
+        out.append(ending_);
+    }
+
+private:
+    // The field as written before encoding: quoted, with inner quotes doubled, when the quoting
+    // rule asks for it.
+    std::string_view formed(std::string_view text) {
+        if (!needs_quotes(request_.quote_mode, text)) {
+            return text;
+        }
+        quoted_.assign(1, '"');
+        for (char ch : text) {
+            quoted_.push_back(ch);
+            if (ch == '"') {
+                quoted_.push_back('"');
             }
         }
-        buffer.append(ending);
+        quoted_.push_back('"');
+        return quoted_;
+    }
+
+    void append_encoded(std::string_view text, std::string& out) {
+        switch (request_.encoding) {
+        case ExportEncoding::ShiftJis:
+            encoding::encode(encoding::Encoding::ShiftJis, text, out, &unmappable_);
+            break;
+        case ExportEncoding::EucJp:
+            encoding::encode(encoding::Encoding::EucJp, text, out, &unmappable_);
+            break;
+        case ExportEncoding::Utf8:
+            out.append(text);
+            break;
+        }
+    }
+
+    const ExportRequest& request_;
+    std::string_view ending_;
+    UnmappableTally& unmappable_;
+    std::string quoted_;
+};
+
+void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& out,
+                UnmappableTally& unmappable) {
+    LineWriter lines(request, unmappable);
+    std::vector<std::string_view> fields(request.columns.size());
+    auto locked = db.lock();
+    sqlite::Statement rows = locked->prepare(rows_statement(request));
+    bind_slice(rows, request);
+    while (rows.step()) {
+        // Blank rows are left out: a file of them would read back as nothing anyway.
+        if (read_fields(rows, request, fields)) {
+            continue;
+        }
+        lines.write(fields, out.buffer());
         out.flush_if_full();
     }
 }
@@ -366,7 +380,7 @@ void export_csv(DbManager db, const ExportRequest& request,
     try {
         require_plain_path(request.filename);
         OutputFile out(request.filename);
-        if (request.bom && upper_ascii(request.encoding) == "UTF-8") {
+        if (request.bom) {
             out.buffer() += "\xEF\xBB\xBF";
             out.flush();
         }

@@ -34,27 +34,6 @@ std::string to_json_text(const json& value) {
 
 const std::string kNull = "null";
 
-ExportRequest decode_export(const Args& args) {
-    ExportRequest request;
-    request.filename = args.string("filename");
-    request.table = args.string("table");
-    request.columns = args.strings("columns");
-    request.limit = args.u64("limit");
-    request.offset = args.u64("offset");
-    if (auto encoding = args.optional_string("encoding")) {
-        request.encoding = std::move(*encoding);
-    }
-    if (auto line_ending = args.optional_string("lineEnding")) {
-        request.line_ending = std::move(*line_ending);
-    }
-    if (auto quote_mode = args.optional_string("quoteMode")) {
-        request.quote_mode = std::move(*quote_mode);
-    }
-    request.bom = args.optional_bool("bom").value_or(true);
-    request.all = args.optional_bool("all").value_or(false);
-    return request;
-}
-
 const std::vector<std::pair<std::string_view, Handler>>& handlers() {
     static const std::vector<std::pair<std::string_view, Handler>> kHandlers = {
         {"invoke_init",
@@ -117,7 +96,7 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
         {"invoke_export",
          [](Context& context, const Args& args) {
              context.workers.spawn(
-                 [db = context.db, events = context.events, request = decode_export(args)] {
+                 [db = context.db, events = context.events, request = decode_export_request(args)] {
                      export_csv(db, request, events);
                  });
              return kNull;
