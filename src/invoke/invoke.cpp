@@ -73,14 +73,7 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
          }},
         {"invoke_select",
          [](Context& context, const Args& args) {
-             SelectRequest request;
-             request.table = args.string("table");
-             request.columns = args.strings("columns");
-             request.offset = args.u64("offset");
-             request.limit = args.u64("limit");
-             request.order = args.sort_map("order");
-             request.filters = args.filters("filters");
-             return select_page(context.db, request);
+             return select_page(context.db, decode_select_request(args));
          }},
         {"invoke_update",
          [](Context& context, const Args& args) {
