@@ -1,10 +1,10 @@
 #include "invoke/invoke.hpp"
 
 #include "invoke/args.hpp"
+#include "invoke/blank_sheet.hpp"
 #include "invoke/console.hpp"
 #include "invoke/export.hpp"
 #include "invoke/export_request.hpp"
-#include "invoke/import/blank_sheet.hpp"
 #include "invoke/import/import_worker.hpp"
 #include "invoke/query.hpp"
 #include "invoke/update.hpp"

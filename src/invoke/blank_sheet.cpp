@@ -1,4 +1,4 @@
-#include "invoke/import/blank_sheet.hpp"
+#include "invoke/blank_sheet.hpp"
 
 #include "db_manager/sheet_layout.hpp"
 #include "invoke/failure_reason.hpp"
