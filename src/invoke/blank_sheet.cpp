@@ -74,8 +74,7 @@ std::uint64_t blank_rows_statement_length(const std::string& table, std::uint32_
 void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t columns,
                         std::uint32_t rows, const std::shared_ptr<EventSink>& events,
                         FillingClaim claim) {
-    std::string_view event = "emit-open";
-    nlohmann::json payload = table;
+    WorkerEvent end{"emit-open", table};
     try {
         start_sheet_table(db, table);
         for (std::uint32_t n = 1; n <= columns; ++n) {
@@ -113,12 +112,11 @@ void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t co
         }
         build_companion_indexes(db, table, companions);
     } catch (const std::exception& error) {
-        event = "emit-error";
-        payload = failure_payload(FailureKind::Create, table, "", error);
+        end = failure_event(FailureKind::Create, table, "", error);
     }
     // Released before the event, so that a rename sent in answer to it is not refused.
     claim.release();
-    events->emit(event, payload);
+    events->emit(end.name, end.payload);
 }
 
 } // namespace tabvista

@@ -391,8 +391,9 @@ void export_csv(DbManager db, const ExportRequest& request,
                      export_report_payload(request.filename, request.table, unmappable));
         events->emit("emit-finish", nullptr);
     } catch (const std::exception& error) {
-        events->emit("emit-error",
-                     failure_payload(FailureKind::Export, request.table, request.filename, error));
+        const WorkerEvent failed =
+            failure_event(FailureKind::Export, request.table, request.filename, error);
+        events->emit(failed.name, failed.payload);
     }
 }
 

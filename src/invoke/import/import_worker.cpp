@@ -289,23 +289,21 @@ private:
 void import_csv(DbManager db, const std::string& table, const std::string& path,
                 const std::shared_ptr<EventSink>& events, ImportOptions options,
                 FillingClaim claim) {
-    std::string_view event = "emit-open";
-    nlohmann::json payload = table;
+    WorkerEvent end{"emit-open", table};
     nlohmann::json report;
     try {
         // Out of scope before the event: the writer thread has ended whichever way the import did.
         Importer importer(std::move(db), table, events);
         report = import_report_payload(table, path, importer.run(path, options));
     } catch (const std::exception& error) {
-        event = "emit-error";
-        payload = failure_payload(FailureKind::Import, table, path, error);
+        end = failure_event(FailureKind::Import, table, path, error);
     }
     // Released before the event, so that a rename sent in answer to it is not refused.
     claim.release();
     if (!report.is_null()) {
         events->emit("emit-import-report", report);
     }
-    events->emit(event, payload);
+    events->emit(end.name, end.payload);
 }
 
 } // namespace tabvista
