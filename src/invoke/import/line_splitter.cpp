@@ -72,7 +72,8 @@ void LineSplitter::run(int fd, const LineConsumer& consume, const ReadObserver& 
     const auto choose_mode = [&](bool whole_file) {
         choosing = false;
         if (inspect_head) {
-            mode_ = inspect_head(buffer_, whole_file);
+            // A read may bring more than the head; the head is the same whatever the block size.
+            mode_ = inspect_head(std::string_view(buffer_).substr(0, kHeadBytes), whole_file);
         } else if (buffer_.starts_with("\xFE\xFF")) {
             mode_ = SplitterMode::Utf16Be;
         } else if (buffer_.starts_with("\xFF\xFE")) {
