@@ -4,7 +4,8 @@
 //
 // The first input byte picks the small block size compared against one block for the whole
 // input; the rest is the file.
-#include "invoke/import/csv_reader.hpp"
+#include "invoke/import/field_parser.hpp"
+#include "invoke/import/line_splitter.hpp"
 #include "invoke/import/record_reader.hpp"
 
 #include <cstddef>

@@ -1,5 +1,7 @@
-// The decoders and encoders on arbitrary bytes: every encoding's decoder must give valid UTF-8
-// for any line, and that text must encode to Shift_JIS and EUC-JP without fault.
+// The encoding choice, the decoders and the encoders on arbitrary bytes: any head must get an
+// encoding, every encoding's decoder must give valid UTF-8 for any line, and that text must
+// encode to Shift_JIS and EUC-JP without fault.
+#include "encoding/detection.hpp"
 #include "encoding/encoding.hpp"
 
 #include <cstddef>
@@ -30,7 +32,8 @@ bool valid_utf8(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    tabvista::encoding::choose_file_encoding(bytes);
+    tabvista::encoding::detect_file_encoding(bytes, true);
+    tabvista::encoding::detect_file_encoding(bytes, false);
     for (Encoding encoding : {Encoding::Utf8, Encoding::Utf16Le, Encoding::Utf16Be,
                               Encoding::ShiftJis, Encoding::EucJp}) {
         tabvista::encoding::LineDecoder decoder(encoding);

@@ -43,6 +43,12 @@ std::vector<std::string> widen_statements(std::string_view table, std::uint32_t 
 std::string companion_index_statement(std::string_view table, std::string_view column);
 std::string drop_table_statement(std::string_view table);
 
+// SQL fragments every statement about rows uses alike: the canonical row order (ordinal, then
+// id for rows of equal ordinal), and the conditions for live and for soft-deleted rows.
+inline constexpr std::string_view kCanonicalOrder = "ordinal ASC, id ASC";
+inline constexpr std::string_view kLiveRow = "deleted_at IS NULL";
+inline constexpr std::string_view kDeletedRow = "deleted_at IS NOT NULL";
+
 // True for a name that is neither a system column (begins with id, ordinal or deleted_at) nor a
 // companion (ends with _real or _date). These are tests of the name's beginning and end only.
 bool is_text_column_name(std::string_view name);

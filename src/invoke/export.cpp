@@ -3,7 +3,9 @@
 #include "db_manager/sheet_layout.hpp"
 #include "db_manager/utf8.hpp"
 #include "encoding/encoding.hpp"
+#include "invoke/export_report.hpp"
 #include "invoke/failure_reason.hpp"
+#include "invoke/file_descriptor.hpp"
 #include "invoke/file_path.hpp"
 
 #include <algorithm>
@@ -51,37 +53,6 @@ bool is_decimal_digit(char32_t c) {
                              return value < range.first;
                          });
     return it != std::begin(kDecimalDigits) && c <= std::prev(it)->second;
-}
-
-enum class QuoteMode { All, Required, NonNumeric };
-
-QuoteMode quote_mode(const std::string& name) {
-    if (name == "required") {
-        return QuoteMode::Required;
-    }
-    if (name == "non-numeric") {
-        return QuoteMode::NonNumeric;
-    }
-    return QuoteMode::All;
-}
-
-std::string line_ending(const std::string& escaped) {
-    if (escaped == "\\n") {
-        return "\n";
-    }
-    if (escaped == "\\r") {
-        return "\r";
-    }
-    return "\r\n";
-}
-
-std::string upper_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
 }
 
 // Writes `text` with each line break (CR LF, LF or CR) as backslash and n; returns whether
@@ -166,8 +137,9 @@ public:
         struct stat existing {};
         const bool exists = ::stat(target.c_str(), &existing) == 0;
         if (exists && !S_ISREG(existing.st_mode)) {
-            fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            if (fd_ < 0) {
+            fd_ = FileDescriptor(
+                ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+            if (!fd_.is_open()) {
                 throw std::system_error(errno, std::generic_category(), "cannot create " + path);
             }
         } else {
@@ -180,9 +152,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+        fd_ = FileDescriptor();
         if (!temporary_.empty()) {
             ::unlink(temporary_.c_str());
         }
@@ -195,17 +165,7 @@ public:
         }
     }
     void flush() {
-        std::size_t written = 0;
-        while (written < buffer_.size()) {
-            const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                throw std::system_error(errno, std::generic_category(), "cannot write " + path_);
-            }
-            written += static_cast<std::size_t>(n);
-        }
+        write_all(fd_.get(), buffer_, path_);
         buffer_.clear();
     }
     // Writes what is left and puts the file in place. Only after this returns is the export done.
@@ -213,11 +173,11 @@ public:
         flush();
         // The data must be on disk before the rename makes it the target: otherwise a crash
         // soon after could leave an empty or partial file under the target's name.
-        if (!temporary_.empty() && ::fsync(fd_) != 0) {
+        if (!temporary_.empty() && ::fsync(fd_.get()) != 0) {
             throw std::system_error(errno, std::generic_category(), "cannot write " + path_);
         }
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0) {
+        // Closed here rather than by the destructor, so that a failure to close is seen.
+        if (::close(fd_.release()) != 0) {
             throw std::system_error(errno, std::generic_category(), "cannot write " + path_);
         }
         if (temporary_.empty()) {
@@ -238,8 +198,9 @@ private:
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             const std::filesystem::path candidate = folder_ / temporary_name();
             // 0666 less the umask, as for any file created plainly.
-            fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
+            fd_ = FileDescriptor(
+                ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (fd_.is_open()) {
                 temporary_ = candidate;
                 break;
             }
@@ -247,12 +208,12 @@ private:
                 throw std::system_error(errno, std::generic_category(), "cannot create " + path_);
             }
         }
-        if (fd_ < 0) {
+        if (!fd_.is_open()) {
             throw std::system_error(EEXIST, std::generic_category(), "cannot create " + path_);
         }
         // Overwriting a file in place kept its permissions; the replacement keeps them too, so
         // that a file the user made private does not become readable by others.
-        if (existing_mode && ::fchmod(fd_, *existing_mode & 0777) != 0) {
+        if (existing_mode && ::fchmod(fd_.get(), *existing_mode & 0777) != 0) {
             throw std::system_error(errno, std::generic_category(), "cannot create " + path_);
         }
     }
@@ -273,16 +234,18 @@ private:
     std::filesystem::path target_;
     std::filesystem::path folder_;
     std::filesystem::path temporary_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::string buffer_;
 };
 
-void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& out) {
-    const QuoteMode mode = quote_mode(request.quote_mode);
-    const std::string ending = line_ending(request.line_ending);
-    const bool shift_jis = request.encoding == "Shift-JIS";
-    const bool euc_jp = request.encoding == "EUC-JP";
+bool is_slice(const ExportRequest& request) {
+    return !request.all && request.limit > 0;
+}
 
+// The statement reading the requested columns of the live rows in canonical order: every row,
+// or without `all` the slice of `limit` rows after `offset` (a limit of 0 means every row, as for
+// a page). Its parameters, if any, are bound by bind_slice.
+std::string rows_statement(const ExportRequest& request) {
     std::string sql = "SELECT ";
     if (request.columns.empty()) {
         sql += "NULL";
@@ -290,75 +253,119 @@ void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& o
     for (std::size_t i = 0; i < request.columns.size(); ++i) {
         sql += (i > 0 ? ", " : "") + quote_identifier(request.columns[i]);
     }
-    sql += " FROM " + quote_identifier(request.table) +
-           " WHERE deleted_at IS NULL ORDER BY ordinal ASC, id ASC";
-    // Without `all`, a slice; a limit of 0 means every row, as for a page.
-    const bool slice = !request.all && request.limit > 0;
-    if (slice) {
+    sql += " FROM " + quote_identifier(request.table) + " WHERE " + std::string(kLiveRow) +
+           " ORDER BY " + std::string(kCanonicalOrder);
+    if (is_slice(request)) {
         sql += " LIMIT ? OFFSET ?";
     }
+    return sql;
+}
 
-    auto locked = db.lock();
-    sqlite::Statement rows = locked->prepare(sql);
-    if (slice) {
+void bind_slice(sqlite::Statement& rows, const ExportRequest& request) {
+    if (is_slice(request)) {
         constexpr auto kMax = static_cast<std::uint64_t>(INT64_MAX);
         rows.bind(1, static_cast<std::int64_t>(std::min(request.limit, kMax)));
         rows.bind(2, static_cast<std::int64_t>(std::min(request.offset, kMax)));
     }
-    std::vector<std::string_view> fields(request.columns.size());
-    std::string field;
-    std::string escaped;
-    while (rows.step()) {
-        bool blank = true;
-        for (std::size_t c = 0; c < request.columns.size(); ++c) {
-            const int index = static_cast<int>(c);
-            switch (rows.column_type(index)) {
-            case sqlite::ValueType::Null:
-                fields[c] = {};
-                break;
-            case sqlite::ValueType::Text:
-                fields[c] = rows.column_text(index);
-                break;
-            default:
-                throw std::runtime_error(
-                    "column `" + request.columns[c] + "` holds a value of type " +
-                    std::string(sqlite::value_type_name(rows.column_type(index))) + ", not text");
-            }
-            blank = blank && fields[c].empty();
+}
+
+// Reads the current row's requested values into `fields` (NULL as empty text); returns whether
+// every one is empty. A value that is neither NULL nor text ends the export.
+bool read_fields(sqlite::Statement& rows, const ExportRequest& request,
+                 std::vector<std::string_view>& fields) {
+    bool blank = true;
+    for (std::size_t c = 0; c < request.columns.size(); ++c) {
+        const int index = static_cast<int>(c);
+        switch (rows.column_type(index)) {
+        case sqlite::ValueType::Null:
+            fields[c] = {};
+            break;
+        case sqlite::ValueType::Text:
+            fields[c] = rows.column_text(index);
+            break;
+        default:
+            throw std::runtime_error("column `" + request.columns[c] + "` holds a value of type " +
+                                     std::string(sqlite::value_type_name(rows.column_type(index))) +
+                                     ", not text");
         }
-        if (blank) {
-            continue;
-        }
-        std::string& buffer = out.buffer();
+        blank = blank && fields[c].empty();
+    }
+    return blank;
+}
+
+// Forms one line of fields by the quoting rule and appends it in the request's encoding.
+class LineWriter {
+public:
+    LineWriter(const ExportRequest& request, UnmappableTally& unmappable)
+        : request_(request), ending_(line_ending_bytes(request.line_ending)),
+          unmappable_(unmappable) {}
+
+    void write(const std::vector<std::string_view>& fields, std::string& out) {
         for (std::size_t c = 0; c < fields.size(); ++c) {
             if (c > 0) {
-                buffer.push_back(',');
+                out.push_back(',');
             }
-            std::string_view text = fields[c];
-            // Escaped first: a value whose only reason for quotes was a line break needs none.
-            if (request.escape_newline && escape_line_breaks(text, escaped)) {
-                text = escaped;
-            }
-            if (needs_quotes(mode, text)) {
-                field.assign(1, '"');
-                for (char ch : text) {
-                    field.push_back(ch);
-                    if (ch == '"') {
-                        field.push_back('"');
-                    }
-                }
-                field.push_back('"');
-                text = field;
-            }
-            if (shift_jis) {
-                encoding::encode(encoding::Encoding::ShiftJis, text, buffer);
-            } else if (euc_jp) {
-                encoding::encode(encoding::Encoding::EucJp, text, buffer);
-            } else {
-                buffer.append(text);
+            append_encoded(formed(fields[c]), out);
+        }
+        out.append(ending_);
+    }
+
+private:
+    // The field as written before encoding: quoted, with inner quotes doubled, when the quoting
+    // rule asks for it.
+    std::string_view formed(std::string_view text) {
+        // Escaped first: a value whose only reason for quotes was a line break needs none.
+        if (request_.escape_newline && escape_line_breaks(text, escaped_)) {
+            text = escaped_;
+        }
+        if (!needs_quotes(request_.quote_mode, text)) {
+            return text;
+        }
+        quoted_.assign(1, '"');
+        for (char ch : text) {
+            quoted_.push_back(ch);
+            if (ch == '"') {
+                quoted_.push_back('"');
             }
         }
-        buffer.append(ending);
+        quoted_.push_back('"');
+        return quoted_;
+    }
+
+    void append_encoded(std::string_view text, std::string& out) {
+        switch (request_.encoding) {
+        case ExportEncoding::ShiftJis:
+            encoding::encode(encoding::Encoding::ShiftJis, text, out, &unmappable_);
+            break;
+        case ExportEncoding::EucJp:
+            encoding::encode(encoding::Encoding::EucJp, text, out, &unmappable_);
+            break;
+        case ExportEncoding::Utf8:
+            out.append(text);
+            break;
+        }
+    }
+
+    const ExportRequest& request_;
+    std::string_view ending_;
+    UnmappableTally& unmappable_;
+    std::string escaped_;
+    std::string quoted_;
+};
+
+void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& out,
+                UnmappableTally& unmappable) {
+    LineWriter lines(request, unmappable);
+    std::vector<std::string_view> fields(request.columns.size());
+    auto locked = db.lock();
+    sqlite::Statement rows = locked->prepare(rows_statement(request));
+    bind_slice(rows, request);
+    while (rows.step()) {
+        // Blank rows are left out: a file of them would read back as nothing anyway.
+        if (read_fields(rows, request, fields)) {
+            continue;
+        }
+        lines.write(fields, out.buffer());
         out.flush_if_full();
     }
 }
@@ -399,16 +406,20 @@ void export_csv(DbManager db, const ExportRequest& request,
     try {
         require_plain_path(request.filename);
         OutputFile out(request.filename);
-        if (request.bom && upper_ascii(request.encoding) == "UTF-8") {
+        if (request.bom) {
             out.buffer() += "\xEF\xBB\xBF";
             out.flush();
         }
-        write_rows(db, request, out);
+        UnmappableTally unmappable;
+        write_rows(db, request, out, unmappable);
         out.commit();
+        events->emit("emit-export-report",
+                     export_report_payload(request.filename, request.table, unmappable));
         events->emit("emit-finish", nullptr);
     } catch (const std::exception& error) {
-        events->emit("emit-error",
-                     failure_payload(FailureKind::Export, request.table, request.filename, error));
+        const WorkerEvent failed =
+            failure_event(FailureKind::Export, request.table, request.filename, error);
+        events->emit(failed.name, failed.payload);
     }
 }
 

@@ -1,11 +1,22 @@
-// What invoke_export asks for, with the defaults of absent options applied.
+// What invoke_export asks for, decoded from its arguments with the defaults of absent options
+// applied: the text options the page sends become what they mean here, once.
 #pragma once
+
+#include "invoke/args.hpp"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tabvista {
+
+// "Shift-JIS" and "EUC-JP" exactly as written; any other name, "UTF-8" included, is UTF-8.
+enum class ExportEncoding { Utf8, ShiftJis, EucJp };
+// The escape text the page sends: "\\n" is LF, "\\r" CR, anything else (absent too) CR LF.
+enum class LineEnding { CrLf, Lf, Cr };
+// "required", "non-numeric"; anything else (absent too) quotes every field.
+enum class QuoteMode { All, Required, NonNumeric };
 
 struct ExportRequest {
     std::string filename;
@@ -13,15 +24,20 @@ struct ExportRequest {
     std::vector<std::string> columns;
     std::uint64_t limit = 0;
     std::uint64_t offset = 0;
-    std::string encoding = "UTF-8";
-    // The escape text the page sends: "\\n", "\\r", or anything else for CR LF.
-    std::string line_ending = "\r\n";
-    std::string quote_mode = "all";
+    ExportEncoding encoding = ExportEncoding::Utf8;
+    LineEnding line_ending = LineEnding::CrLf;
+    QuoteMode quote_mode = QuoteMode::All;
+    // Whether the file starts with a UTF-8 byte-order mark: asked for (the default) and the
+    // encoding named "UTF-8" in any letter case.
     bool bom = true;
     bool all = false;
     // Line breaks inside a value written as the two characters backslash and n, so that every
     // row stays on one line for programs that read a CSV file line by line.
     bool escape_newline = false;
 };
+
+ExportRequest decode_export_request(const Args& args);
+
+std::string_view line_ending_bytes(LineEnding ending);
 
 } // namespace tabvista

@@ -173,4 +173,9 @@ nlohmann::json failure_payload(FailureKind kind, const std::string& table, const
             {"reason", failure_reason(kind, error)}};
 }
 
+WorkerEvent failure_event(FailureKind kind, const std::string& table, const std::string& file,
+                          const std::exception& error) {
+    return {"emit-error", failure_payload(kind, table, file, error)};
+}
+
 } // namespace tabvista

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tabvista {
 
@@ -37,5 +38,15 @@ std::string failure_reason(FailureKind kind, const std::exception& error);
 // The "emit-error" payload; a job without a file (a blank sheet) passes "".
 nlohmann::json failure_payload(FailureKind kind, const std::string& table, const std::string& file,
                                const std::exception& error);
+
+// The event that ends a worker's job, to be sent once the worker has let go of everything.
+struct WorkerEvent {
+    std::string_view name;
+    nlohmann::json payload;
+};
+
+// "emit-error" with the failure's payload: the one place every worker's failure is told from.
+WorkerEvent failure_event(FailureKind kind, const std::string& table, const std::string& file,
+                          const std::exception& error);
 
 } // namespace tabvista

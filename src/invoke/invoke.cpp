@@ -1,10 +1,10 @@
 #include "invoke/invoke.hpp"
 
 #include "invoke/args.hpp"
+#include "invoke/blank_sheet.hpp"
 #include "invoke/console.hpp"
 #include "invoke/export.hpp"
 #include "invoke/export_request.hpp"
-#include "invoke/import/blank_sheet.hpp"
 #include "invoke/import/import_worker.hpp"
 #include "invoke/query.hpp"
 #include "invoke/update.hpp"
@@ -33,28 +33,6 @@ std::string to_json_text(const json& value) {
 }
 
 const std::string kNull = "null";
-
-ExportRequest decode_export(const Args& args) {
-    ExportRequest request;
-    request.filename = args.string("filename");
-    request.table = args.string("table");
-    request.columns = args.strings("columns");
-    request.limit = args.u64("limit");
-    request.offset = args.u64("offset");
-    if (auto encoding = args.optional_string("encoding")) {
-        request.encoding = std::move(*encoding);
-    }
-    if (auto line_ending = args.optional_string("lineEnding")) {
-        request.line_ending = std::move(*line_ending);
-    }
-    if (auto quote_mode = args.optional_string("quoteMode")) {
-        request.quote_mode = std::move(*quote_mode);
-    }
-    request.bom = args.optional_bool("bom").value_or(true);
-    request.all = args.optional_bool("all").value_or(false);
-    request.escape_newline = args.optional_bool("escapeNewline").value_or(false);
-    return request;
-}
 
 const std::vector<std::pair<std::string_view, Handler>>& handlers() {
     static const std::vector<std::pair<std::string_view, Handler>> kHandlers = {
@@ -95,14 +73,7 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
          }},
         {"invoke_select",
          [](Context& context, const Args& args) {
-             SelectRequest request;
-             request.table = args.string("table");
-             request.columns = args.strings("columns");
-             request.offset = args.u64("offset");
-             request.limit = args.u64("limit");
-             request.order = args.sort_map("order");
-             request.filters = args.filters("filters");
-             return select_page(context.db, request);
+             return select_page(context.db, decode_select_request(args));
          }},
         {"invoke_update",
          [](Context& context, const Args& args) {
@@ -118,7 +89,7 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
         {"invoke_export",
          [](Context& context, const Args& args) {
              context.workers.spawn(
-                 [db = context.db, events = context.events, request = decode_export(args)] {
+                 [db = context.db, events = context.events, request = decode_export_request(args)] {
                      export_csv(db, request, events);
                  });
              return kNull;

@@ -1,54 +1,11 @@
 #include "invoke/json_text.hpp"
 
+#include "db_manager/utf8.hpp"
+
 #include <charconv>
 #include <cmath>
 
 namespace tabvista::json_text {
-
-namespace {
-
-// Reads the UTF-8 sequence at text[at]. Returns its length when it is well formed, or 0 together
-// with the length of its maximal malformed prefix (at least 1), which is what one U+FFFD replaces.
-// Overlong forms, surrogates and code points above U+10FFFF are malformed.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t at, std::size_t* skip) {
-    const auto byte = [&](std::size_t i) -> unsigned {
-        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0x100;
-    };
-    const unsigned lead = byte(at);
-    *skip = 1;
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned b = byte(at + i);
-        if (b < low || b > high) {
-            *skip = i;
-            return 0;
-        }
-        low = 0x80;
-        high = 0xBF;
-    }
-    *skip = length;
-    return length;
-}
-
-} // namespace
 
 void append_string(std::string& out, std::string_view utf8) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -109,11 +66,11 @@ void append_float(std::string& out, double value) {
 
 bool is_valid_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t skip = 0;
-        if (utf8_sequence_length(text, i, &skip) == 0) {
+        const utf8::Sequence sequence = utf8::read(text, i);
+        if (sequence.length == 0) {
             return false;
         }
-        i += skip;
+        i += sequence.length;
     }
     return true;
 }
@@ -122,13 +79,13 @@ std::string to_valid_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t skip = 0;
-        if (utf8_sequence_length(text, i, &skip) == 0) {
+        const utf8::Sequence sequence = utf8::read(text, i);
+        if (sequence.length == 0) {
             out += "\xEF\xBF\xBD";
         } else {
-            out.append(text.substr(i, skip));
+            out.append(text.substr(i, sequence.length));
         }
-        i += skip;
+        i += sequence.skip;
     }
     return out;
 }

@@ -28,58 +28,9 @@ namespace {
 using sqlite::Statement;
 using sqlite::ValueType;
 
-using FilterValue = std::variant<std::string, double>;
-
 std::int64_t clamp_to_int64(std::uint64_t value) {
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     return static_cast<std::int64_t>(std::min(value, kMax));
-}
-
-// An SQL string literal ('it''s') or a number; anything else is refused.
-FilterValue parse_filter_value(const std::string& value) {
-    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
-        std::string text;
-        text.reserve(value.size() - 2);
-        for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-            if (value[i] == '\'') {
-                if (i + 2 < value.size() && value[i + 1] == '\'') {
-                    ++i;
-                } else {
-                    throw std::invalid_argument("filter value " + value +
-                                                " has an undoubled single quote inside its quotes");
-                }
-            }
-            text.push_back(value[i]);
-        }
-        return text;
-    }
-    std::string_view digits = value;
-    if (!digits.empty() && digits.front() == '+') {
-        digits.remove_prefix(1);
-    }
-    double number = 0.0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
-        std::isnan(number)) {
-        throw std::invalid_argument("filter value `" + value +
-                                    "` is neither an SQL string literal nor a number");
-    }
-    return number;
-}
-
-bool is_filter_operator(const std::string& op) {
-    return op == "=" || op == "<>" || op == "LIKE" || op == ">" || op == "<";
-}
-
-std::string sort_direction(const std::string& direction) {
-    std::string upper;
-    for (char c : direction) {
-        upper.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
-    }
-    if (upper != "ASC" && upper != "DESC") {
-        throw std::invalid_argument("sort direction `" + direction + "` is neither asc nor desc");
-    }
-    return upper;
 }
 
 // What a page needs to know about its sheet, from the cache or read now.
@@ -106,8 +57,8 @@ public:
     const std::vector<std::int64_t>& deleted_ids() {
         if (!facts_.deleted_ids) {
             // No ORDER BY: SQLite would walk the whole table by id instead of the index.
-            Statement deleted =
-                locked_->prepare("SELECT id FROM " + quoted_ + " WHERE deleted_at IS NOT NULL");
+            Statement deleted = locked_->prepare("SELECT id FROM " + quoted_ + " WHERE " +
+                                                 std::string(kDeletedRow));
             std::vector<std::int64_t> ids;
             while (deleted.step()) {
                 ids.push_back(deleted.column_int64(0));
@@ -123,7 +74,7 @@ public:
         if (deleted_ids().empty()) {
             return {};
         }
-        return "id NOT IN (SELECT id FROM " + quoted_ + " WHERE deleted_at IS NOT NULL)";
+        return "id NOT IN (SELECT id FROM " + quoted_ + " WHERE " + std::string(kDeletedRow) + ")";
     }
 
     const RowOrder& order() {
@@ -131,8 +82,8 @@ public:
             // The ordinal index holds (ordinal, id) in exactly the canonical order, so this walks
             // the index alone; deleted rows are skipped here rather than in SQL, which is cheaper.
             const std::vector<std::int64_t>& deleted = deleted_ids();
-            Statement walk =
-                locked_->prepare("SELECT id FROM " + quoted_ + " ORDER BY ordinal ASC, id ASC");
+            Statement walk = locked_->prepare("SELECT id FROM " + quoted_ + " ORDER BY " +
+                                              std::string(kCanonicalOrder));
             std::vector<std::int64_t> ids;
             ids.reserve(static_cast<std::size_t>(total()));
             while (walk.step()) {
@@ -240,33 +191,17 @@ std::string sheet_info(const DbManager& db, const std::string& table) {
     return out;
 }
 
-std::string select_page(const DbManager& db, const SelectRequest& request) {
-    // Everything that can be refused without the database is refused before any statement runs.
-    if (request.columns.empty()) {
-        throw std::invalid_argument("columns must name at least one column");
-    }
-    std::vector<FilterValue> values;
-    for (const Filter& filter : request.filters) {
-        if (!is_filter_operator(filter.op)) {
-            throw std::invalid_argument("filter operator `" + filter.op +
-                                        "` is not one of =, <>, LIKE, >, <");
-        }
-        values.push_back(parse_filter_value(filter.value));
-    }
-    std::vector<std::string> directions;
-    for (const auto& [column, direction] : request.order) {
-        directions.push_back(sort_direction(direction));
-    }
-    const std::string columns = select_list(request.columns);
+namespace {
 
-    auto locked = db.lock_for_reading();
-    Sheet sheet(locked, request.table);
-    const std::int64_t total = sheet.total();
-
-    std::string sql = "SELECT " + columns + " FROM " + sheet.quoted();
+// The page statement: the requested columns of the rows that pass the filters (live rows only),
+// in the requested order or the canonical one, limited when a limit is given. Values come as
+// parameters, bound by bind_page in the same order.
+std::string page_statement(const SelectRequest& request, Sheet& sheet) {
+    std::string sql = "SELECT " + select_list(request.columns) + " FROM " + sheet.quoted();
     std::vector<std::string> conditions;
-    for (const Filter& filter : request.filters) {
-        conditions.push_back(quote_identifier(filter.column) + " " + filter.op + " ?");
+    for (const PageFilter& filter : request.filters) {
+        conditions.push_back(quote_identifier(filter.column) + " " +
+                             std::string(sql_text(filter.op)) + " ?");
     }
     if (std::string live = sheet.live_condition(); !live.empty()) {
         conditions.push_back(std::move(live));
@@ -278,35 +213,38 @@ std::string select_page(const DbManager& db, const SelectRequest& request) {
     if (request.order.empty()) {
         // Ties of ordinal may come in any order; by id they come in canonical order, so that
         // positions of an unfiltered page follow from its offset.
-        sql += "ordinal ASC, id ASC";
+        sql += kCanonicalOrder;
     } else {
         for (std::size_t i = 0; i < request.order.size(); ++i) {
-            sql += (i > 0 ? ", " : "") + quote_identifier(request.order[i].first) + " " +
-                   directions[i];
+            const auto& [column, direction] = request.order[i];
+            sql += (i > 0 ? ", " : "") + quote_identifier(column) + " " +
+                   std::string(sql_text(direction));
         }
     }
     if (request.limit > 0) {
         sql += " LIMIT ? OFFSET ?";
     }
+    return sql;
+}
 
-    Statement page = locked->prepare(sql);
+void bind_page(Statement& page, const SelectRequest& request) {
     int parameter = 1;
-    for (const FilterValue& value : values) {
-        if (const auto* text = std::get_if<std::string>(&value)) {
+    for (const PageFilter& filter : request.filters) {
+        if (const auto* text = std::get_if<std::string>(&filter.value)) {
             page.bind(parameter++, std::string_view(*text));
         } else {
-            page.bind(parameter++, std::get<double>(value));
+            page.bind(parameter++, std::get<double>(filter.value));
         }
     }
     if (request.limit > 0) {
         page.bind(parameter++, clamp_to_int64(request.limit));
         page.bind(parameter++, clamp_to_int64(request.offset));
     }
-    PageRows rows;
-    while (page.step()) {
-        rows.add(page, request.columns);
-    }
+}
 
+// Each row's position in the canonical order of all live rows.
+std::vector<double> row_positions(const SelectRequest& request, const PageRows& rows,
+                                  Sheet& sheet) {
     std::vector<double> positions;
     positions.reserve(rows.ids.size());
     if (request.filters.empty() && request.order.empty()) {
@@ -321,7 +259,11 @@ std::string select_page(const DbManager& db, const SelectRequest& request) {
             positions.push_back(static_cast<double>(order.position_of(id).value_or(0)));
         }
     }
+    return positions;
+}
 
+std::string page_json(std::int64_t total, const PageRows& rows,
+                      const std::vector<double>& positions) {
     std::string out = "{\"total\":";
     json_text::append_integer(out, total);
     out += ",\"data\":";
@@ -337,6 +279,21 @@ std::string select_page(const DbManager& db, const SelectRequest& request) {
         });
     out += "}";
     return out;
+}
+
+} // namespace
+
+std::string select_page(const DbManager& db, const SelectRequest& request) {
+    auto locked = db.lock_for_reading();
+    Sheet sheet(locked, request.table);
+    const std::int64_t total = sheet.total();
+    Statement page = locked->prepare(page_statement(request, sheet));
+    bind_page(page, request);
+    PageRows rows;
+    while (page.step()) {
+        rows.add(page, request.columns);
+    }
+    return page_json(total, rows, row_positions(request, rows, sheet));
 }
 
 } // namespace tabvista

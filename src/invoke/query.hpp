@@ -3,22 +3,13 @@
 #pragma once
 
 #include "db_manager/db_manager.hpp"
-#include "invoke/args.hpp"
+#include "invoke/select_request.hpp"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tabvista {
-
-struct SelectRequest {
-    std::string table;
-    std::vector<std::string> columns;
-    std::uint64_t offset = 0;
-    std::uint64_t limit = 0; // 0: every matching row, offset not applied
-    SortMap order;
-    std::vector<Filter> filters;
-};
 
 // {"total": …, "columns": [...]} as JSON text.
 std::string sheet_info(const DbManager& db, const std::string& table);

@@ -110,6 +110,8 @@ describe("the SQL console", () => {
     await app.driver.switchTo().window(mainHandle);
     await app.shell("test_prefer_dark", { dark: false });
     await app.driver.switchTo().window(consoleHandle);
+    await (await find("console-notice")).findElement(By.css(".btn-close")).click();
+    await app.waitFor(async () => (await findAll("console-notice")).length === 0, "the notice dismissed");
   });
 
   it("stops a query that never ends", async () => {

@@ -363,3 +363,38 @@ describe("export settings dialog", () => {
     assert.deepEqual(await exportTo(app, "page2.csv"), bytes(BOM, expected));
   });
 });
+
+describe("an export into an encoding that lacks some characters", () => {
+  let app;
+  before(async () => {
+    app = await launch([writeCsv(dir, "lacking.csv", ["ʤ,山,x", "y,ʤ😀,z"])], { HOME: home });
+    await app.waitForTabs((t) => t.length === 1 && t[0].status === "loaded", "loaded");
+    await waitForGrid(app, (s) => s.rows === 2, "two rows");
+  });
+  after(async () => app?.close());
+
+  it("says in the toast how many characters could not be written, and which", async () => {
+    await openDialog(app);
+    await choose(app, "export-encoding", "Shift-JIS");
+    await pressExport(app);
+    await acceptSaveDialog("lacking.csv");
+    const warning = await app.waitFor(
+      () => app.driver.executeScript(
+        `return document.querySelector('[data-testid="export-warning"]')?.textContent ?? null`),
+      "the export's warning",
+      15_000,
+    );
+    assert.equal(
+      warning,
+      "3 文字は Shift_JIS で表せないため、「&#番号;」の形で書き出しました（「ʤ」「😀」）。" +
+        "そのまま保存するには UTF-8 で書き出してください。",
+    );
+    assert.ok(fs.readFileSync(path.join(documents, "lacking.csv"), "latin1").includes("&#676;"));
+    await app.screenshot("export-toast-warning");
+    await app.driver.findElement(By.css('[data-testid="export-toast"] .btn-close')).click();
+    await app.waitFor(
+      async () => (await app.driver.findElements(By.css('[data-testid="export-toast"]'))).length === 0,
+      "the warning closed",
+    );
+  });
+});

@@ -1,4 +1,5 @@
 #include "encoding/encoding.hpp"
+#include "support/hex.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +16,8 @@
 namespace tabvista::encoding {
 namespace {
 
-// Bytes from hex pairs separated by spaces: "82 A0" -> "\x82\xA0".
-std::string hex(std::string_view pairs) {
-    std::string out;
-    std::istringstream in{std::string(pairs)};
-    std::string pair;
-    while (in >> pair) {
-        out.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
-    }
-    return out;
-}
-
-// The other way round, for failure messages.
-std::string hex_of(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char byte : bytes) {
-        if (!out.empty()) {
-            out.push_back(' ');
-        }
-        out.push_back(digits[byte >> 4]);
-        out.push_back(digits[byte & 0xF]);
-    }
-    return out;
-}
+using testing::hex;
+using testing::hex_of;
 
 // Strict UTF-8 to code points; anything malformed shows up as 0xFFFFFFFF, which no reference
 // value can equal.
@@ -99,76 +78,6 @@ TEST(EncodingName, StandardNames) {
     EXPECT_EQ(name(Encoding::Utf16Be), "UTF-16BE");
     EXPECT_EQ(name(Encoding::ShiftJis), "Shift_JIS");
     EXPECT_EQ(name(Encoding::EucJp), "EUC-JP");
-}
-
-TEST(ChooseFileEncoding, FollowsTheRulesInOrder) {
-    // A line longer than the 2048-byte sample whose sample ends inside "あ" (E3 81 82).
-    const std::string cut_after_two = std::string(2046, 'a') + "あ" + std::string(100, 'b');
-    const std::string cut_after_one = std::string(2047, 'a') + "あ" + std::string(100, 'b');
-    // The same cut, but a Shift_JIS "あ" (82 A0) early in the line is no UTF-8.
-    const std::string cut_malformed_earlier =
-        std::string(10, 'a') + hex("82 A0") + std::string(2034, 'a') + "あ" + "bbb";
-    // E0 80 can never become UTF-8 (E0 needs A0..BF next), so the cut does not excuse it.
-    const std::string cut_in_impossible = std::string(2046, 'a') + hex("E0 80") + "bbb";
-    // Exactly 2048 bytes: the sample is the whole line, so an unfinished character at its end is
-    // malformed.
-    const std::string whole_line_unfinished = std::string(2046, 'a') + hex("E3 81");
-
-    struct Case {
-        const char* what;
-        std::string line;
-        Encoding encoding;
-        std::size_t bom_length;
-    };
-    const Case cases[] = {
-        {"UTF-16LE BOM", hex("FF FE 41 00 2C 00"), Encoding::Utf16Le, 2},
-        {"UTF-16LE BOM alone", hex("FF FE"), Encoding::Utf16Le, 2},
-        {"UTF-16LE BOM before FE FF", hex("FF FE FE FF"), Encoding::Utf16Le, 2},
-        {"UTF-16BE BOM", hex("FE FF 00 41 00 2C"), Encoding::Utf16Be, 2},
-        {"UTF-8 BOM", hex("EF BB BF 61 2C 62"), Encoding::Utf8, 3},
-        {"UTF-8 BOM before Shift_JIS bytes", hex("EF BB BF 82 A0"), Encoding::Utf8, 3},
-        {"empty line", "", Encoding::Utf8, 0},
-        {"ASCII", "id,name,\"quoted, text\"", Encoding::Utf8, 0},
-        {"UTF-8 Japanese", "名前,年齢,住所", Encoding::Utf8, 0},
-        {"UTF-8 U+FEFF not at the start", "a\uFEFFb", Encoding::Utf8, 0},
-        {"sample cut after 2 of 3 bytes", cut_after_two, Encoding::Utf8, 0},
-        {"sample cut after 1 of 3 bytes", cut_after_one, Encoding::Utf8, 0},
-        {"cut sample, malformed earlier", cut_malformed_earlier, Encoding::ShiftJis, 0},
-        {"cut sample ends in an impossible sequence", cut_in_impossible, Encoding::ShiftJis, 0},
-        {"unfinished character, line not cut", whole_line_unfinished, Encoding::ShiftJis, 0},
-        {"short line ending in an unfinished character", hex("61 E3 81"), Encoding::ShiftJis, 0},
-        // 名前,年齢
-        {"Shift_JIS", hex("96 BC 91 4F 2C 94 4E 97 EE"), Encoding::ShiftJis, 0},
-        // 東京都,大阪府,名前 — E0..FC leads with A1..FE trails are rarely valid Shift_JIS.
-        {"EUC-JP", hex("C5 EC B5 FE C5 D4 2C C2 E7 BA E5 C9 DC 2C CC BE C1 B0"), Encoding::EucJp,
-         0},
-        // EUC-JP 亜 and Shift_JIS half-width ｰ｡: no replacement either way.
-        {"tie without replacements", hex("B0 A1"), Encoding::ShiftJis, 0},
-        // One U+FFFD either way.
-        {"tie with replacements", hex("FF"), Encoding::ShiftJis, 0},
-        // UTF-16 is only ever chosen for a BOM: 日本,a in UTF-16LE.
-        {"UTF-16LE without BOM", hex("E5 65 2C 67 2C 00 61 00"), Encoding::ShiftJis, 0},
-        {"UTF-16LE ASCII without BOM", hex("61 00 2C 00 62 00"), Encoding::Utf8, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const FileEncoding chosen = choose_file_encoding(c.line);
-        EXPECT_EQ(name(chosen.encoding), name(c.encoding));
-        EXPECT_EQ(chosen.bom_length, c.bom_length);
-    }
-}
-
-TEST(ChooseFileEncoding, OnlyTheFirst2048BytesCount) {
-    // Valid UTF-8 sample, then garbage beyond it: still UTF-8.
-    const std::string line = std::string(2048, 'a') + hex("FF FE 82 A0");
-    EXPECT_EQ(choose_file_encoding(line).encoding, Encoding::Utf8);
-    // EUC-JP text in the sample outweighs any amount of Shift_JIS after it.
-    std::string euc_then_sjis = hex("C5 EC B5 FE C5 D4");
-    euc_then_sjis += std::string(2048 - euc_then_sjis.size(), 'a');
-    for (int i = 0; i < 100; ++i) {
-        euc_then_sjis += hex("96 BC 91 4F");
-    }
-    EXPECT_EQ(choose_file_encoding(euc_then_sjis).encoding, Encoding::EucJp);
 }
 
 struct DecodeCase {
@@ -297,6 +206,39 @@ TEST(EncodingLineDecoder, ReusedAcrossLinesOfAnySize) {
     }
 }
 
+TEST(EncodingLineDecoder, CountsTheReplacementsItMakes) {
+    struct Case {
+        const char* what;
+        Encoding encoding;
+        std::vector<std::string> lines;
+        std::uint64_t replacements;
+    };
+    const std::vector<Case> cases = {
+        {"valid UTF-8", Encoding::Utf8, {"名前", "", "abc"}, 0},
+        // A U+FFFD the text holds was not made by decoding, also on a line that needs repair.
+        {"UTF-8 holding U+FFFD", Encoding::Utf8, {fffd + "a", fffd + hex("FF")}, 1},
+        // One per maximal subpart: F1 80 80 | E1 80 | C2 | 80 | 80 | BF.
+        {"UTF-8 maximal subparts",
+         Encoding::Utf8,
+         {hex("61 F1 80 80 E1 80 C2 62 80 63 80 BF 64")},
+         6},
+        {"counted across lines", Encoding::Utf8, {hex("FF"), "ok", hex("FE FE")}, 3},
+        {"Shift_JIS lead before ASCII", Encoding::ShiftJis, {hex("82 20 78")}, 1},
+        {"EUC-JP", Encoding::EucJp, {hex("A4 41 FF"), hex("CC BE")}, 2},
+        {"UTF-16LE odd byte", Encoding::Utf16Le, {hex("41 00 42")}, 1},
+        {"UTF-16BE U+FFFD in the text", Encoding::Utf16Be, {hex("FF FD 00 41")}, 0},
+        {"UTF-16LE lone surrogate", Encoding::Utf16Le, {hex("00 D8 41 00")}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineDecoder decoder(c.encoding);
+        for (const std::string& line : c.lines) {
+            decoder.decode(line);
+        }
+        EXPECT_EQ(decoder.replacements(), c.replacements);
+    }
+}
+
 TEST(EncodingLineDecoder, RefusesAnUnknownEncoding) {
     EXPECT_THROW(LineDecoder(static_cast<Encoding>(42)), std::invalid_argument);
 }
@@ -382,6 +324,47 @@ TEST(Encode, MalformedInputBecomesReplacementReferences) {
         EXPECT_EQ(encoded(target, hex("61 FF 62 E3 81 2C 82 A0 E3 81")),
                   "a&#65533;b&#65533;,&#65533;&#65533;&#65533;");
     }
+}
+
+// Records what an encode wrote as references.
+struct Unmappables final : UnmappableObserver {
+    std::vector<char32_t> seen;
+    void unmappable(char32_t code_point) override { seen.push_back(code_point); }
+};
+
+TEST(Encode, TellsTheObserverOfEveryReferenceItWrites) {
+    struct Case {
+        const char* what;
+        std::string utf8;
+        std::vector<char32_t> seen;
+    };
+    const Case cases[] = {
+        {"all mappable", "名前,あア,ｶﾀ", {}},
+        {"in order, repeats too", "a😀,é\n😀", {0x1F600, 0xE9, 0x1F600}},
+        {"wave dash and ʤ", "〜ʤ", {0x301C, 0x2A4}},
+        {"a reference typed as text", "&#12316;", {}},
+        {"malformed input is U+FFFD", hex("61 FF 62"), {0xFFFD}},
+    };
+    for (Encoding target : {Encoding::ShiftJis, Encoding::EucJp}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name(target)) + " " + c.what);
+            Unmappables observer;
+            std::string out;
+            encode(target, c.utf8, out, &observer);
+            EXPECT_EQ(observer.seen, c.seen);
+            // Told or not, the bytes are the same.
+            EXPECT_EQ(out, encoded(target, c.utf8));
+        }
+    }
+    // Through the output's growth: every reference of a long run is told once.
+    std::string run;
+    for (int i = 0; i < 20000; ++i) {
+        run += "é😀あ";
+    }
+    Unmappables observer;
+    std::string out;
+    encode(Encoding::EucJp, run, out, &observer);
+    EXPECT_EQ(observer.seen.size(), 40000u);
 }
 
 TEST(Encode, RefusesOtherTargets) {

@@ -1,5 +1,5 @@
 // invoke_create_sheet and its worker.
-#include "invoke/import/blank_sheet.hpp"
+#include "invoke/blank_sheet.hpp"
 #include "support/backend.hpp"
 
 #include <gtest/gtest.h>

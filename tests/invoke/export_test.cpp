@@ -189,6 +189,43 @@ TEST_F(Export, UnmappableCharactersBecomeNumericCharacterReferences) {
               "&#128512;,&#233;\r\n&#54620;,\xc9\xbd\r\n");
 }
 
+TEST_F(Export, ReportsTheCharactersTheEncodingLacks) {
+    // The third row holds a reference typed as text: it is not a character the encoding lacks.
+    const std::vector<std::pair<std::string, std::string>> wave = {
+        {"〜と😀", "é"}, {"〜", "表"}, {"&#12316;", "ʤ"}};
+    // Twelve characters neither encoding has: only the first ten are named.
+    const std::vector<std::pair<std::string, std::string>> many = {{"ÀÁÂÃÄÅ", "ÆÇÈÉÊË"},
+                                                                   {"ÀÀÀ", "Ë"}};
+    struct Case {
+        const std::vector<std::pair<std::string, std::string>>* rows;
+        std::string encoding;
+        int count;
+        json samples;
+    };
+    const Case cases[] = {
+        {&wave, "Shift-JIS", 5, {"〜", "😀", "é", "ʤ"}},
+        {&wave, "EUC-JP", 5, {"〜", "😀", "é", "ʤ"}},
+        {&wave, "UTF-8", 0, json::array()},
+        {&wave, "Shift_JIS", 0, json::array()}, // not a name we know: written as UTF-8
+        {&many, "Shift-JIS", 16, {"À", "Á", "Â", "Ã", "Ä", "Å", "Æ", "Ç", "È", "É"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding + " " + std::to_string(c.rows->size()));
+        sheet(*c.rows);
+        exported({{"encoding", c.encoding}});
+        // The report comes just before "emit-finish", for this export's file and sheet.
+        const auto events = backend.sink->events();
+        ASSERT_GE(events.size(), 2u);
+        ASSERT_EQ(events.back().name, "emit-finish");
+        const Event& report = events[events.size() - 2];
+        ASSERT_EQ(report.name, "emit-export-report");
+        EXPECT_EQ(report.payload.value("file", ""), (dir / "out.csv").string());
+        EXPECT_EQ(report.payload.value("table", ""), table);
+        EXPECT_EQ(report.payload.value("unmappable", -1), c.count);
+        EXPECT_EQ(report.payload["samples"], c.samples);
+    }
+}
+
 TEST_F(Export, BlankAndDeletedRowsAreLeftOut) {
     sheet({{"1", "a"}, {"", ""}, {"<NULL>", "<NULL>"}, {"2", ""}, {"gone", "x"}, {"3", "c"}});
     backend.sql("UPDATE \"" + table + "\" SET deleted_at = 1 WHERE col_1 = 'gone'");
@@ -507,10 +544,23 @@ TEST(NumericText, AcceptsAnyDecimalDigits) {
         const char* text;
         bool numeric;
     };
-    const Case cases[] = {{"42", true},     {"-3.5", true},   {"１２", true}, {"٣.٥", true},
-                          {"", false},      {"3.", false},    {".5", false},  {"1e5", false},
-                          {"+1", false},    {"1,000", false}, {" 1", false},  {"-", false},
-                          {"1.2.3", false}, {"一", false}};
+    const Case cases[] = {{"42", true},
+                          {"-3.5", true},
+                          {"１２", true},
+                          {"٣.٥", true},
+                          {"", false},
+                          {"3.", false},
+                          {".5", false},
+                          {"1e5", false},
+                          {"+1", false},
+                          {"1,000", false},
+                          {" 1", false},
+                          {"-", false},
+                          {"1.2.3", false},
+                          {"一", false},
+                          // Overlong forms of "1" and of "١" are not characters, so not digits.
+                          {"\xC0\xB1", false},
+                          {"\xE0\x99\xA1", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(is_numeric_text(c.text), c.numeric);

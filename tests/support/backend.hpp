@@ -79,11 +79,12 @@ public:
         return found;
     }
 
-    // Waits for the first event that names `table` (as payload or payload["table"]).
+    // Waits for the event that ends the job filling `table`: "emit-open" (payload the table) or
+    // "emit-error" (payload["table"]). Reports sent on the way ("emit-import-report") are not it.
     Event wait_for_table(const std::string& table) {
         return wait_for([&](const Event& event) {
-            return event.payload == table ||
-                   (event.payload.is_object() && event.payload.value("table", "") == table);
+            return (event.name == "emit-open" && event.payload == table) ||
+                   (event.name == "emit-error" && event.payload.value("table", "") == table);
         });
     }
 

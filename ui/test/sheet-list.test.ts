@@ -120,6 +120,44 @@ describe('listing sheets', () => {
   });
 });
 
+describe('import reports', () => {
+  const reported = (table: string, warning: string[] | null = null): SheetListAction => ({
+    type: 'reported',
+    table,
+    encoding: 'Shift_JIS',
+    warning,
+  });
+  const lost = ['3 行を読み込めませんでした（引用符が閉じていません: 17, 204, 999 行目）'];
+
+  it.each<[string, SheetListAction[]]>([
+    ['after the reply', [open('t1', '/x/a.csv'), reported('t1', lost), finish('t1')]],
+    ['before the reply', [reported('t1', lost), finish('t1'), open('t1', '/x/a.csv')]],
+  ])('keeps the encoding with the sheet and warns once of lost text, %s', (_, actions) => {
+    const state = run(actions);
+    expect(state.sheets[0]).toMatchObject({ encoding: 'Shift_JIS', status: 'loaded' });
+    expect(state.notices).toEqual([
+      { id: 1, table: 't1', name: 'a.csv', kind: 'importWarning', message: lost[0] },
+    ]);
+    expect(state.reportedEarly).toEqual([]);
+  });
+
+  it('puts each sentence of a warning on its own line', () => {
+    const state = run([open('t1'), reported('t1', ['one', 'two'])]);
+    expect(state.notices.map((notice) => notice.message)).toEqual(['one\ntwo']);
+  });
+
+  it('raises no notice for an import that lost nothing', () => {
+    const state = run([open('t1'), reported('t1'), finish('t1')]);
+    expect(state.sheets[0].encoding).toBe('Shift_JIS');
+    expect(state.notices).toEqual([]);
+  });
+
+  it('drops the warning with its sheet', () => {
+    const state = run([open('t1'), reported('t1', lost), remove('t1')]);
+    expect(state.notices).toEqual([]);
+  });
+});
+
 describe('active sheet', () => {
   it.each<[string, SheetListAction[], string | null]>([
     ['nothing listed', [], null],

@@ -1,13 +1,16 @@
 #include "invoke/import/import_worker.hpp"
 
 #include "db_manager/sheet_layout.hpp"
+#include "encoding/detection.hpp"
 #include "invoke/failure_reason.hpp"
 #include "invoke/file_path.hpp"
 #include "invoke/import/batch_writer.hpp"
-#include "invoke/import/csv_reader.hpp"
+#include "invoke/import/import_report.hpp"
+#include "invoke/import/line_splitter.hpp"
 #include "invoke/import/record_reader.hpp"
 #include "invoke/import/row_batch.hpp"
 #include "invoke/import/source_file.hpp"
+#include "invoke/sheet_table.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,8 +35,6 @@ using import::RowBatch;
 // with the file.
 constexpr std::size_t kQueuedBatches = 32;
 constexpr std::uint64_t kLinesPerBatch = 1000;
-// Page cache while companion indexes are built, in KiB: the size of the sorter's runs.
-constexpr int kSortRunKiB = 8000;
 
 // Everything the reading side of one import keeps.
 class Importer {
@@ -52,13 +53,15 @@ public:
         keep_noted_columns();
     }
 
-    // Fills the table; the caller announces the outcome once the writer thread has ended.
-    void run(const std::string& path, const ImportOptions& options) {
+    // Fills the table and returns what reading the file came to; the caller announces the
+    // outcome once the writer thread has ended.
+    csv::ReadingReport run(const std::string& path, const ImportOptions& options) {
         require_plain_path(path);
-        create_table();
+        start_sheet_table(db_, table_);
         start_writer();
+        csv::ReadingReport report;
         try {
-            read(path, options);
+            report = read(path, options);
         } catch (...) {
             // Every row built so far comes from whole lines read before the failure: it goes to
             // the writer too, and the destructor lets the writer finish what it was handed.
@@ -77,17 +80,10 @@ public:
             std::rethrow_exception(writer_.error());
         }
         create_companion_indexes();
+        return report;
     }
 
 private:
-    void create_table() {
-        auto locked = db_.lock();
-        locked->execute_batch(kConfigurationBatch);
-        for (const std::string& sql : create_table_statements(table_)) {
-            locked->run(sql);
-        }
-    }
-
     void start_writer() {
         try {
             writer_thread_ = std::thread([this] { writer_.run(); });
@@ -104,7 +100,7 @@ private:
         }
     }
 
-    void read(const std::string& path, const ImportOptions& options) {
+    csv::ReadingReport read(const std::string& path, const ImportOptions& options) {
         const auto step = [&](ImportStep reached) {
             if (options.at_step) {
                 options.at_step(reached);
@@ -123,8 +119,16 @@ private:
                 } else {
                     step(ImportStep::AfterBlock);
                 }
+            },
+            // The encoding is chosen once, from the file's first bytes, before any row exists.
+            [&](std::string_view head, bool whole_file) {
+                const encoding::FileEncoding chosen =
+                    encoding::detect_file_encoding(head, whole_file);
+                records.use_encoding(chosen);
+                return csv::splitter_mode(chosen.encoding);
             });
         records.finish();
+        return records.report();
     }
 
     void add(const csv::Record& record) {
@@ -260,61 +264,11 @@ private:
         pending_ = RowBatch();
     }
 
-    // One index per lock hold, so the window can page through the sheet in between. Each build
-    // sorts the whole column: SQLite's sorter may use helper threads for that (the import's other
-    // thread is idle by now), and for a database in a file its overflow goes to temporary files
-    // rather than memory, so that memory use does not grow with the size of the sheet.
+    // Numeric companions first, then date companions, as the columns were added.
     void create_companion_indexes() {
-        const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-        for (const auto* list : {&names_->numeric, &names_->date}) {
-            for (const std::string& column : *list) {
-                auto locked = db_.lock();
-                sqlite::Connection& connection = locked.connection();
-                const std::int64_t threads = pragma_value(connection, "threads");
-                const std::int64_t temp_store = pragma_value(connection, "temp_store");
-                const std::int64_t cache_size = pragma_value(connection, "cache_size");
-                const bool spill_to_disk = can_move_temp_store(connection);
-                // The sorter keeps runs of up to the page cache's size in memory, one per helper
-                // thread; smaller runs sort faster and bound memory.
-                connection.execute_batch("PRAGMA threads = " + std::to_string(cores) +
-                                         "; PRAGMA cache_size = -" + std::to_string(kSortRunKiB));
-                if (spill_to_disk) {
-                    connection.execute_batch("PRAGMA temp_store = FILE");
-                }
-                std::exception_ptr failure;
-                try {
-                    connection.run(companion_index_statement(table_, column));
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                connection.execute_batch("PRAGMA threads = " + std::to_string(threads) +
-                                         "; PRAGMA cache_size = " + std::to_string(cache_size));
-                if (spill_to_disk) {
-                    connection.execute_batch("PRAGMA temp_store = " + std::to_string(temp_store));
-                }
-                if (failure) {
-                    std::rethrow_exception(failure);
-                }
-            }
-        }
-    }
-
-    static std::int64_t pragma_value(sqlite::Connection& connection, const std::string& name) {
-        sqlite::Statement pragma = connection.prepare("PRAGMA " + name);
-        return pragma.step() ? pragma.column_int64(0) : 0;
-    }
-
-    // Changing where temporary data lives deletes every temporary table, so it is done only for a
-    // database in a file, outside any transaction, while the temporary schema is empty.
-    static bool can_move_temp_store(sqlite::Connection& connection) {
-        sqlite::Statement main_file =
-            connection.prepare("SELECT file FROM pragma_database_list WHERE name = 'main'");
-        if (!main_file.step() || main_file.column_text(0).empty() || !connection.autocommit()) {
-            return false;
-        }
-        sqlite::Statement temp_objects =
-            connection.prepare("SELECT count(*) FROM temp.sqlite_master");
-        return temp_objects.step() && temp_objects.column_int64(0) == 0;
+        std::vector<std::string> columns = names_->numeric;
+        columns.insert(columns.end(), names_->date.begin(), names_->date.end());
+        build_companion_indexes(db_, table_, columns);
     }
 
     DbManager db_;
@@ -335,19 +289,21 @@ private:
 void import_csv(DbManager db, const std::string& table, const std::string& path,
                 const std::shared_ptr<EventSink>& events, ImportOptions options,
                 FillingClaim claim) {
-    std::string_view event = "emit-open";
-    nlohmann::json payload = table;
+    WorkerEvent end{"emit-open", table};
+    nlohmann::json report;
     try {
         // Out of scope before the event: the writer thread has ended whichever way the import did.
         Importer importer(std::move(db), table, events);
-        importer.run(path, options);
+        report = import_report_payload(table, path, importer.run(path, options));
     } catch (const std::exception& error) {
-        event = "emit-error";
-        payload = failure_payload(FailureKind::Import, table, path, error);
+        end = failure_event(FailureKind::Import, table, path, error);
     }
     // Released before the event, so that a rename sent in answer to it is not refused.
     claim.release();
-    events->emit(event, payload);
+    if (!report.is_null()) {
+        events->emit("emit-import-report", report);
+    }
+    events->emit(end.name, end.payload);
 }
 
 } // namespace tabvista

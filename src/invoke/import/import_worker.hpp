@@ -4,7 +4,9 @@
 // writer → read the file (splitter → decoder → parser), widening the table as lines grow and
 // handing rows over in batches of about a thousand lines (before the first batch, the empty table
 // is replaced by one created with every data column its lines reached; later widenings are ALTER
-// TABLE statements) → wait for the writer → one companion index per lock hold → "emit-open". A
+// TABLE statements) → wait for the writer → one companion index per lock hold →
+// "emit-import-report" (import_report.hpp) → "emit-open". The file's encoding is chosen from its
+// first mebibyte before any line is cut (encoding/detection.hpp). A
 // failure ends the import with "emit-error" {kind "import", table, file, message, reason}; the rows
 // of the lines read before it stay. Among the failures: a path that is not a regular file
 // (source_file.hpp), a line longer than the bound, a file that changed while it was read, and a
@@ -14,7 +16,7 @@
 
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
-#include "invoke/import/csv_reader.hpp"
+#include "invoke/import/line_splitter.hpp"
 
 #include <cstddef>
 #include <functional>

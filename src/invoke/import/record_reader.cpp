@@ -1,18 +1,33 @@
 #include "invoke/import/record_reader.hpp"
 
+#include "invoke/import/field_parser.hpp"
+
+#include <algorithm>
+
 namespace tabvista::csv {
 
 RecordReader::RecordReader(RecordConsumer consume) : consume_(std::move(consume)) {}
 
 RecordReader::~RecordReader() = default;
 
+void RecordReader::use_encoding(encoding::FileEncoding chosen) {
+    encoding_ = chosen;
+    decoder_ = std::make_unique<encoding::LineDecoder>(chosen.encoding);
+}
+
+ReadingReport RecordReader::report() const {
+    return ReadingReport{encoding_.encoding, dropped_lines_, dropped_line_numbers_,
+                         decoder_ ? decoder_->replacements() : 0};
+}
+
 void RecordReader::add_line(std::string_view bytes, LineEnd end) {
     ++line_count_;
     if (line_count_ == 1) {
-        // The first line decides the file's encoding; its byte-order mark is not text.
-        const encoding::FileEncoding chosen = encoding::choose_file_encoding(bytes);
-        decoder_ = std::make_unique<encoding::LineDecoder>(chosen.encoding);
-        bytes.remove_prefix(chosen.bom_length);
+        if (!decoder_) {
+            use_encoding(encoding::detect_file_encoding(bytes, false));
+        }
+        // The file's byte-order mark is not text.
+        bytes.remove_prefix(std::min(encoding_.bom_length, bytes.size()));
     }
     const std::string_view text = decoder_->decode(bytes);
     if (open_.empty()) {
@@ -79,6 +94,10 @@ void RecordReader::emit_joined() {
 
 void RecordReader::give_up_open_record(std::deque<PendingLine>& queue) {
     // The first line gives no record; the others go back to the front of the queue, in order.
+    ++dropped_lines_;
+    if (dropped_line_numbers_.size() < kMaxDroppedLineNumbers) {
+        dropped_line_numbers_.push_back(open_.front().number);
+    }
     open_.pop_front();
     while (!open_.empty()) {
         queue.push_front(std::move(open_.back()));

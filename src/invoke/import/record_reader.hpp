@@ -1,5 +1,6 @@
-// Lines → records: counts the lines of a file, chooses its encoding from the first one, decodes
-// every line and parses it into fields.
+// Lines → records: counts the lines of a file, decodes every line in the file's encoding and
+// parses it into fields, and keeps count of what the user must be told: lines that gave no record
+// because their quote never closed, and characters that decoding had to replace.
 //
 // A record whose quoted field holds a line break spans several lines; they are joined, with the
 // line breaks as they stood in the file, into one record numbered by its first line. A quote that
@@ -8,8 +9,9 @@
 // are read again one by one.
 #pragma once
 
+#include "encoding/detection.hpp"
 #include "encoding/encoding.hpp"
-#include "invoke/import/csv_reader.hpp"
+#include "invoke/import/line_splitter.hpp"
 
 #include <cstdint>
 #include <deque>
@@ -29,20 +31,36 @@ struct Record {
     const std::vector<std::string>* fields = nullptr;
 };
 
+// What reading a file came to, besides its records.
+struct ReadingReport {
+    encoding::Encoding encoding = encoding::Encoding::Utf8;
+    // Lines that gave no record because a quote opened in them never closed.
+    std::uint64_t dropped_lines = 0;
+    // The first kMaxDroppedLineNumbers of them, in order.
+    std::vector<std::uint64_t> dropped_line_numbers;
+    // U+FFFD written for malformed bytes (not those the file itself holds).
+    std::uint64_t replacements = 0;
+};
+
 class RecordReader {
 public:
     static constexpr std::size_t kMaxRecordBytes = 1 << 20;
     static constexpr std::size_t kMaxRecordLines = 10000;
+    static constexpr std::size_t kMaxDroppedLineNumbers = 10;
 
     using RecordConsumer = std::function<void(const Record& record)>;
 
     explicit RecordReader(RecordConsumer consume);
     ~RecordReader();
 
+    // The file's encoding, chosen from its first bytes before its first line arrives. Without
+    // it, the first line is taken for the file's head and the encoding chosen from that alone.
+    void use_encoding(encoding::FileEncoding chosen);
     // One line from the splitter, without its terminator.
     void add_line(std::string_view bytes, LineEnd end);
     // The file has ended: a record still waiting for its closing quote gives none.
     void finish();
+    ReadingReport report() const;
 
 private:
     struct PendingLine {
@@ -60,7 +78,10 @@ private:
 
     RecordConsumer consume_;
     std::uint64_t line_count_ = 0;
+    encoding::FileEncoding encoding_{encoding::Encoding::Utf8, 0};
     std::unique_ptr<encoding::LineDecoder> decoder_;
+    std::uint64_t dropped_lines_ = 0;
+    std::vector<std::uint64_t> dropped_line_numbers_;
     std::vector<std::string> fields_;
     // The lines of a record whose quote is still open, and their total size in bytes.
     std::deque<PendingLine> open_;

@@ -11,12 +11,6 @@
 
 namespace tabvista::import {
 
-FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
 namespace {
 
 [[noreturn]] void fail_with_errno(const std::string& what, const std::string& path) {
@@ -71,18 +65,7 @@ void create_with_template(const std::string& path, const std::string& blank_temp
         }
         fail_with_errno("cannot create", path);
     }
-    std::size_t written = 0;
-    while (written < blank_template.size()) {
-        const ssize_t n =
-            ::write(file.get(), blank_template.data() + written, blank_template.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            fail_with_errno("cannot write", path);
-        }
-        written += static_cast<std::size_t>(n);
-    }
+    write_all(file.get(), blank_template, path);
 }
 
 // For a file that ended early or became shorter, and for one that changed otherwise.

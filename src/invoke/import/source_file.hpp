@@ -13,6 +13,8 @@
 // end of the file, and a read that ends short of the size seen then counts as a cut.
 #pragma once
 
+#include "invoke/file_descriptor.hpp"
+
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -20,19 +22,6 @@
 #include <utility>
 
 namespace tabvista::import {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor();
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 class SourceFile {
 public:

@@ -3,10 +3,12 @@
 #include "encoding/encoding.hpp"
 #include "invoke/import/batch_writer.hpp"
 #include "invoke/import/import_worker.hpp"
+#include "invoke/import/record_reader.hpp"
 #include "support/backend.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -98,9 +100,10 @@ TEST_F(Import, RowsArriveInBatchesWithOneEmitFirst) {
     EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], 2500);
     EXPECT_EQ(backend.sink->count("emit-first"), 1u);
     const auto events = backend.sink->events();
-    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].name, "emit-first");
-    EXPECT_EQ(events[1].name, "emit-open");
+    EXPECT_EQ(events[1].name, "emit-import-report");
+    EXPECT_EQ(events[2].name, "emit-open");
     EXPECT_EQ(rows(table, "min(ordinal), max(ordinal), sum(col_1_real = ordinal)"),
               json({{"1", "2500", "2500"}}));
 }
@@ -247,10 +250,16 @@ TEST_F(Import, DetectsAndDecodesEveryEncoding) {
         {"EUC-JP", "\xc6\xfc\xcb\xdc\xb8\xec,\xc9\xbd\nx,y\n", japanese},
         {"half-width katakana in Shift_JIS", "\xb6\xc0\xb6\xc5,\x95\x5c\nx,y\n",
          json::parse(R"([["ｶﾀｶﾅ","表"],["x","y"]])")},
-        // The first line decides once: an ASCII first line makes the file UTF-8, and later
-        // Shift_JIS bytes become replacement characters.
+        // An ASCII first line (an English header) leaves the choice to the lines after it.
         {"ASCII then Shift_JIS", "name,city\n\x93\xfa\x96\x7b,x\n",
-         json::parse(R"([["name","city"],["\uFFFD\uFFFD\uFFFD{","x"]])")},
+         json::parse(R"([["name","city"],["日本","x"]])")},
+        {"ASCII then EUC-JP", "name,city\n\xc6\xfc\xcb\xdc,x\n",
+         json::parse(R"([["name","city"],["日本","x"]])")},
+        // UTF-16 without a byte-order mark, known by its NUL bytes and cut on whole units.
+        {"UTF-16LE without BOM",
+         std::string("\xE5\x65\x2C\x67\x9E\x8A,\0\x68\x88\r\0\n\0x\0,\0y\0", 20), japanese},
+        {"UTF-16BE without BOM",
+         std::string("\x65\xE5\x67\x2C\x8A\x9E\0,\x88\x68\0\n\0x\0,\0y", 18), japanese},
         // A U+FEFF on a later UTF-8 line is text.
         {"BOM on a later UTF-8 line",
          "a\n\xEF\xBB\xBF"
@@ -279,6 +288,126 @@ std::string utf16(std::u16string_view text, bool big_endian) {
         out += big_endian ? std::string{high, low} : std::string{low, high};
     }
     return out;
+}
+
+// The "emit-import-report" of an import that must succeed; it comes just before its "emit-open".
+json import_report(Backend& backend, const std::string& path) {
+    const auto [table, opened] = backend.import(path);
+    EXPECT_EQ(opened.name, "emit-open") << opened.payload.dump();
+    const auto events = backend.sink->events();
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        if (events[i].name == "emit-open" && events[i].payload == table) {
+            EXPECT_EQ(events[i - 1].name, "emit-import-report");
+            EXPECT_EQ(events[i - 1].payload.value("table", ""), table);
+            EXPECT_EQ(events[i - 1].payload.value("file", ""), path);
+            return events[i - 1].payload;
+        }
+    }
+    ADD_FAILURE() << "no emit-open for " << table;
+    return {};
+}
+
+// CSV lines 1 to `last` of the form "n,text", where the lines in `unclosed` open a quote that
+// never closes. A quote stays open only until the next line with a quote, so each of them gives
+// no row only when the next is more lines away than a record may span, or the file ends first.
+std::string numbered_lines(int last, const std::vector<int>& unclosed) {
+    std::string out;
+    for (int n = 1; n <= last; ++n) {
+        const bool open = std::find(unclosed.begin(), unclosed.end(), n) != unclosed.end();
+        out += std::to_string(n) + (open ? ",\"never closed\n" : ",text\n");
+    }
+    return out;
+}
+
+TEST_F(Import, ReportsTheEncodingDroppedLinesAndReplacements) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string encoding;
+        int dropped;
+        std::vector<int> numbers;
+        int replacements;
+    };
+    // Lines apart by more than the 10,000 lines a record may span.
+    const int apart = static_cast<int>(csv::RecordReader::kMaxRecordLines) + 7;
+    std::vector<int> twelve;
+    for (int n = 0; n < 12; ++n) {
+        twelve.push_back(17 + n * apart);
+    }
+    const Case cases[] = {
+        {"ASCII", "a,b\n1,2\n", "UTF-8", 0, {}, 0},
+        {"empty file", "", "UTF-8", 0, {}, 0},
+        {"unclosed quotes",
+         numbered_lines(2 * apart + 100, {17, 17 + apart, 17 + 2 * apart}),
+         "UTF-8",
+         3,
+         {17, 17 + apart, 17 + 2 * apart},
+         0},
+        // The quote of line 2 closes on line 4: one record of three lines, nothing dropped.
+        {"a quote closed lines later", "1,a\n2,\"b\n3,c\n4,d\"\n", "UTF-8", 0, {}, 0},
+        {"a quote open at the end of the file", "a\n\"b\nc\n", "UTF-8", 1, {2}, 0},
+        {"only the first ten line numbers", numbered_lines(twelve.back() + 5, twelve), "UTF-8", 12,
+         std::vector<int>(twelve.begin(), twelve.begin() + 10), 0},
+        {"UTF-8 with malformed bytes", "日本,x\na,\xFF\xFE\n\xE3\x81,b\n", "UTF-8", 0, {}, 3},
+        // U+FFFD that the file itself holds was not made by decoding.
+        {"UTF-8 holding U+FFFD", "a,\xEF\xBF\xBD\nb,\xEF\xBF\xBD\xFF\n", "UTF-8", 0, {}, 1},
+        {"Shift_JIS with a malformed pair", "\x93\xfa\x96\x7b\n\x82\x20x\n", "Shift_JIS", 0, {}, 1},
+        {"EUC-JP half-width katakana",
+         "\"\x8E\xC4\x8E\xB3\x8E\xB7\x8E\xAE\x8E\xB3\x8E\xC4\"\n",
+         "EUC-JP",
+         0,
+         {},
+         0},
+        {"UTF-16LE without BOM", std::string("a\0,\0b\0\n\0", 8), "UTF-16LE", 0, {}, 0},
+        {"UTF-16BE with BOM and an odd byte",
+         std::string("\xFE\xFF\0a\0,\0b\0", 9),
+         "UTF-16BE",
+         0,
+         {},
+         1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = write("report" + std::to_string(n++) + ".csv", c.bytes);
+        const json report = import_report(backend, path.string());
+        EXPECT_EQ(report.value("encoding", ""), c.encoding);
+        EXPECT_EQ(report.value("droppedLines", -1), c.dropped);
+        EXPECT_EQ(report["droppedLineNumbers"], json(c.numbers));
+        EXPECT_EQ(report.value("replacements", -1), c.replacements);
+    }
+}
+
+TEST_F(Import, AnAsciiStartUpToOneMebibyteLeavesTheChoiceToTheJapaneseLinesAfterIt) {
+    std::string prefix;
+    while (prefix.size() < (std::size_t{1} << 20) - 200) {
+        prefix += "0123456789,abcdefghij,ABCDEFGHIJ,klmnopqrst,KLMNOPQRST\n";
+    }
+    const std::string sjis_line = "\x93\xfa\x96\x7b,\x95\x5c\n"; // 日本,表
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string encoding;
+        json last_row;
+    };
+    const Case cases[] = {
+        {"Japanese within the first MiB", prefix + sjis_line, "Shift_JIS",
+         json::array({"日本", "表"})},
+        // Beyond the first MiB nothing is looked at: UTF-8, as an ASCII file is, and the user is
+        // told of the replacements.
+        {"Japanese after the first MiB", prefix + prefix.substr(0, 55 * 20) + sjis_line, "UTF-8",
+         json::array({"\uFFFD\uFFFD\uFFFD{", "\uFFFD\\"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = write("prefix.csv", c.bytes);
+        const json report = import_report(backend, path.string());
+        EXPECT_EQ(report.value("encoding", ""), c.encoding);
+        const std::string table = report.value("table", "");
+        EXPECT_EQ(
+            backend.sql("SELECT col_1, col_2 FROM \"" + table + "\" ORDER BY id DESC LIMIT 1")[0],
+            c.last_row);
+    }
 }
 
 TEST_F(Import, LaterLinesThatBeginLikeAByteOrderMarkKeepTheirText) {

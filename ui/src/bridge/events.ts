@@ -4,6 +4,8 @@ export const EMIT_OPEN = 'emit-open';
 export const EMIT_FIRST = 'emit-first';
 export const EMIT_FINISH = 'emit-finish';
 export const EMIT_ERROR = 'emit-error';
+export const EMIT_IMPORT_REPORT = 'emit-import-report';
+export const EMIT_EXPORT_REPORT = 'emit-export-report';
 export const SHELL_DROP = 'shell-drop';
 
 /** emit-open: the table of a sheet that is now complete. */
@@ -32,6 +34,30 @@ const FALLBACK_REASONS: Record<ErrorPayload['kind'], string> = {
   create: 'シートの作成に失敗しました。',
   export: 'エクスポートに失敗しました。',
 };
+
+/** emit-import-report: sent for every import that completes, just before its emit-open. */
+export interface ImportReportPayload {
+  table: string;
+  file: string;
+  /** The encoding the file was read in: 'UTF-8', 'UTF-16LE', 'UTF-16BE', 'Shift_JIS' or 'EUC-JP'. */
+  encoding: string;
+  /** Lines that gave no row because a quote opened in them never closed. */
+  droppedLines: number;
+  /** The first of those lines' numbers (ten at most). */
+  droppedLineNumbers: number[];
+  /** Characters that could not be decoded and were replaced by U+FFFD. */
+  replacements: number;
+}
+
+/** emit-export-report: sent for every export that completes, just before emit-finish. */
+export interface ExportReportPayload {
+  file: string;
+  table: string;
+  /** Characters the encoding lacks, written as numeric character references (&#NNNN;). */
+  unmappable: number;
+  /** The first of them, each once (ten at most). */
+  samples: string[];
+}
 
 export interface DropPayload {
   paths: string[];

@@ -1,11 +1,16 @@
+import type { ExportReportPayload } from '../bridge/events';
+import { exportReportMessage } from './export-report';
+
 /** The toast that follows a dialog-driven export from start to end. */
 export type ExportToastState =
   | { phase: 'hidden' }
-  | { phase: 'running' }
+  | { phase: 'running'; file?: string; encoding?: string; warning?: string }
+  | { phase: 'warned'; message: string }
   | { phase: 'failed'; message: string; detail?: string };
 
 export type ExportToastAction =
-  | { type: 'started' }
+  | { type: 'started'; file?: string; encoding?: string }
+  | { type: 'reported'; report: ExportReportPayload }
   | { type: 'finished' }
   | { type: 'failed'; message: string; detail?: string }
   | { type: 'closed' };
@@ -17,12 +22,25 @@ export function exportToastReducer(
   action: ExportToastAction,
 ): ExportToastState {
   switch (action.type) {
-    case 'started':
-      return { phase: 'running' };
-    // Finish and failure events also come from exports that show no toast (quick save); they
-    // only matter while an export toast is running.
+    case 'started': {
+      const { file, encoding } = action;
+      return {
+        phase: 'running',
+        ...(file !== undefined && { file }),
+        ...(encoding !== undefined && { encoding }),
+      };
+    }
+    // Reports, finishes and failures also come from exports that show no toast (quick save);
+    // they only matter while the toast's own export runs.
+    case 'reported': {
+      if (state.phase !== 'running' || action.report.file !== state.file) return state;
+      const warning = exportReportMessage(action.report, state.encoding ?? 'UTF-8');
+      return warning === null ? state : { ...state, warning };
+    }
     case 'finished':
-      return state.phase === 'running' ? hiddenExportToast : state;
+      if (state.phase !== 'running') return state;
+      // Characters the encoding could not hold stay on screen until the user closes the note.
+      return state.warning ? { phase: 'warned', message: state.warning } : hiddenExportToast;
     case 'failed':
       return state.phase === 'running'
         ? { phase: 'failed', message: action.message, detail: action.detail }

@@ -13,6 +13,8 @@ export interface SheetEntry {
   status: SheetStatus;
   hasUnsavedChanges?: boolean;
   failed?: { message: string };
+  /** The encoding the file was read in, once its import has reported. */
+  encoding?: string;
 }
 
 /** A failure as the user is told of it: a Japanese sentence, and the backend's own text. */
@@ -21,14 +23,25 @@ export interface Failure {
   detail?: string;
 }
 
-/** A background failure the user has not closed the toast of yet. */
+/**
+ * A background failure, or a warning of an import that lost or changed text, the user has not
+ * closed the toast of yet.
+ */
 export interface FailureNotice {
   id: number;
   table: string;
   name: string;
-  kind: FailureKind | GridFailureKind | 'close' | 'storage';
+  kind: FailureKind | GridFailureKind | 'close' | 'storage' | 'importWarning';
   message: string;
   detail?: string;
+}
+
+/** What an import's report changes on the page: the tab's encoding, and a warning if any. */
+export interface ImportReport {
+  table: string;
+  encoding: string;
+  /** The warning's sentences, each on its own line; null when nothing was lost. */
+  warning: string[] | null;
 }
 
 export type FailureKind = 'import' | 'create';
@@ -46,6 +59,8 @@ export interface SheetListState {
   finishedEarly: readonly string[];
   /** The same race for failures. */
   failedEarly: readonly ({ table: string; kind: FailureKind } & Failure)[];
+  /** And for import reports, which come just before the import's finish. */
+  reportedEarly: readonly ImportReport[];
   /** Tables whose loading toast the user closed; it must not come back. */
   dismissedLoading: readonly string[];
   notices: readonly FailureNotice[];
@@ -56,6 +71,7 @@ export type SheetListAction =
   | { type: 'opened'; table: string; path: string }
   | { type: 'created'; table: string; columns: number; records: number }
   | { type: 'finished'; table: string }
+  | ({ type: 'reported' } & ImportReport)
   | ({ type: 'failed'; table: string; kind: FailureKind } & Failure)
   | ({ type: 'gridFailed'; table: string; kind: GridFailureKind } & Failure)
   | { type: 'renamed'; table: string; to: string }
@@ -72,6 +88,7 @@ export const initialSheetList: SheetListState = {
   active: null,
   finishedEarly: [],
   failedEarly: [],
+  reportedEarly: [],
   dismissedLoading: [],
   notices: [],
   nextNoticeId: 1,
@@ -101,6 +118,13 @@ export function sheetListReducer(state: SheetListState, action: SheetListAction)
       }
       if (entry.status === 'loaded') return state;
       return update(state, action.table, { status: 'loaded' });
+    }
+    case 'reported': {
+      const { table, encoding, warning } = action;
+      const entry = find(state, table);
+      if (!entry)
+        return { ...state, reportedEarly: [...state.reportedEarly, { table, encoding, warning }] };
+      return report(state, entry, { table, encoding, warning });
     }
     case 'failed': {
       const entry = find(state, action.table);
@@ -200,6 +224,13 @@ function fail(
   return notify(failed, entry, kind, failure);
 }
 
+function report(state: SheetListState, entry: SheetEntry, { encoding, warning }: ImportReport) {
+  const reported = update(state, entry.table, { encoding });
+  return warning
+    ? notify(reported, entry, 'importWarning', { message: warning.join('\n') })
+    : reported;
+}
+
 function notify(
   state: SheetListState,
   entry: SheetEntry,
@@ -227,6 +258,14 @@ function list(state: SheetListState, entry: SheetEntry): SheetListState {
       ? state.finishedEarly.filter((table) => table !== entry.table)
       : state.finishedEarly,
   });
+  const reported = state.reportedEarly.find((item) => item.table === entry.table);
+  if (reported) {
+    next = {
+      ...next,
+      reportedEarly: next.reportedEarly.filter((item) => item.table !== entry.table),
+    };
+    next = report(next, find(next, entry.table)!, reported);
+  }
   const failure = state.failedEarly.find((item) => item.table === entry.table);
   if (failure) {
     next = {

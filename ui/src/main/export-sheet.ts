@@ -8,7 +8,8 @@ import {
 
 /** The export toast, as the export drives it. */
 export interface ExportToastControl {
-  start: () => void;
+  /** The toast of an export into `file`, written in `encoding`. */
+  start: (file: string, encoding: string) => void;
   close: () => void;
 }
 
@@ -44,7 +45,7 @@ export async function exportThroughSaveDialog(
   }
   if (path === null) return false;
 
-  toast.start();
+  toast.start(path, options.encoding);
   try {
     await invoke<null>('invoke_export', exportArgs(path, source, options));
     return true;

@@ -1,11 +1,22 @@
 import { createContext, useEffect, useMemo, useReducer, type ReactNode } from 'react';
-import { EMIT_ERROR, EMIT_FINISH, failureOf, listen, type ErrorPayload } from '../bridge';
+import {
+  EMIT_ERROR,
+  EMIT_EXPORT_REPORT,
+  EMIT_FINISH,
+  failureOf,
+  listen,
+  type ErrorPayload,
+  type ExportReportPayload,
+} from '../bridge';
 import { exportToastReducer, hiddenExportToast, type ExportToastState } from '../lib/export-toast';
 
 export interface ExportToast {
   state: ExportToastState;
-  /** Shows "エクスポート中です..." until the backend reports the export written or failed. */
-  startExportToast: () => void;
+  /**
+   * Shows "エクスポート中です..." until the backend reports the export of `file` written or
+   * failed; characters `encoding` could not hold are then told.
+   */
+  startExportToast: (file?: string, encoding?: string) => void;
   closeExportToast: () => void;
 }
 
@@ -16,11 +27,15 @@ export function ExportToastProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     const stopFinish = listen(EMIT_FINISH, () => dispatch({ type: 'finished' }));
+    const stopReport = listen<ExportReportPayload>(EMIT_EXPORT_REPORT, ({ payload }) => {
+      if (payload) dispatch({ type: 'reported', report: payload });
+    });
     const stopError = listen<ErrorPayload>(EMIT_ERROR, ({ payload }) => {
       if (payload?.kind === 'export') dispatch({ type: 'failed', ...failureOf(payload) });
     });
     return () => {
       stopFinish();
+      stopReport();
       stopError();
     };
   }, []);
@@ -28,7 +43,8 @@ export function ExportToastProvider({ children }: { children: ReactNode }) {
   const value = useMemo(
     () => ({
       state,
-      startExportToast: () => dispatch({ type: 'started' }),
+      startExportToast: (file?: string, encoding?: string) =>
+        dispatch({ type: 'started', file, encoding }),
       closeExportToast: () => dispatch({ type: 'closed' }),
     }),
     [state],

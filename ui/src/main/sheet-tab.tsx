@@ -1,4 +1,5 @@
 import { OverlayTrigger, Spinner, Tooltip } from 'react-bootstrap';
+import { encodingLine } from '../lib/import-report';
 import { displayStatus, type SheetEntry } from '../lib/sheet-list';
 import { tabLabel } from '../lib/tab-label';
 
@@ -14,6 +15,11 @@ export function SheetTab({ sheet, active, onActivate, onClose }: SheetTabProps) 
   const tooltip = (
     <Tooltip className={sheet.failed ? 'tv-tooltip-failed' : undefined}>
       <div>{sheet.name}</div>
+      {sheet.encoding && (
+        <div className="tv-tooltip-encoding" data-testid="tab-encoding">
+          {encodingLine(sheet.encoding)}
+        </div>
+      )}
       {sheet.failed && <div className="tv-tooltip-message">{sheet.failed.message}</div>}
     </Tooltip>
   );

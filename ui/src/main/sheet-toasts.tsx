@@ -17,6 +17,7 @@ const FAILURE_TITLES: Record<FailureNotice['kind'], string> = {
   rename: 'テーブル名の変更に失敗しました',
   storage: '動作モードの切り替えに失敗しました',
   close: 'シートを閉じられませんでした',
+  importWarning: '読み込めなかった内容があります',
 };
 
 /** A failure's Japanese sentence, with the backend's own text small below it. */
@@ -33,10 +34,11 @@ function FailureBody({ message, detail }: { message: string; detail?: string }) 
   );
 }
 
-function FailureHeader({ title }: { title: string }) {
+function FailureHeader({ title, warning = false }: { title: string; warning?: boolean }) {
+  const tone = warning ? 'text-warning' : 'text-danger';
   return (
     <Toast.Header closeLabel="閉じる">
-      <i className="bi bi-exclamation-triangle-fill text-danger me-2" aria-hidden="true" />
+      <i className={`bi bi-exclamation-triangle-fill ${tone} me-2`} aria-hidden="true" />
       <strong className="me-auto">{title}</strong>
     </Toast.Header>
   );
@@ -65,22 +67,25 @@ export function SheetToasts({ loading, notices, dispatch }: SheetToastsProps) {
       </Toast>,
     );
 
-  for (const notice of notices)
+  for (const notice of notices) {
+    // An import that lost lines or characters still gave a sheet: a warning, not a failure.
+    const warning = notice.kind === 'importWarning';
     toasts.push(
       <Toast
         key={`failure-${notice.id}`}
         onClose={() => dispatch({ type: 'noticeClosed', id: notice.id })}
-        className="tv-toast-error"
-        data-testid="error-toast"
+        className={warning ? 'tv-toast-warning' : 'tv-toast-error'}
+        data-testid={warning ? 'warning-toast' : 'error-toast'}
         data-table={notice.table}
       >
-        <FailureHeader title={FAILURE_TITLES[notice.kind]} />
+        <FailureHeader title={FAILURE_TITLES[notice.kind]} warning={warning} />
         <Toast.Body>
           {notice.name && <div className="fw-semibold tv-toast-name">{notice.name}</div>}
           <FailureBody message={notice.message} detail={notice.detail} />
         </Toast.Body>
       </Toast>,
     );
+  }
 
   if (exportToast.phase === 'running')
     toasts.push(
@@ -91,6 +96,26 @@ export function SheetToasts({ loading, notices, dispatch }: SheetToastsProps) {
         <Toast.Body className="tv-toast-body">
           <Spinner animation="border" size="sm" role="status" />
           <span>エクスポート中です...</span>
+        </Toast.Body>
+      </Toast>,
+    );
+  else if (exportToast.phase === 'warned')
+    toasts.push(
+      <Toast
+        key="export"
+        onClose={closeExportToast}
+        className="tv-toast-warning"
+        data-testid="export-toast"
+        data-phase="warned"
+      >
+        <Toast.Header closeLabel="閉じる">
+          <i className="bi bi-exclamation-triangle-fill text-warning me-2" aria-hidden="true" />
+          <strong className="me-auto">エクスポートしました</strong>
+        </Toast.Header>
+        <Toast.Body>
+          <div className="tv-toast-message" data-testid="export-warning">
+            {exportToast.message}
+          </div>
         </Toast.Body>
       </Toast>,
     );

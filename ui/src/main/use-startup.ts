@@ -1,6 +1,7 @@
 import { useEffect, type Dispatch } from 'react';
 import {
   EMIT_ERROR,
+  EMIT_IMPORT_REPORT,
   EMIT_OPEN,
   SHELL_DROP,
   appVersion,
@@ -10,11 +11,13 @@ import {
   setWindowTitle,
   type DropPayload,
   type ErrorPayload,
+  type ImportReportPayload,
   type OpenPayload,
 } from '../bridge';
 import { installKeyboardRules } from '../common/keyboard-rules';
 import { followSystemTheme } from '../common/theme';
 import { useBusy } from '../common/use-busy';
+import { importWarning } from '../lib/import-report';
 import type { SheetListAction } from '../lib/sheet-list';
 import { openPaths } from './sheet-operations';
 
@@ -49,6 +52,17 @@ export function useStartup(dispatch: Dispatch<SheetListAction>): void {
       keep(
         listen<OpenPayload>(EMIT_OPEN, ({ payload }) => {
           if (typeof payload === 'string') dispatch({ type: 'finished', table: payload });
+        }),
+      );
+      keep(
+        listen<ImportReportPayload>(EMIT_IMPORT_REPORT, ({ payload }) => {
+          if (typeof payload?.table === 'string')
+            dispatch({
+              type: 'reported',
+              table: payload.table,
+              encoding: payload.encoding,
+              warning: importWarning(payload),
+            });
         }),
       );
       keep(

@@ -4,8 +4,11 @@
 //! handle does nothing) and none of them can panic on any input: the crate is built with
 //! `panic = "abort"`, so a panic would end the process rather than unwind into C++.
 
+use core::ffi::c_void;
+
 use encoding_rs::{
-    CoderResult, DecoderResult, Encoding, EUC_JP, SHIFT_JIS, UTF_16BE, UTF_16LE, UTF_8,
+    CoderResult, DecoderResult, EncoderResult, Encoding, EUC_JP, SHIFT_JIS, UTF_16BE, UTF_16LE,
+    UTF_8,
 };
 
 // Values of the C++ enum tabvista::encoding::Encoding, in declaration order.
@@ -18,6 +21,12 @@ const TV_EUC_JP: u32 = 4;
 // "&#65533;": what a malformed UTF-8 sequence handed to the encoder becomes, since U+FFFD is
 // unmappable in both legacy targets.
 const REPLACEMENT_NCR: &[u8] = b"&#65533;";
+
+// U+FFFD in UTF-8.
+const REPLACEMENT: &[u8] = b"\xEF\xBF\xBD";
+
+// The longest numeric character reference: "&#1114111;".
+const NCR_MAX: usize = 10;
 
 fn encoding_of(code: u32) -> Option<&'static Encoding> {
     match code {
@@ -106,11 +115,71 @@ pub unsafe extern "C" fn tv_enc_replacement_count(
     }
 }
 
+/// The bytes of `c` in `encoding` (Shift_JIS or EUC-JP), or an empty slice when it has none.
+fn encoded_char<'a>(encoding: &'static Encoding, c: char, out: &'a mut [u8; 8]) -> &'a [u8] {
+    let mut text = [0u8; 4];
+    let mut encoder = encoding.new_encoder();
+    let (result, _, written) =
+        encoder.encode_from_utf8_without_replacement(c.encode_utf8(&mut text), out, true);
+    match result {
+        EncoderResult::InputEmpty => &out[..written],
+        _ => &[],
+    }
+}
+
+/// How much the decode of the bytes in Shift_JIS or EUC-JP looks like ordinary Japanese text,
+/// for telling the two apart when neither decode has more U+FFFD than the other:
+/// - hiragana, full-width katakana and JIS level-1 kanji count one each for the decoding;
+/// - in the Shift_JIS decode, half-width katakana and the kanji whose bytes are 8E A1..DF count
+///   one each against it: they are rare in real text, and they are exactly what EUC-JP text
+///   looks like read as Shift_JIS (EUC-JP hiragana and kanji fall on half-width katakana bytes,
+///   and EUC-JP half-width katakana are 8E A1..DF).
+/// Returns 0 for any other encoding code.
+///
+/// # Safety
+/// `ptr` must be null or point to `len` readable bytes.
+#[no_mangle]
+pub unsafe extern "C" fn tv_enc_japanese_score(encoding: u32, ptr: *const u8, len: usize) -> i64 {
+    let (encoding, shift_jis) = match encoding {
+        TV_SHIFT_JIS => (SHIFT_JIS, true),
+        TV_EUC_JP => (EUC_JP, false),
+        _ => return 0,
+    };
+    let (text, _) = encoding.decode_without_bom_handling(bytes(ptr, len));
+    let mut score = 0i64;
+    let mut scratch = [0u8; 8];
+    for c in text.chars() {
+        score += match c {
+            '\u{3041}'..='\u{309F}' | '\u{30A0}'..='\u{30FF}' => 1,
+            '\u{FF61}'..='\u{FF9F}' if shift_jis => -1,
+            '\u{4E00}'..='\u{9FFF}' => {
+                if shift_jis {
+                    match encoded_char(SHIFT_JIS, c, &mut scratch) {
+                        [0x8E, 0xA1..=0xDF] => -1,
+                        _ => i64::from(is_level_one_kanji(c, &mut scratch)),
+                    }
+                } else {
+                    i64::from(is_level_one_kanji(c, &mut scratch))
+                }
+            }
+            _ => 0,
+        };
+    }
+    score
+}
+
+/// JIS X 0208 level-1 kanji are rows 16 to 47, EUC-JP lead bytes B0 to CF.
+fn is_level_one_kanji(c: char, scratch: &mut [u8; 8]) -> bool {
+    matches!(encoded_char(EUC_JP, c, scratch), [0xB0..=0xCF, _])
+}
+
 /// Per-thread state of a line decoder: the file's encoding and an output buffer that only
 /// grows, so that decoding a file's lines allocates only while lines keep getting longer.
 pub struct TvEncLineDecoder {
     encoding: &'static Encoding,
     buffer: Vec<u8>,
+    // U+FFFD written for malformed input so far; a U+FFFD the input itself holds is not counted.
+    replacements: u64,
 }
 
 /// A line decoder for the given encoding code, or null for an unknown code. Free it with
@@ -121,6 +190,7 @@ pub extern "C" fn tv_enc_line_decoder_new(encoding: u32) -> *mut TvEncLineDecode
         Some(encoding) => Box::into_raw(Box::new(TvEncLineDecoder {
             encoding,
             buffer: Vec::new(),
+            replacements: 0,
         })),
         None => core::ptr::null_mut(),
     }
@@ -154,19 +224,33 @@ impl TvEncLineDecoder {
         if self.buffer.len() < bound {
             self.buffer.resize(bound, 0);
         }
+        // The replacing decode of encoding_rs, spelled out so that each replacement is counted.
         let mut read = 0usize;
         let mut written = 0usize;
         loop {
-            let (result, r, w, _) =
-                decoder.decode_to_utf8(&src[read..], &mut self.buffer[written..], true);
+            let (result, r, w) = decoder.decode_to_utf8_without_replacement(
+                &src[read..],
+                &mut self.buffer[written..],
+                true,
+            );
             read += r;
             written += w;
             match result {
-                CoderResult::InputEmpty => break,
-                CoderResult::OutputFull => {
+                DecoderResult::InputEmpty => break,
+                DecoderResult::OutputFull => {
                     let more = self.buffer.len().max(64);
                     self.buffer
                         .resize(self.buffer.len().saturating_add(more), 0);
+                }
+                DecoderResult::Malformed(_, _) => {
+                    if self.buffer.len() - written < REPLACEMENT.len() {
+                        let more = self.buffer.len().max(64);
+                        self.buffer
+                            .resize(self.buffer.len().saturating_add(more), 0);
+                    }
+                    self.buffer[written..written + REPLACEMENT.len()].copy_from_slice(REPLACEMENT);
+                    written += REPLACEMENT.len();
+                    self.replacements += 1;
                 }
             }
         }
@@ -201,6 +285,19 @@ pub unsafe extern "C" fn tv_enc_line_decoder_decode(
     decoded.as_ptr()
 }
 
+/// U+FFFD characters the decoder has written for malformed input since it was made (a U+FFFD
+/// that the input itself holds is not counted), or 0 for a null decoder.
+///
+/// # Safety
+/// `decoder` must be null or a live pointer from `tv_enc_line_decoder_new`.
+#[no_mangle]
+pub unsafe extern "C" fn tv_enc_line_decoder_replacements(decoder: *const TvEncLineDecoder) -> u64 {
+    if decoder.is_null() {
+        return 0;
+    }
+    (*decoder).replacements
+}
+
 /// Output space that encoding `len` bytes of UTF-8 into the target needs when every character
 /// is mappable (plus room for one numeric character reference), or 0 for a target that is not
 /// Shift_JIS or EUC-JP.
@@ -218,16 +315,47 @@ pub extern "C" fn tv_enc_encode_bound(target: u32, len: usize) -> usize {
     }
 }
 
+/// Called once for each character written as a numeric character reference, with its code point
+/// and the context pointer given to `tv_enc_encode`.
+pub type TvEncUnmappable = Option<unsafe extern "C" fn(context: *mut c_void, code_point: u32)>;
+
+/// Writes `&#N;` for the code point at the start of `dst`, which has room for `NCR_MAX` bytes,
+/// and returns its length.
+fn write_ncr(code_point: u32, dst: &mut [u8]) -> usize {
+    let mut digits = [0u8; 7];
+    let mut count = 0usize;
+    let mut number = code_point;
+    loop {
+        digits[count] = b'0' + (number % 10) as u8;
+        count += 1;
+        number /= 10;
+        if number == 0 {
+            break;
+        }
+    }
+    dst[0] = b'&';
+    dst[1] = b'#';
+    for i in 0..count {
+        dst[2 + i] = digits[count - 1 - i];
+    }
+    dst[2 + count] = b';';
+    3 + count
+}
+
 /// Encodes UTF-8 into Shift_JIS or EUC-JP, writing unmappable characters as decimal numeric
-/// character references. Encodes as much as fits into `dst`, stores the number of input bytes
-/// consumed in `*read` and returns the number of bytes written; the caller calls again with the
-/// rest of the input and more room until everything is read. Input that is not UTF-8 is not
-/// expected, but each maximal malformed subsequence is written as the reference for U+FFFD
-/// rather than trusted. Reads nothing for any other target, or if `read` is null.
+/// character references, exactly as encoding_rs's replacing encoder does, and telling
+/// `on_unmappable` (when not null) of each of them: a reference in the output cannot be told
+/// from the same text typed by a user, so this is the only place where they are known.
+/// Encodes as much as fits into `dst`, stores the number of input bytes consumed in `*read` and
+/// returns the number of bytes written; the caller calls again with the rest of the input and
+/// more room until everything is read. Input that is not UTF-8 is not expected, but each maximal
+/// malformed subsequence is written as the reference for U+FFFD rather than trusted (and
+/// reported as U+FFFD). Reads nothing for any other target, or if `read` is null.
 ///
 /// # Safety
 /// `src` must be null or point to `src_len` readable bytes; `dst` must be null or point to
-/// `dst_len` writable bytes not overlapping them; `read` must be null or writable.
+/// `dst_len` writable bytes not overlapping them; `read` must be null or writable;
+/// `on_unmappable` must be safe to call with `context`.
 #[no_mangle]
 pub unsafe extern "C" fn tv_enc_encode(
     target: u32,
@@ -236,6 +364,8 @@ pub unsafe extern "C" fn tv_enc_encode(
     dst: *mut u8,
     dst_len: usize,
     read: *mut usize,
+    on_unmappable: TvEncUnmappable,
+    context: *mut c_void,
 ) -> usize {
     if read.is_null() {
         return 0;
@@ -252,12 +382,17 @@ pub unsafe extern "C" fn tv_enc_encode(
     } else {
         core::slice::from_raw_parts_mut(dst, dst_len)
     };
+    let report = |code_point: u32| {
+        if let Some(callback) = on_unmappable {
+            callback(context, code_point);
+        }
+    };
     // Shift_JIS and EUC-JP encoders keep no state between characters, so a fresh one per call
     // (a plain value, nothing allocated) continues exactly where the previous call stopped.
     let mut encoder = encoding.new_encoder();
     let mut consumed = 0usize;
     let mut written = 0usize;
-    while consumed < src.len() {
+    'input: while consumed < src.len() {
         let rest = &src[consumed..];
         // encoding_rs's validator is the faster one; std's error tells how long the malformed
         // subsequence is.
@@ -268,12 +403,35 @@ pub unsafe extern "C" fn tv_enc_encode(
             Ok(_) => 0,
             Err(error) => error.error_len().unwrap_or(rest.len() - valid),
         };
-        let (result, r, w, _) = encoder.encode_from_utf8(text, &mut dst[written..], true);
-        consumed += r;
-        written += w;
-        if let CoderResult::OutputFull = result {
-            break;
+        let mut text_read = 0usize;
+        while text_read < text.len() {
+            // Room for one reference is kept back, so an unmappable character can always be
+            // written once the encoder has taken it.
+            if dst.len() - written < NCR_MAX {
+                consumed += text_read;
+                break 'input;
+            }
+            let limit = dst.len() - NCR_MAX;
+            let (result, r, w) = encoder.encode_from_utf8_without_replacement(
+                &text[text_read..],
+                &mut dst[written..limit],
+                true,
+            );
+            text_read += r;
+            written += w;
+            match result {
+                EncoderResult::InputEmpty => {}
+                EncoderResult::OutputFull => {
+                    consumed += text_read;
+                    break 'input;
+                }
+                EncoderResult::Unmappable(unmappable) => {
+                    written += write_ncr(unmappable as u32, &mut dst[written..]);
+                    report(unmappable as u32);
+                }
+            }
         }
+        consumed += text_read;
         if bad_len == 0 {
             break;
         }
@@ -283,6 +441,7 @@ pub unsafe extern "C" fn tv_enc_encode(
         dst[written..written + REPLACEMENT_NCR.len()].copy_from_slice(REPLACEMENT_NCR);
         written += REPLACEMENT_NCR.len();
         consumed += bad_len;
+        report(0xFFFD);
     }
     *read = consumed;
     written

@@ -1,4 +1,4 @@
-#include "invoke/import/csv_reader.hpp"
+#include "invoke/import/line_splitter.hpp"
 
 #include "invoke/failure_reason.hpp"
 
@@ -22,6 +22,17 @@ std::string_view line_end_text(LineEnd end) {
         break;
     }
     return {};
+}
+
+SplitterMode splitter_mode(encoding::Encoding encoding) {
+    switch (encoding) {
+    case encoding::Encoding::Utf16Le:
+        return SplitterMode::Utf16Le;
+    case encoding::Encoding::Utf16Be:
+        return SplitterMode::Utf16Be;
+    default:
+        return SplitterMode::Bytes;
+    }
 }
 
 namespace {
@@ -51,10 +62,26 @@ constexpr std::size_t kHeldBackBytes = 3;
 LineSplitter::LineSplitter(std::size_t block_size, std::size_t max_line_bytes)
     : block_size_(std::max<std::size_t>(block_size, 1)), max_line_bytes_(max_line_bytes) {}
 
-void LineSplitter::run(int fd, const LineConsumer& consume, const ReadObserver& observe) {
+void LineSplitter::run(int fd, const LineConsumer& consume, const ReadObserver& observe,
+                       const HeadInspector& inspect_head) {
+    // Nothing is cut before the mode is chosen, and only the file's first bytes choose it: a
+    // later block that happens to begin with the bytes of a byte-order mark is ordinary data.
+    // A byte-order mark needs only two bytes.
+    const std::size_t head_bytes = inspect_head ? kHeadBytes : 2;
+    bool choosing = true;
+    const auto choose_mode = [&](bool whole_file) {
+        choosing = false;
+        if (inspect_head) {
+            // A read may bring more than the head; the head is the same whatever the block size.
+            mode_ = inspect_head(std::string_view(buffer_).substr(0, kHeadBytes), whole_file);
+        } else if (buffer_.starts_with("\xFE\xFF")) {
+            mode_ = SplitterMode::Utf16Be;
+        } else if (buffer_.starts_with("\xFF\xFE")) {
+            mode_ = SplitterMode::Utf16Le;
+        }
+        scan(consume, true);
+    };
     std::string block(block_size_, '\0');
-    std::string file_start;
-    bool first_block = true;
     std::uint64_t bytes_read = 0;
     for (;;) {
         ssize_t got = 0;
@@ -65,6 +92,11 @@ void LineSplitter::run(int fd, const LineConsumer& consume, const ReadObserver& 
             throw std::system_error(errno, std::generic_category(), "cannot read the file");
         }
         if (got == 0) {
+            // The lines of a head shorter than kHeadBytes come before the end is observed, as
+            // every block's lines do.
+            if (choosing) {
+                choose_mode(true);
+            }
             if (observe) {
                 observe(bytes_read, true);
             }
@@ -74,26 +106,13 @@ void LineSplitter::run(int fd, const LineConsumer& consume, const ReadObserver& 
         if (observe) {
             observe(bytes_read, false);
         }
-        const std::string_view fresh(block.data(), static_cast<std::size_t>(got));
-        // Only the file's first bytes decide: a later block that happens to begin with the bytes
-        // of a byte-order mark is ordinary data.
-        if (file_start.size() < 2) {
-            file_start.append(fresh.substr(0, 2 - file_start.size()));
-            if (file_start == "\xFE\xFF" || file_start == "\xFF\xFE") {
-                mode_ = file_start[0] == '\xFE' ? SplitterMode::Utf16Be : SplitterMode::Utf16Le;
-                // The one byte a one-byte first block left was scanned bytewise: start over.
-                scanned_ = 0;
+        buffer_.append(block.data(), static_cast<std::size_t>(got));
+        if (choosing) {
+            if (buffer_.size() >= head_bytes) {
+                choose_mode(false);
             }
-        }
-        buffer_.append(fresh);
-        const std::size_t unfinished =
-            mode_ == SplitterMode::Bytes ? scan_bytes(consume, first_block) : scan_utf16(consume);
-        buffer_.erase(0, unfinished);
-        scanned_ -= unfinished;
-        first_block = false;
-        // Only the unfinished line stays between reads; bounding it bounds what is held.
-        if (buffer_.size() > max_line_bytes_ + kHeldBackBytes) {
-            refuse_long_line();
+        } else {
+            scan(consume, false);
         }
     }
 
@@ -114,6 +133,17 @@ void LineSplitter::run(int fd, const LineConsumer& consume, const ReadObserver& 
     hand_over(consume, last, end);
     buffer_.clear();
     scanned_ = 0;
+}
+
+void LineSplitter::scan(const LineConsumer& consume, bool at_file_start) {
+    const std::size_t unfinished =
+        mode_ == SplitterMode::Bytes ? scan_bytes(consume, at_file_start) : scan_utf16(consume);
+    buffer_.erase(0, unfinished);
+    scanned_ -= unfinished;
+    // Only the unfinished line stays between reads; bounding it bounds what is held.
+    if (buffer_.size() > max_line_bytes_ + kHeldBackBytes) {
+        refuse_long_line();
+    }
 }
 
 void LineSplitter::hand_over(const LineConsumer& consume, std::string_view line, LineEnd end) {
@@ -205,72 +235,6 @@ std::size_t LineSplitter::scan_utf16(const LineConsumer& consume) {
     }
     scanned_ = i;
     return start;
-}
-
-bool ends_inside_quotes(std::string_view text, bool open_at_start) {
-    bool open = open_at_start;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '"') {
-            continue;
-        }
-        if (!open) {
-            open = true;
-        } else if (i + 1 < text.size() && text[i + 1] == '"') {
-            ++i;
-        } else {
-            open = false;
-        }
-    }
-    return open;
-}
-
-bool parse_line(std::string_view text, std::vector<std::string>& fields) {
-    std::size_t count = 0;
-    const auto add_field = [&](std::string_view raw) {
-        if (count == fields.size()) {
-            fields.emplace_back();
-        }
-        std::string& field = fields[count++];
-        // Enclosed in quotes: drop them and merge doubled quotes; otherwise the text as it is.
-        if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
-            raw = raw.substr(1, raw.size() - 2);
-            field.clear();
-            for (std::size_t i = 0; i < raw.size(); ++i) {
-                field.push_back(raw[i]);
-                if (raw[i] == '"' && i + 1 < raw.size() && raw[i + 1] == '"') {
-                    ++i;
-                }
-            }
-        } else {
-            field.assign(raw);
-        }
-    };
-
-    bool open = false;
-    std::size_t field_start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (!open) {
-            if (c == ',') {
-                add_field(text.substr(field_start, i - field_start));
-                field_start = i + 1;
-            } else if (c == '"') {
-                open = true;
-            }
-        } else if (c == '"') {
-            if (i + 1 < text.size() && text[i + 1] == '"') {
-                ++i;
-            } else {
-                open = false;
-            }
-        }
-    }
-    if (open) {
-        return false;
-    }
-    add_field(text.substr(field_start));
-    fields.resize(count);
-    return true;
 }
 
 } // namespace tabvista::csv

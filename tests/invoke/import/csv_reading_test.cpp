@@ -1,10 +1,12 @@
 #include "invoke/failure_reason.hpp"
-#include "invoke/import/csv_reader.hpp"
+#include "invoke/import/field_parser.hpp"
+#include "invoke/import/line_splitter.hpp"
 #include "invoke/import/record_reader.hpp"
 #include "support/backend.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
@@ -110,6 +112,64 @@ TEST(LineSplitter, Utf16FilesAreCutOnWholeUnits) {
                                               "A\0B",
                                               5),
                                   L::None}}));
+}
+
+TEST(LineSplitter, TheHeadChoosesTheModeOnceBeforeAnyLine) {
+    // A file longer than the head, of lines "a" + digits; and a short UTF-16LE file without a
+    // byte-order mark, which only the inspector can tell.
+    std::string long_file;
+    while (long_file.size() < LineSplitter::kHeadBytes + 300000) {
+        long_file += "a" + std::to_string(long_file.size()) + "\n";
+    }
+    const std::string utf16 = std::string("x\0,\0y\0\r\0\n\0z\0\n\0", 16);
+    struct Case {
+        const char* what;
+        std::string content;
+        SplitterMode mode;
+        std::size_t head_size;
+        bool whole_file;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"longer than the head", long_file, SplitterMode::Bytes, LineSplitter::kHeadBytes, false,
+         static_cast<std::size_t>(std::count(long_file.begin(), long_file.end(), '\n')) + 1},
+        {"UTF-16LE without a mark", utf16, SplitterMode::Utf16Le, utf16.size(), true, 3},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t block_size :
+             {std::size_t{7}, std::size_t{4096}, LineSplitter::kBlockSize}) {
+            SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(block_size));
+            TempDir dir;
+            const auto path = dir / "in.csv";
+            std::ofstream(path, std::ios::binary) << c.content;
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            int inspections = 0;
+            std::size_t lines = 0;
+            std::string first_line;
+            LineSplitter splitter(block_size);
+            splitter.run(
+                fd,
+                [&](std::string_view bytes, LineEnd) {
+                    EXPECT_EQ(inspections, 1) << "a line before the head was inspected";
+                    if (lines++ == 0) {
+                        first_line = bytes;
+                    }
+                },
+                {},
+                [&](std::string_view head, bool whole_file) {
+                    ++inspections;
+                    EXPECT_EQ(head.size(), c.head_size);
+                    EXPECT_EQ(head, std::string_view(c.content).substr(0, c.head_size));
+                    EXPECT_EQ(whole_file, c.whole_file);
+                    return c.mode;
+                });
+            ::close(fd);
+            EXPECT_EQ(inspections, 1);
+            EXPECT_EQ(lines, c.lines);
+            EXPECT_EQ(first_line,
+                      c.mode == SplitterMode::Bytes ? "a0" : std::string("x\0,\0y\0", 6));
+        }
+    }
 }
 
 TEST(LineSplitter, OnlyTheFirstBlockCanSwitchToUtf16) {

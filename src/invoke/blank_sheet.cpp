@@ -1,11 +1,13 @@
-#include "invoke/import/blank_sheet.hpp"
+#include "invoke/blank_sheet.hpp"
 
 #include "db_manager/sheet_layout.hpp"
 #include "invoke/failure_reason.hpp"
+#include "invoke/sheet_table.hpp"
 
 #include <algorithm>
 #include <exception>
 #include <string_view>
+#include <vector>
 
 namespace tabvista {
 
@@ -72,16 +74,9 @@ std::uint64_t blank_rows_statement_length(const std::string& table, std::uint32_
 void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t columns,
                         std::uint32_t rows, const std::shared_ptr<EventSink>& events,
                         FillingClaim claim) {
-    std::string_view event = "emit-open";
-    nlohmann::json payload = table;
+    WorkerEvent end{"emit-open", table};
     try {
-        {
-            auto locked = db.lock();
-            locked->execute_batch(kConfigurationBatch);
-            for (const std::string& sql : create_table_statements(table)) {
-                locked->run(sql);
-            }
-        }
+        start_sheet_table(db, table);
         for (std::uint32_t n = 1; n <= columns; ++n) {
             auto locked = db.lock();
             for (const std::string& sql : add_column_statements(table, n)) {
@@ -110,20 +105,18 @@ void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t co
             }
             all_rows.release();
         }
-        {
-            auto locked = db.lock();
-            for (std::uint32_t n = 1; n <= columns; ++n) {
-                locked->run(companion_index_statement(table, numeric_column(n)));
-                locked->run(companion_index_statement(table, date_column(n)));
-            }
+        std::vector<std::string> companions;
+        for (std::uint32_t n = 1; n <= columns; ++n) {
+            companions.push_back(numeric_column(n));
+            companions.push_back(date_column(n));
         }
+        build_companion_indexes(db, table, companions);
     } catch (const std::exception& error) {
-        event = "emit-error";
-        payload = failure_payload(FailureKind::Create, table, "", error);
+        end = failure_event(FailureKind::Create, table, "", error);
     }
     // Released before the event, so that a rename sent in answer to it is not refused.
     claim.release();
-    events->emit(event, payload);
+    events->emit(end.name, end.payload);
 }
 
 } // namespace tabvista

@@ -1,18 +1,16 @@
-// Reading a CSV file, in two small pieces:
-//   LineSplitter  file → raw lines: reads blocks and cuts them at CR, LF and CR LF, before any
-//                 decoding, in byte mode or (for a file that starts with a UTF-16 byte-order mark)
-//                 on whole 16-bit units;
-//   parse_line    decoded text → fields: comma separated, double-quote quoting.
-// The RecordReader (record_reader.hpp) sits between them: it decodes lines and joins the lines of
-// a record whose quoted field holds a line break.
+// Reading a CSV file, first stage: file → raw lines. The LineSplitter reads blocks and cuts them
+// at CR, LF and CR LF, before any decoding, in byte mode or (for a UTF-16 file) on whole 16-bit
+// units. The RecordReader (record_reader.hpp) decodes the lines and joins those of a record whose
+// quoted field holds a line break; the field parser (field_parser.hpp) cuts records into fields.
 #pragma once
+
+#include "encoding/encoding.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tabvista::csv {
 
@@ -23,6 +21,9 @@ enum class LineEnd { None, Lf, Cr, CrLf };
 std::string_view line_end_text(LineEnd end);
 
 enum class SplitterMode { Bytes, Utf16Le, Utf16Be };
+
+// How the lines of a file in `encoding` are cut.
+SplitterMode splitter_mode(encoding::Encoding encoding);
 
 class LineSplitter {
 public:
@@ -35,16 +36,27 @@ public:
     // Called after every read with the bytes read so far: `at_end` for the read that found the
     // end of the file, before the last line is handed over. It may throw to stop the reading.
     using ReadObserver = std::function<void(std::uint64_t bytes_read, bool at_end)>;
+    // Chooses how lines are cut from the file's first bytes, once, before any line is handed
+    // over: `head` is the first kHeadBytes of the file, or all of it when it is shorter
+    // (`whole_file`). The file's encoding is chosen there too, so that a UTF-16 file without a
+    // byte-order mark is still cut on whole units.
+    using HeadInspector = std::function<SplitterMode(std::string_view head, bool whole_file)>;
+    static constexpr std::size_t kHeadBytes = std::size_t{1} << 20;
 
     explicit LineSplitter(std::size_t block_size = kBlockSize,
                           std::size_t max_line_bytes = kMaxLineBytes);
 
     // Reads the open file `fd` to its end and hands over every line in order. Throws
     // std::system_error when a read fails, and ReasonedError for a line longer than the bound,
-    // as soon as it is seen to be longer: its bytes are never held beyond the bound and a block.
-    void run(int fd, const LineConsumer& consume, const ReadObserver& observe = {});
+    // as soon as it is seen to be longer: beyond the head, its bytes are never held beyond the
+    // bound and a block. Without `inspect_head`, a UTF-16 byte-order mark at the start of the
+    // file chooses UTF-16 mode.
+    void run(int fd, const LineConsumer& consume, const ReadObserver& observe = {},
+             const HeadInspector& inspect_head = {});
 
 private:
+    // Hands over every complete line of buffer_ and keeps only the unfinished one.
+    void scan(const LineConsumer& consume, bool at_file_start);
     // Hands over every complete line of buffer_ and returns where the unfinished line begins;
     // leaves in scanned_ where scanning must resume once more bytes arrive.
     std::size_t scan_bytes(const LineConsumer& consume, bool at_file_start);
@@ -63,14 +75,5 @@ private:
     // is not counted: whether it pairs with an LF is known only once the next block arrives.
     std::size_t scanned_ = 0;
 };
-
-// Splits one decoded line into `fields` (reusing its strings). Returns false, leaving `fields`
-// unspecified, when the line ends inside quotes.
-bool parse_line(std::string_view text, std::vector<std::string>& fields);
-
-// Whether a quote is still open at the end of `text` when scanning starts with the quote flag as
-// `open_at_start`. Scanning a record line by line with this gives the same answer as scanning the
-// joined record, since the terminator between two lines is never a quote.
-bool ends_inside_quotes(std::string_view text, bool open_at_start);
 
 } // namespace tabvista::csv

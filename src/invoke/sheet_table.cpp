@@ -1,0 +1,94 @@
+#include "invoke/sheet_table.hpp"
+
+#include "db_manager/sheet_layout.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+
+namespace tabvista {
+
+namespace {
+
+// Page cache while companion indexes are built, in KiB: the size of the sorter's runs.
+constexpr int kSortRunKiB = 8000;
+
+std::int64_t pragma_value(sqlite::Connection& connection, const std::string& name) {
+    sqlite::Statement pragma = connection.prepare("PRAGMA " + name);
+    return pragma.step() ? pragma.column_int64(0) : 0;
+}
+
+// Changing where temporary data lives deletes every temporary table, so it is done only for a
+// database in a file, outside any transaction, while the temporary schema is empty.
+bool can_move_temp_store(sqlite::Connection& connection) {
+    sqlite::Statement main_file =
+        connection.prepare("SELECT file FROM pragma_database_list WHERE name = 'main'");
+    if (!main_file.step() || main_file.column_text(0).empty() || !connection.autocommit()) {
+        return false;
+    }
+    sqlite::Statement temp_objects = connection.prepare("SELECT count(*) FROM temp.sqlite_master");
+    return temp_objects.step() && temp_objects.column_int64(0) == 0;
+}
+
+// The connection set up for sorting one whole column, and set back as it was however the build
+// ends. SQLite's sorter may use helper threads (the import's other thread is idle by now), keeps
+// runs of up to the page cache's size in memory, one per helper thread (smaller runs sort faster
+// and bound memory), and for a database in a file sends its overflow to temporary files rather
+// than memory, so that memory use does not grow with the size of the sheet.
+class SortSettings {
+public:
+    explicit SortSettings(sqlite::Connection& connection)
+        : connection_(connection), threads_(pragma_value(connection, "threads")),
+          temp_store_(pragma_value(connection, "temp_store")),
+          cache_size_(pragma_value(connection, "cache_size")),
+          spill_to_disk_(can_move_temp_store(connection)) {
+        const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        connection_.execute_batch("PRAGMA threads = " + std::to_string(cores) +
+                                  "; PRAGMA cache_size = -" + std::to_string(kSortRunKiB));
+        if (spill_to_disk_) {
+            connection_.execute_batch("PRAGMA temp_store = FILE");
+        }
+    }
+    SortSettings(const SortSettings&) = delete;
+    SortSettings& operator=(const SortSettings&) = delete;
+    // Setting a PRAGMA back does not fail on a connection that just ran one; should it, the
+    // settings only cost speed or memory, never data, so the build's own outcome stands.
+    ~SortSettings() {
+        try {
+            connection_.execute_batch("PRAGMA threads = " + std::to_string(threads_) +
+                                      "; PRAGMA cache_size = " + std::to_string(cache_size_));
+            if (spill_to_disk_) {
+                connection_.execute_batch("PRAGMA temp_store = " + std::to_string(temp_store_));
+            }
+        } catch (...) {
+        }
+    }
+
+private:
+    sqlite::Connection& connection_;
+    std::int64_t threads_;
+    std::int64_t temp_store_;
+    std::int64_t cache_size_;
+    bool spill_to_disk_;
+};
+
+} // namespace
+
+void start_sheet_table(const DbManager& db, const std::string& table) {
+    auto locked = db.lock();
+    locked->execute_batch(kConfigurationBatch);
+    for (const std::string& sql : create_table_statements(table)) {
+        locked->run(sql);
+    }
+}
+
+void build_companion_indexes(const DbManager& db, const std::string& table,
+                             const std::vector<std::string>& columns) {
+    for (const std::string& column : columns) {
+        auto locked = db.lock();
+        SortSettings sorting(locked.connection());
+        locked->run(companion_index_statement(table, column));
+    }
+}
+
+} // namespace tabvista
