@@ -4,6 +4,7 @@ import {
   displayStatus,
   initialSheetList,
   loadingToastSheets,
+  progressPercent,
   sheetListReducer,
   type SheetListAction,
   type SheetListState,
@@ -253,4 +254,35 @@ it('marks unsaved changes on the named sheet only', () => {
     { type: 'unsavedChangesSet', table: 'b', hasUnsavedChanges: true },
   ]);
   expect(state.sheets.map((sheet) => !!sheet.hasUnsavedChanges)).toEqual([false, true]);
+});
+
+describe('import progress', () => {
+  const progressed = (table: string, bytesRead: number, bytesTotal: number, rows: number) =>
+    ({ type: 'progressed', table, bytesRead, bytesTotal, rows }) as const;
+
+  it('follows a loading sheet and ignores sheets not listed or already loaded', () => {
+    const state = run([
+      open('t1'),
+      open('t2'),
+      finish('t2'),
+      progressed('t1', 50, 200, 10),
+      progressed('t2', 1, 2, 3),
+      progressed('gone', 1, 2, 3),
+    ]);
+    expect(state.sheets.map((sheet) => sheet.progress)).toEqual([
+      { bytesRead: 50, bytesTotal: 200, rows: 10 },
+      undefined,
+    ]);
+  });
+
+  it.each([
+    [0, 200, 0],
+    [50, 200, 25],
+    [199, 200, 99],
+    [200, 200, 100],
+    [0, 0, 100],
+    [300, 200, 100],
+  ])('%i of %i bytes is %i%%', (bytesRead, bytesTotal, percent) => {
+    expect(progressPercent({ bytesRead, bytesTotal, rows: 0 })).toBe(percent);
+  });
 });

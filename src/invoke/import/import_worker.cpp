@@ -5,6 +5,7 @@
 #include "invoke/failure_reason.hpp"
 #include "invoke/file_path.hpp"
 #include "invoke/import/batch_writer.hpp"
+#include "invoke/import/import_progress.hpp"
 #include "invoke/import/import_report.hpp"
 #include "invoke/import/line_splitter.hpp"
 #include "invoke/import/record_reader.hpp"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -79,6 +81,8 @@ public:
         if (writer_.error()) {
             std::rethrow_exception(writer_.error());
         }
+        // Every row is stored: the bar is full while the companion indexes are built.
+        progress_->finish(rows_);
         create_companion_indexes();
         return report;
     }
@@ -108,6 +112,7 @@ private:
         };
         const import::SourceFile file = import::SourceFile::open(
             path, kBlankTemplate, [&] { step(ImportStep::BeforeTemplate); });
+        progress_.emplace(events_, table_, file.size(), options.progress_interval);
         csv::RecordReader records([this](const csv::Record& record) { add(record); });
         csv::LineSplitter splitter(options.block_size, options.max_line_bytes);
         splitter.run(
@@ -117,6 +122,7 @@ private:
                 if (at_end) {
                     file.check_unchanged(bytes_read);
                 } else {
+                    progress_->update(bytes_read, rows_);
                     step(ImportStep::AfterBlock);
                 }
             },
@@ -153,6 +159,7 @@ private:
             widen(static_cast<std::uint32_t>(fields.size()));
         }
         pending_.add_row(static_cast<double>(record.first_line), names_);
+        ++rows_;
         const std::size_t k = names_->text.size();
         for (std::size_t c = 0; c < k; ++c) {
             const std::string_view text = c < fields.size() ? std::string_view(fields[c]) : "";
@@ -279,6 +286,9 @@ private:
     std::vector<std::uint32_t> noted_widths_;
     bool columns_created_ = false;
     RowBatch pending_;
+    // Rows built from the file so far, and what the page is told of them.
+    std::uint64_t rows_ = 0;
+    std::optional<import::ImportProgress> progress_;
     BatchQueue queue_;
     BatchWriter writer_;
     std::thread writer_thread_;

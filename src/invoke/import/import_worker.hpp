@@ -19,6 +19,7 @@
 #include "invoke/import/line_splitter.hpp"
 
 #include <cstddef>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ struct ImportOptions {
     // Runs at each step on the import's thread, so that tests can change the file at a known
     // point rather than race the import.
     std::function<void(ImportStep)> at_step;
+    // The least time between two "emit-progress" events while the file is read.
+    std::chrono::steady_clock::duration progress_interval = std::chrono::milliseconds(250);
 };
 
 // Runs on the worker's own thread. `claim` (from the command that started the import) is released

@@ -33,6 +33,8 @@ public:
                            const std::function<void()>& before_template = {});
 
     int fd() const noexcept { return fd_.get(); }
+    // The file's size when it was opened.
+    std::uint64_t size() const noexcept { return size_; }
 
     // Call at the end of the file, after `bytes_read` bytes: throws ReasonedError when the file
     // ended before the size it had when it was opened, or its size or modification time changed.

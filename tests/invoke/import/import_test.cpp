@@ -100,10 +100,11 @@ TEST_F(Import, RowsArriveInBatchesWithOneEmitFirst) {
     EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], 2500);
     EXPECT_EQ(backend.sink->count("emit-first"), 1u);
     const auto events = backend.sink->events();
-    ASSERT_EQ(events.size(), 3u);
+    ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].name, "emit-first");
-    EXPECT_EQ(events[1].name, "emit-import-report");
-    EXPECT_EQ(events[2].name, "emit-open");
+    EXPECT_EQ(events[1].name, "emit-progress");
+    EXPECT_EQ(events[2].name, "emit-import-report");
+    EXPECT_EQ(events[3].name, "emit-open");
     EXPECT_EQ(rows(table, "min(ordinal), max(ordinal), sum(col_1_real = ordinal)"),
               json({{"1", "2500", "2500"}}));
 }
@@ -944,6 +945,85 @@ TEST_F(Import, TheTableDefinitionIsTheOneAddingColumnsOneByOneGave) {
         const auto [table, event] = backend.import(write("layout.csv", c.content).string());
         EXPECT_EQ(event.name, c.outcome) << event.payload.dump();
         EXPECT_EQ(definition(backend, table), reference_definition(table, c.widths));
+    }
+}
+
+} // namespace
+} // namespace tabvista
+
+namespace tabvista {
+namespace {
+
+// The "emit-progress" payloads of one table, in order, and where the import's last events came.
+struct ProgressSeen {
+    std::vector<json> payloads;
+    std::size_t last_progress = 0;
+    std::size_t first_end = 0;
+};
+
+ProgressSeen progress_of(const Backend& backend, const std::string& table) {
+    ProgressSeen seen;
+    const auto events = backend.sink->events();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const testing::Event& event = events[i];
+        if (event.name == "emit-progress" && event.payload.value("table", "") == table) {
+            seen.payloads.push_back(event.payload);
+            seen.last_progress = i;
+        } else if ((event.name == "emit-open" && event.payload == table) ||
+                   event.name == "emit-import-report") {
+            if (seen.first_end == 0) {
+                seen.first_end = i;
+            }
+        }
+    }
+    return seen;
+}
+
+TEST_F(Import, ProgressIsToldAsTheFileIsReadAndEndsWithEveryByteBeforeTheSheetOpens) {
+    std::string content;
+    for (int i = 1; i <= 3000; ++i) {
+        content += "row" + std::to_string(i) + ",x\n";
+    }
+    // Blank lines give no row: the count is of rows, not lines.
+    content += "\n,\n";
+    const auto path = write("progress.csv", content);
+    ImportOptions options;
+    options.block_size = 4096;
+    options.progress_interval = std::chrono::steady_clock::duration::zero();
+    import_csv(backend.dispatcher.db(), "Tprogress", path.string(), backend.sink, options);
+    ASSERT_EQ(last_event(backend).name, "emit-open");
+
+    const ProgressSeen seen = progress_of(backend, "Tprogress");
+    ASSERT_GT(seen.payloads.size(), 3u);
+    std::uint64_t bytes = 0;
+    std::uint64_t rows = 0;
+    for (const json& payload : seen.payloads) {
+        EXPECT_EQ(payload["bytesTotal"], content.size());
+        EXPECT_GE(payload["bytesRead"].get<std::uint64_t>(), bytes);
+        EXPECT_GE(payload["rows"].get<std::uint64_t>(), rows);
+        bytes = payload["bytesRead"];
+        rows = payload["rows"];
+    }
+    EXPECT_EQ(seen.payloads.back(), json({{"table", "Tprogress"},
+                                          {"bytesRead", content.size()},
+                                          {"bytesTotal", content.size()},
+                                          {"rows", 3000}}));
+    EXPECT_LT(seen.last_progress, seen.first_end);
+}
+
+TEST_F(Import, ASmallFileIsToldOnceAndAFailedImportNeverCompletesTheBar) {
+    ImportOptions options;
+    import_csv(backend.dispatcher.db(), "Tsmall", write("small.csv", "a,b\n").string(),
+               backend.sink, options);
+    EXPECT_EQ(progress_of(backend, "Tsmall").payloads,
+              (std::vector<json>{{{"table", "Tsmall"}, {"bytesRead", 4}, {"bytesTotal", 4}, {"rows", 1}}}));
+
+    options.max_line_bytes = 10;
+    import_csv(backend.dispatcher.db(), "Tlong", write("long.csv", "a\n" + std::string(50, 'x')).string(),
+               backend.sink, options);
+    EXPECT_EQ(last_event(backend).name, "emit-error");
+    for (const json& payload : progress_of(backend, "Tlong").payloads) {
+        EXPECT_LT(payload["bytesRead"], payload["bytesTotal"]);
     }
 }
 

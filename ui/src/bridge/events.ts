@@ -6,6 +6,15 @@ export const EMIT_FINISH = 'emit-finish';
 export const EMIT_ERROR = 'emit-error';
 export const EMIT_IMPORT_REPORT = 'emit-import-report';
 export const EMIT_EXPORT_REPORT = 'emit-export-report';
+export const EMIT_PROGRESS = 'emit-progress';
+
+/** emit-progress: how far a file's import has come. */
+export interface ProgressPayload {
+  table: string;
+  bytesRead: number;
+  bytesTotal: number;
+  rows: number;
+}
 export const SHELL_DROP = 'shell-drop';
 
 /** emit-open: the table of a sheet that is now complete. */

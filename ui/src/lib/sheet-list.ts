@@ -15,6 +15,20 @@ export interface SheetEntry {
   failed?: { message: string };
   /** The encoding the file was read in, once its import has reported. */
   encoding?: string;
+  /** How far the import has come, while the sheet loads. */
+  progress?: ImportProgress;
+}
+
+export interface ImportProgress {
+  bytesRead: number;
+  bytesTotal: number;
+  rows: number;
+}
+
+/** The share of the file read, as a whole percentage from 0 to 100; an empty file is 100. */
+export function progressPercent({ bytesRead, bytesTotal }: ImportProgress): number {
+  if (bytesTotal <= 0) return 100;
+  return Math.max(0, Math.min(100, Math.floor((bytesRead / bytesTotal) * 100)));
 }
 
 /** A failure as the user is told of it: a Japanese sentence, and the backend's own text. */
@@ -72,6 +86,7 @@ export type SheetListAction =
   | { type: 'created'; table: string; columns: number; records: number }
   | { type: 'finished'; table: string }
   | ({ type: 'reported' } & ImportReport)
+  | ({ type: 'progressed'; table: string } & ImportProgress)
   | ({ type: 'failed'; table: string; kind: FailureKind } & Failure)
   | ({ type: 'gridFailed'; table: string; kind: GridFailureKind } & Failure)
   | { type: 'renamed'; table: string; to: string }
@@ -118,6 +133,13 @@ export function sheetListReducer(state: SheetListState, action: SheetListAction)
       }
       if (entry.status === 'loaded') return state;
       return update(state, action.table, { status: 'loaded' });
+    }
+    case 'progressed': {
+      // Progress that races ahead of its tab is dropped: the next word comes within a second.
+      const entry = find(state, action.table);
+      if (!entry || entry.status !== 'loading') return state;
+      const { bytesRead, bytesTotal, rows } = action;
+      return update(state, action.table, { progress: { bytesRead, bytesTotal, rows } });
     }
     case 'reported': {
       const { table, encoding, warning } = action;

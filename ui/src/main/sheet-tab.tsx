@@ -1,6 +1,6 @@
 import { OverlayTrigger, Spinner, Tooltip } from 'react-bootstrap';
 import { encodingLine } from '../lib/import-report';
-import { displayStatus, type SheetEntry } from '../lib/sheet-list';
+import { displayStatus, progressPercent, type SheetEntry } from '../lib/sheet-list';
 import { tabLabel } from '../lib/tab-label';
 
 export interface SheetTabProps {
@@ -39,9 +39,12 @@ export function SheetTab({ sheet, active, onActivate, onClose }: SheetTabProps) 
     >
       <OverlayTrigger placement="top" trigger="hover" overlay={tooltip}>
         <span className="tv-tab-main">
-          {status === 'loading' && (
-            <Spinner animation="border" size="sm" className="tv-tab-spinner" role="status" />
-          )}
+          {status === 'loading' &&
+            (sheet.progress ? (
+              <ProgressRing percent={progressPercent(sheet.progress)} />
+            ) : (
+              <Spinner animation="border" size="sm" className="tv-tab-spinner" role="status" />
+            ))}
           {status === 'failed' && (
             <i className="bi bi-exclamation-triangle text-danger" aria-hidden="true" />
           )}
@@ -72,5 +75,33 @@ export function SheetTab({ sheet, active, onActivate, onClose }: SheetTabProps) 
         </button>
       </OverlayTrigger>
     </div>
+  );
+}
+
+/** A small ring filling up as the file is read. */
+function ProgressRing({ percent }: { percent: number }) {
+  const radius = 6;
+  const length = 2 * Math.PI * radius;
+  return (
+    <svg
+      className="tv-tab-progress"
+      viewBox="0 0 16 16"
+      role="progressbar"
+      aria-valuemin={0}
+      aria-valuemax={100}
+      aria-valuenow={percent}
+      aria-label="読み込み中"
+      data-testid="tab-progress"
+    >
+      <circle className="tv-tab-progress-track" cx="8" cy="8" r={radius} />
+      <circle
+        className="tv-tab-progress-value"
+        cx="8"
+        cy="8"
+        r={radius}
+        strokeDasharray={length}
+        strokeDashoffset={length * (1 - percent / 100)}
+      />
+    </svg>
   );
 }

@@ -1,6 +1,12 @@
 import type { Dispatch, ReactElement } from 'react';
-import { Spinner, Toast, ToastContainer } from 'react-bootstrap';
-import type { FailureNotice, SheetEntry, SheetListAction } from '../lib/sheet-list';
+import { ProgressBar, Spinner, Toast, ToastContainer } from 'react-bootstrap';
+import {
+  progressPercent,
+  type FailureNotice,
+  type ImportProgress,
+  type SheetEntry,
+  type SheetListAction,
+} from '../lib/sheet-list';
 import { useExportToast } from './use-export-toast';
 
 export interface SheetToastsProps {
@@ -19,6 +25,19 @@ const FAILURE_TITLES: Record<FailureNotice['kind'], string> = {
   close: 'シートを閉じられませんでした',
   importWarning: '読み込めなかった内容があります',
 };
+
+const grouped = new Intl.NumberFormat('ja-JP');
+
+/** How much of the file has been read, and how many rows it gave so far. */
+function LoadingProgress({ progress }: { progress: ImportProgress }) {
+  const percent = progressPercent(progress);
+  return (
+    <div className="tv-toast-progress" data-testid="loading-progress" data-percent={percent}>
+      <ProgressBar now={percent} label={`${percent}%`} />
+      <div className="tv-toast-progress-rows">{grouped.format(progress.rows)} 行を読み込みました</div>
+    </div>
+  );
+}
 
 /** A failure's Japanese sentence, with the backend's own text small below it. */
 function FailureBody({ message, detail }: { message: string; detail?: string }) {
@@ -60,9 +79,12 @@ export function SheetToasts({ loading, notices, dispatch }: SheetToastsProps) {
         <Toast.Header closeLabel="閉じる">
           <strong className="me-auto">読み込み中...</strong>
         </Toast.Header>
-        <Toast.Body className="tv-toast-body">
-          <Spinner animation="border" size="sm" role="status" />
-          <span className="tv-toast-name">{sheet.name}</span>
+        <Toast.Body>
+          <div className="tv-toast-body">
+            <Spinner animation="border" size="sm" role="status" />
+            <span className="tv-toast-name">{sheet.name}</span>
+          </div>
+          {sheet.progress && <LoadingProgress progress={sheet.progress} />}
         </Toast.Body>
       </Toast>,
     );

@@ -2,6 +2,7 @@ import { useEffect, type Dispatch } from 'react';
 import {
   EMIT_ERROR,
   EMIT_IMPORT_REPORT,
+  EMIT_PROGRESS,
   EMIT_OPEN,
   SHELL_DROP,
   appVersion,
@@ -12,6 +13,7 @@ import {
   type DropPayload,
   type ErrorPayload,
   type ImportReportPayload,
+  type ProgressPayload,
   type OpenPayload,
 } from '../bridge';
 import { installKeyboardRules } from '../common/keyboard-rules';
@@ -52,6 +54,18 @@ export function useStartup(dispatch: Dispatch<SheetListAction>): void {
       keep(
         listen<OpenPayload>(EMIT_OPEN, ({ payload }) => {
           if (typeof payload === 'string') dispatch({ type: 'finished', table: payload });
+        }),
+      );
+      keep(
+        listen<ProgressPayload>(EMIT_PROGRESS, ({ payload }) => {
+          if (typeof payload?.table === 'string')
+            dispatch({
+              type: 'progressed',
+              table: payload.table,
+              bytesRead: payload.bytesRead,
+              bytesTotal: payload.bytesTotal,
+              rows: payload.rows,
+            });
         }),
       );
       keep(

@@ -1,0 +1,56 @@
+// A large file's import on the real window: the loading toast's bar and the tab's ring follow the
+// backend's progress to the end.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { launch, tempDir } from "./support/app.mjs";
+
+const dir = tempDir();
+
+describe("import progress", () => {
+  let app;
+  before(async () => {
+    app = await launch([]);
+    await app.waitFor(
+      () => app.driver.executeScript(`return !!document.querySelector('[data-testid="start-screen"]')`),
+      "start screen",
+    );
+  });
+  after(async () => app?.close());
+
+  it("fills the loading toast's bar and the tab's ring up to 100 %", async () => {
+    const file = path.join(dir, "large.csv");
+    const lines = [];
+    for (let i = 0; i < 600_000; i++) lines.push(`${i},name ${i},${i * 3},2024-01-${String((i % 28) + 1).padStart(2, "0")}`);
+    fs.writeFileSync(file, lines.join("\n") + "\n");
+    // Every percentage the toast and the ring show, and the rows text, as they change.
+    await app.driver.executeScript(`
+      window.__progress = { bar: [], ring: [], rows: [] };
+      const note = (list, value) => { if (value != null && list.at(-1) !== value) list.push(value); };
+      window.__progressObserver = new MutationObserver(() => {
+        const bar = document.querySelector('[data-testid="loading-progress"]');
+        note(window.__progress.bar, bar ? Number(bar.dataset.percent) : null);
+        note(window.__progress.rows, bar?.querySelector('.tv-toast-progress-rows')?.textContent ?? null);
+        const ring = document.querySelector('[data-testid="tab-progress"]');
+        note(window.__progress.ring, ring ? Number(ring.getAttribute('aria-valuenow')) : null);
+      });
+      window.__progressObserver.observe(document.body, { subtree: true, childList: true, attributes: true });
+      window.__tabvistaEmit("shell-drop", { paths: [arguments[0]] });`, file);
+    // A picture of the bar under way, when the import is not over before it can be taken.
+    await app.waitFor(() => app.driver.executeScript(`
+      const bar = document.querySelector('[data-testid="loading-progress"]');
+      return !!bar && Number(bar.dataset.percent) < 100 &&
+        !document.querySelector('[data-testid="busy-overlay"]');`), "progress under way", 20_000)
+      .then(() => app.screenshot("import-progress"), () => undefined);
+    await app.waitForTabs((tabs) => tabs.length === 1 && tabs[0].status === "loaded", "the import done");
+    const seen = await app.driver.executeScript("return window.__progress");
+    const rising = (list) => list.every((value, i) => i === 0 || value >= list[i - 1]);
+    assert.ok(seen.bar.length >= 2 && seen.bar.some((p) => p < 100), `bar ${JSON.stringify(seen.bar)}`);
+    assert.equal(seen.bar.at(-1), 100);
+    assert.ok(rising(seen.bar), `bar ${JSON.stringify(seen.bar)}`);
+    assert.equal(seen.ring.at(-1), 100);
+    assert.ok(rising(seen.ring), `ring ${JSON.stringify(seen.ring)}`);
+    assert.equal(seen.rows.at(-1), "600,000 行を読み込みました");
+  });
+});
