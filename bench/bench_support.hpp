@@ -52,7 +52,7 @@ public:
         const double at = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
         if (name == "emit-first") {
             first_ms_ = at;
-        } else {
+        } else if (name == "emit-open" || name == "emit-finish" || name == "emit-error") {
             last_name_ = std::string(name);
             last_payload_ = payload;
             last_ms_ = at;
