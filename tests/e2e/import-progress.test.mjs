@@ -36,6 +36,8 @@ describe("import progress", () => {
         note(window.__progress.ring, ring ? Number(ring.getAttribute('aria-valuenow')) : null);
       });
       window.__progressObserver.observe(document.body, { subtree: true, childList: true, attributes: true });
+      window.__progressEvents = [];
+      window.__tabvista.listen("emit-progress", ({ payload }) => window.__progressEvents.push(payload));
       window.__tabvistaEmit("shell-drop", { paths: [arguments[0]] });`, file);
     // A picture of the bar under way, when the import is not over before it can be taken.
     await app.waitFor(() => app.driver.executeScript(`
@@ -45,12 +47,19 @@ describe("import progress", () => {
       .then(() => app.screenshot("import-progress"), () => undefined);
     await app.waitForTabs((tabs) => tabs.length === 1 && tabs[0].status === "loaded", "the import done");
     const seen = await app.driver.executeScript("return window.__progress");
+    const events = await app.driver.executeScript("return window.__progressEvents");
+    // The backend's word ends with every byte read and every row stored.
+    assert.deepEqual(events.at(-1), { table: events.at(-1).table, bytesRead: events.at(-1).bytesTotal,
+      bytesTotal: fs.statSync(file).size, rows: 600_000 });
+    // The page showed it as it came: a rising bar that moved while the file was read, each value
+    // one the backend sent, and the rows read so far. (The last word and the sheet's opening can
+    // reach the page together, when the toast goes away at once.)
+    const percents = new Set(events.map((e) => Math.floor((e.bytesRead / e.bytesTotal) * 100)));
     const rising = (list) => list.every((value, i) => i === 0 || value >= list[i - 1]);
     assert.ok(seen.bar.length >= 2 && seen.bar.some((p) => p < 100), `bar ${JSON.stringify(seen.bar)}`);
-    assert.equal(seen.bar.at(-1), 100);
-    assert.ok(rising(seen.bar), `bar ${JSON.stringify(seen.bar)}`);
-    assert.equal(seen.ring.at(-1), 100);
-    assert.ok(rising(seen.ring), `ring ${JSON.stringify(seen.ring)}`);
-    assert.equal(seen.rows.at(-1), "600,000 行を読み込みました");
+    assert.ok(rising(seen.bar) && seen.bar.every((p) => percents.has(p)), `bar ${JSON.stringify(seen.bar)}`);
+    assert.ok(rising(seen.ring) && seen.ring.length >= 2, `ring ${JSON.stringify(seen.ring)}`);
+    const rows = new Set(events.map((e) => `${e.rows.toLocaleString("en-US")} 行を読み込みました`));
+    assert.ok(seen.rows.length >= 2 && seen.rows.every((text) => rows.has(text)), `rows ${JSON.stringify(seen.rows)}`);
   });
 });
