@@ -12,6 +12,8 @@ import {
   choosePageSize,
   toolbar,
   typeIntoCell,
+  waitForDialog,
+  waitForDialogsClosed,
   waitForGrid,
 } from "./support/grid.mjs";
 
@@ -41,43 +43,11 @@ const BOM = [0xef, 0xbb, 0xbf];
 const SJIS = { 山田: [0x8e, 0x52, 0x93, 0x63], 佐藤: [0x8d, 0xb2, 0x93, 0xa1], 東京: [0x93, 0x8c, 0x8b, 0x9e], 港区: [0x8d, 0x60, 0x8b, 0xe6] };
 const EUC = { 山田: [0xbb, 0xb3, 0xc5, 0xc4], 佐藤: [0xba, 0xb4, 0xc6, 0xa3], 東京: [0xc5, 0xec, 0xb5, 0xfe], 港区: [0xb9, 0xc1, 0xb6, 0xe8] };
 
-async function dialogElement(app) {
-  return app.waitFor(
-    async () => {
-      const found = await app.driver.findElements(By.css('[data-testid="export-dialog"]'));
-      return found.length > 0 ? found[0] : null;
-    },
-    "export dialog",
-    5_000,
-  );
-}
-
-// Waits until a dialog has slid in: a click during the slide can miss its target.
-async function standingStill(app, element, what) {
-  await app.waitFor(
-    () => app.driver.executeScript(
-      `const modal = arguments[0].closest(".modal");
-       return modal.classList.contains("show") && modal.getAnimations({ subtree: true }).length === 0;`,
-      element,
-    ),
-    `${what} shown`,
-    5_000,
-  );
-}
-
 // Answers the unapplied-edits question that comes before the export with "このまま続ける".
 async function continueDespiteEdits(app) {
-  const question = await app.waitFor(
-    async () => {
-      const found = await app.driver.findElements(By.css('[data-testid="unapplied-edits-dialog"]'));
-      return found.length > 0 ? found[0] : null;
-    },
-    "unapplied-edits question",
-    5_000,
-  );
+  const question = await waitForDialog(app, "unapplied-edits-dialog");
   const text = await app.driver.executeScript("return arguments[0].textContent", question);
   assert.match(text, /このままエクスポートすると、編集前の内容が出力されます。/);
-  await standingStill(app, question, "unapplied-edits question");
   await app.driver.findElement(By.css('[data-testid="unapplied-edits-continue"]')).click();
 }
 
@@ -85,20 +55,7 @@ async function continueDespiteEdits(app) {
 async function openDialog(app, { edits = false } = {}) {
   await toolbar(app, "export");
   if (edits) await continueDespiteEdits(app);
-  const dialog = await dialogElement(app);
-  await standingStill(app, dialog, "export dialog");
-  return dialog;
-}
-
-async function dialogClosed(app) {
-  await app.waitFor(
-    // Counted in the page: an element handed to WebDriver while it fades out can go stale.
-    () => app.driver.executeScript(
-      `return document.querySelectorAll('[data-testid="export-dialog"], .modal-backdrop').length === 0`,
-    ),
-    "export dialog closed",
-    5_000,
-  );
+  return waitForDialog(app, "export-dialog");
 }
 
 // What the dialog shows: the choices, the hints, which switches are there and on.
@@ -147,7 +104,7 @@ async function setSwitch(app, testId, on) {
 
 async function pressExport(app) {
   await app.driver.findElement(By.css('[data-testid="export-confirm"]')).click();
-  await dialogClosed(app);
+  await waitForDialogsClosed(app);
 }
 
 // Records, in the page, when the export toast comes and goes and when "emit-finish" arrives.
@@ -261,7 +218,7 @@ describe("export settings dialog", () => {
     await assert.rejects(waitForWindow("保存", 1_500));
     const cancel = await app.driver.findElements(By.css('[data-testid="export-dialog"] .modal-footer button'));
     await cancel[0].click();
-    await dialogClosed(app);
+    await waitForDialogsClosed(app);
     await openDialog(app);
     assert.equal((await dialogState(app)).encoding, "UTF-8");
   });

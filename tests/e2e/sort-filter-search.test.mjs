@@ -126,11 +126,7 @@ describe("sort and filter dialog", () => {
     await choose((await allWithin(dialog, "filter-operator"))[1], "<>");
     await (await allWithin(dialog, "filter-value"))[1].sendKeys("abc");
     await app.screenshot("sort-filter-dialog-conditions");
-    await app.shell("test_prefer_dark", { dark: true });
-    await app.waitFor(async () => (await app.driver.executeScript(
-      "return document.documentElement.dataset.bsTheme")) === "dark", "dark theme");
-    await app.screenshot("sort-filter-dialog-conditions-dark");
-    await app.shell("test_prefer_dark", { dark: false });
+    await app.screenshotDark("sort-filter-dialog-conditions-dark");
     await applyDialog(app, dialog, "sort-filter-apply");
     await waitForGrid(app, (s) => s.rows === 1, "only 100 is above 50 (and not abc)");
     await waitForCell(app, 0, 0, "100");
@@ -177,11 +173,7 @@ describe("search bar", () => {
     assert.equal(await counter(), "1/4");
     assert.equal(await currentCell(), "2:0");
     await app.screenshot("search-bar");
-    await app.shell("test_prefer_dark", { dark: true });
-    await app.waitFor(async () => (await app.driver.executeScript(
-      "return document.documentElement.dataset.bsTheme")) === "dark", "dark theme");
-    await app.screenshot("search-bar-dark");
-    await app.shell("test_prefer_dark", { dark: false });
+    await app.screenshotDark("search-bar-dark");
 
     for (const [expected, cell] of [["2/4", "2:1"], ["3/4", "0:3"], ["4/4", "2:3"], ["1/4", "2:0"]]) {
       await field.sendKeys(Key.ENTER);
@@ -247,11 +239,7 @@ describe("advanced settings", () => {
     const names = await allWithin(dialog, "advanced-column-name");
     assert.deepEqual(await Promise.all(names.map((n) => n.getAttribute("value"))), ["名前", "B", "金額"]);
     await app.screenshot("advanced-settings-dialog");
-    await app.shell("test_prefer_dark", { dark: true });
-    await app.waitFor(async () => (await app.driver.executeScript(
-      "return document.documentElement.dataset.bsTheme")) === "dark", "dark theme");
-    await app.screenshot("advanced-settings-dialog-dark");
-    await app.shell("test_prefer_dark", { dark: false });
+    await app.screenshotDark("advanced-settings-dialog-dark");
     await applyDialog(app, dialog, "advanced-apply");
     await app.waitFor(async () => JSON.stringify(await columnHeaders(app)) === '["名前","金額"]', "two named columns");
   });

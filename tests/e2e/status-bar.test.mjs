@@ -71,11 +71,7 @@ describe("status bar", () => {
     let dialog = await waitForDialog(app, "mode-switch-dialog");
     assert.match(await textOf(app, dialog), /現在のモード.*使用中.*インメモリー/s);
     await app.screenshot("mode-switch-dialog");
-    await app.shell("test_prefer_dark", { dark: true });
-    await app.waitFor(async () => (await app.driver.executeScript(
-      "return document.documentElement.dataset.bsTheme")) === "dark", "dark theme");
-    await app.screenshot("mode-switch-dialog-dark");
-    await app.shell("test_prefer_dark", { dark: false });
+    await app.screenshotDark("mode-switch-dialog-dark");
     assert.equal(await textOf(app, dialog.findElement(By.css('[data-testid="mode-switch-run"]'))), "ファイルベースに切り替え");
     await dialog.findElement(By.css('[data-testid="mode-switch-run"]')).click();
     await cancelDialog("保存");

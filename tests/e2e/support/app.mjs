@@ -192,6 +192,14 @@ async function launchOnce(args, env) {
         throw new Error(`${message}; tabs were ${JSON.stringify(last)} (${error.message})`);
       }
     },
+    // A screenshot in the dark theme, the desktop set back to light afterwards.
+    async screenshotDark(name) {
+      await app.shell("test_prefer_dark", { dark: true });
+      await app.waitFor(async () => (await driver.executeScript(
+        "return document.documentElement.dataset.bsTheme")) === "dark", "dark theme");
+      await app.screenshot(name);
+      await app.shell("test_prefer_dark", { dark: false });
+    },
     async screenshot(name) {
       fs.mkdirSync(screenshotDir, { recursive: true });
       const file = path.join(screenshotDir, `${name}.png`);

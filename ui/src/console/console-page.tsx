@@ -2,12 +2,11 @@ import { Alert, Badge, Button, Dropdown, Nav, Spinner } from 'react-bootstrap';
 import { useColorScheme } from '../common/use-color-scheme';
 import { useKeyboardRules } from '../common/use-keyboard-rules';
 import { useSystemTheme } from '../common/use-system-theme';
+import { groupDigits } from '../lib/paging';
 import { canRun, resultCounts, type ConsoleResult } from '../lib/console-results';
 import { ResultGrid } from './result-grid';
 import { SqlEditor } from './sql-editor';
 import { useConsole } from './use-console';
-
-const grouped = new Intl.NumberFormat('ja-JP');
 
 /** The SQL console window: an editor, a run button that can stop, one tab per result. */
 export function ConsolePage() {
@@ -100,7 +99,7 @@ export function ConsolePage() {
               <i className="bi bi-table me-1" aria-hidden="true" />
               結果 #{index + 1}
               <Badge bg="secondary" className="ms-2">
-                {grouped.format(resultCounts(result).rows)}行
+                {groupDigits(resultCounts(result).rows)}行
               </Badge>
             </Nav.Link>
           </Nav.Item>
@@ -167,13 +166,13 @@ function ResultTab({ number, result }: { number: number; result: ConsoleResult }
           クエリ結果 #{number}
           {result.cut && (
             <span className="tv-console-cut ms-2" data-testid="console-result-cut">
-              先頭 {grouped.format(rows)} 行を表示
+              先頭 {groupDigits(rows)} 行を表示
             </span>
           )}
         </span>
         <span className="tv-console-result-badges">
           <Badge bg="primary" data-testid="console-result-rows">
-            {grouped.format(rows)}行
+            {groupDigits(rows)}行
           </Badge>
           <Badge bg="info" data-testid="console-result-columns">
             {columns}列

@@ -25,8 +25,8 @@ export function useConsole() {
   const [elapsed, setElapsed] = useState(0);
   const [notice, setNotice] = useState<ConsoleNotice>(null);
   const stopping = useRef(false);
-  const state = useRef({ query, running });
-  state.current = { query, running };
+  const state = useRef({ query, running, results });
+  state.current = { query, running, results };
 
   const run = useCallback(async () => {
     const { query: text, running: busy } = state.current;
@@ -38,10 +38,10 @@ export function useConsole() {
     const start = performance.now();
     try {
       const answer = await invoke<string[][]>('invoke_query_console', consoleQueryArgs(text));
-      setResults((current) => {
-        setSelected(current.length);
-        return [...current, consoleResult(answer)];
-      });
+      const result = consoleResult(answer);
+      // The new tab's place: after the results there are now (they may have been cleared meanwhile).
+      setSelected(state.current.results.length);
+      setResults((current) => [...current, result]);
       setElapsed(Math.max(1, Math.round(performance.now() - start)));
     } catch (error) {
       const message = errorText(error);

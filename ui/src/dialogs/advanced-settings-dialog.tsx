@@ -133,7 +133,11 @@ export function AdvancedSettingsDialog(props: AdvancedSettingsDialogProps) {
                         aria-label={`${entry.name} を表示`}
                         onChange={(event) =>
                           change({
-                            columns: setColumnShown(current.columns, entry.origin, event.target.checked),
+                            columns: setColumnShown(
+                              current.columns,
+                              entry.origin,
+                              event.target.checked,
+                            ),
                           })
                         }
                         data-testid="advanced-column-shown"
@@ -152,7 +156,11 @@ export function AdvancedSettingsDialog(props: AdvancedSettingsDialogProps) {
                         disabled={!entry.enable}
                         onChange={(event) =>
                           change({
-                            columns: setColumnName(current.columns, entry.origin, event.target.value),
+                            columns: setColumnName(
+                              current.columns,
+                              entry.origin,
+                              event.target.value,
+                            ),
                           })
                         }
                         data-testid="advanced-column-name"

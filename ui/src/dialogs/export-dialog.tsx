@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
 import { Button, Card, Col, Form, Row } from 'react-bootstrap';
+import { ChoiceSelect } from '../common/choice-select';
 import { ModalDialog } from '../common/modal-dialog';
 import {
   ENCODING_CHOICES,
@@ -8,10 +9,7 @@ import {
   allRowsHint,
   bomOffered,
   quoteModeHint,
-  type ExportEncoding,
-  type ExportLineEnding,
   type ExportOptions,
-  type ExportQuoteMode,
 } from '../lib/export-options';
 
 export interface ExportDialogProps {
@@ -50,18 +48,13 @@ export function ExportDialog({ show, options, onChange, onCancel, onExport }: Ex
             <OptionCard icon="bi-globe" title="文字エンコーディング" testId="export-card-encoding">
               <Form.Group controlId="export-encoding">
                 <Form.Label>文字コード</Form.Label>
-                <Form.Select
+                <ChoiceSelect
                   size="sm"
                   value={options.encoding}
-                  onChange={(event) => set('encoding', event.target.value as ExportEncoding)}
-                  data-testid="export-encoding"
-                >
-                  {ENCODING_CHOICES.map((choice) => (
-                    <option key={choice.value} value={choice.value}>
-                      {choice.label}
-                    </option>
-                  ))}
-                </Form.Select>
+                  choices={ENCODING_CHOICES}
+                  onChange={(value) => set('encoding', value)}
+                  testId="export-encoding"
+                />
               </Form.Group>
               {bomOffered(options.encoding) && (
                 <>
@@ -81,18 +74,13 @@ export function ExportDialog({ show, options, onChange, onCancel, onExport }: Ex
             <OptionCard icon="bi-code-slash" title="フォーマット設定" testId="export-card-format">
               <Form.Group controlId="export-line-ending">
                 <Form.Label>改行コード</Form.Label>
-                <Form.Select
+                <ChoiceSelect
                   size="sm"
                   value={options.lineEnding}
-                  onChange={(event) => set('lineEnding', event.target.value as ExportLineEnding)}
-                  data-testid="export-line-ending"
-                >
-                  {LINE_ENDING_CHOICES.map((choice) => (
-                    <option key={choice.value} value={choice.value}>
-                      {choice.label}
-                    </option>
-                  ))}
-                </Form.Select>
+                  choices={LINE_ENDING_CHOICES}
+                  onChange={(value) => set('lineEnding', value)}
+                  testId="export-line-ending"
+                />
               </Form.Group>
               <hr />
               <Form.Group controlId="export-quote-mode">
@@ -100,18 +88,13 @@ export function ExportDialog({ show, options, onChange, onCancel, onExport }: Ex
                   <i className="bi bi-quote me-1" aria-hidden="true" />
                   クオート囲み
                 </Form.Label>
-                <Form.Select
+                <ChoiceSelect
                   size="sm"
                   value={options.quoteMode}
-                  onChange={(event) => set('quoteMode', event.target.value as ExportQuoteMode)}
-                  data-testid="export-quote-mode"
-                >
-                  {QUOTE_MODE_CHOICES.map((choice) => (
-                    <option key={choice.value} value={choice.value}>
-                      {choice.label}
-                    </option>
-                  ))}
-                </Form.Select>
+                  choices={QUOTE_MODE_CHOICES}
+                  onChange={(value) => set('quoteMode', value)}
+                  testId="export-quote-mode"
+                />
                 <Form.Text data-testid="export-quote-hint">
                   {quoteModeHint(options.quoteMode)}
                 </Form.Text>

@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { Badge, Button, Card, Form, InputGroup } from 'react-bootstrap';
+import { ChoiceSelect } from '../common/choice-select';
 import { ModalDialog } from '../common/modal-dialog';
 import type { ColumnEntry, ColumnFilter } from '../lib/column-list';
 import {
@@ -82,7 +83,11 @@ export function SortFilterDialog({ entry, onCancel, onApply }: SortFilterDialogP
               <div className="tv-filter-empty">
                 <i className="bi bi-funnel" aria-hidden="true" />
                 <p>フィルタ条件が設定されていません</p>
-                <Button variant="outline-primary" onClick={addCondition} data-testid="filter-add-first">
+                <Button
+                  variant="outline-primary"
+                  onClick={addCondition}
+                  data-testid="filter-add-first"
+                >
                   <i className="bi bi-plus-lg me-1" aria-hidden="true" />
                   最初の条件を追加
                 </Button>
@@ -145,32 +150,22 @@ function SortCard({ order, sortType, onOrder, onSortType }: SortCardProps) {
             <i className={`bi ${ORDER_ICONS[order]} me-1`} aria-hidden="true" />
             順序
           </Form.Label>
-          <Form.Select
+          <ChoiceSelect
             value={order}
-            onChange={(event) => onOrder(event.target.value as SortChoice)}
-            data-testid="sort-order"
-          >
-            {SORT_ORDERS.map(({ value, label }) => (
-              <option key={value} value={value}>
-                {label}
-              </option>
-            ))}
-          </Form.Select>
+            choices={SORT_ORDERS}
+            onChange={onOrder}
+            testId="sort-order"
+          />
         </Form.Group>
         {order !== 'none' && (
           <Form.Group controlId="sort-type">
             <Form.Label>比較方法</Form.Label>
-            <Form.Select
+            <ChoiceSelect
               value={sortType}
-              onChange={(event) => onSortType(event.target.value as SortFilterDraft['sortType'])}
-              data-testid="sort-type"
-            >
-              {SORT_TYPES.map(({ value, label }) => (
-                <option key={value} value={value}>
-                  {label}
-                </option>
-              ))}
-            </Form.Select>
+              choices={SORT_TYPES}
+              onChange={onSortType}
+              testId="sort-type"
+            />
             <Form.Text>データの種類に応じて選択してください</Form.Text>
           </Form.Group>
         )}
@@ -207,19 +202,12 @@ function ConditionBox({ number, condition, onChange, onDelete }: ConditionBoxPro
       <div className="tv-condition-fields">
         <Form.Group controlId={`filter-operator-${number}`} className="tv-condition-operator">
           <Form.Label>演算子</Form.Label>
-          <Form.Select
+          <ChoiceSelect
             value={condition.operator}
-            onChange={(event) =>
-              onChange({ operator: event.target.value as ColumnFilter['operator'] })
-            }
-            data-testid="filter-operator"
-          >
-            {FILTER_OPERATORS.map(({ value, label }) => (
-              <option key={value} value={value}>
-                {label}
-              </option>
-            ))}
-          </Form.Select>
+            choices={FILTER_OPERATORS}
+            onChange={(value) => onChange({ operator: value })}
+            testId="filter-operator"
+          />
         </Form.Group>
         <Form.Group controlId={`filter-value-${number}`} className="tv-condition-value">
           <Form.Label>値</Form.Label>
@@ -242,19 +230,12 @@ function ConditionBox({ number, condition, onChange, onDelete }: ConditionBoxPro
         {ordered && (
           <Form.Group controlId={`filter-compare-${number}`} className="tv-condition-compare">
             <Form.Label>比較方法</Form.Label>
-            <Form.Select
+            <ChoiceSelect
               value={condition.compareType ?? 'real'}
-              onChange={(event) =>
-                onChange({ compareType: event.target.value as ColumnFilter['compareType'] })
-              }
-              data-testid="filter-compare"
-            >
-              {COMPARE_TYPES.map(({ value, label }) => (
-                <option key={value} value={value}>
-                  {label}
-                </option>
-              ))}
-            </Form.Select>
+              choices={COMPARE_TYPES}
+              onChange={(value) => onChange({ compareType: value })}
+              testId="filter-compare"
+            />
           </Form.Group>
         )}
       </div>

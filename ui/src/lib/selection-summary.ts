@@ -1,4 +1,5 @@
 // What the status bar says about the selected cells: average, count and sum.
+import { groupDigits } from './paging';
 
 const DECIMAL = /^[+-]?(?:(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?|Infinity)$/;
 const PREFIXED = /^0(?:[xX][0-9a-fA-F]+|[oO][0-7]+|[bB][01]+)$/;
@@ -30,11 +31,9 @@ export function summarize(values: readonly (string | null)[]): SelectionSummary 
   return { count: values.length, sum, average: sum / values.length };
 }
 
-const grouped = new Intl.NumberFormat('ja-JP', { maximumFractionDigits: 0 });
-
 /** A whole number with digit grouping (1,234,567); any other with two decimals (1234.50). */
 export function formatSummaryNumber(value: number): string {
-  return Number.isInteger(value) ? grouped.format(value) : value.toFixed(2);
+  return Number.isInteger(value) ? groupDigits(value) : value.toFixed(2);
 }
 
 /** The footer's texts in order: "平均: …", "個数: …", "合計: …", each only when it applies. */

@@ -7,6 +7,7 @@ import {
   type SheetEntry,
   type SheetListAction,
 } from '../lib/sheet-list';
+import { groupDigits } from '../lib/paging';
 import { useExportToast } from './use-export-toast';
 
 export interface SheetToastsProps {
@@ -26,15 +27,13 @@ const FAILURE_TITLES: Record<FailureNotice['kind'], string> = {
   importWarning: '読み込めなかった内容があります',
 };
 
-const grouped = new Intl.NumberFormat('ja-JP');
-
 /** How much of the file has been read, and how many rows it gave so far. */
 function LoadingProgress({ progress }: { progress: ImportProgress }) {
   const percent = progressPercent(progress);
   return (
     <div className="tv-toast-progress" data-testid="loading-progress" data-percent={percent}>
       <ProgressBar now={percent} label={`${percent}%`} />
-      <div className="tv-toast-progress-rows">{grouped.format(progress.rows)} 行を読み込みました</div>
+      <div className="tv-toast-progress-rows">{groupDigits(progress.rows)} 行を読み込みました</div>
     </div>
   );
 }
