@@ -11,7 +11,17 @@ import {
 
 describe('consoleResult', () => {
   it.each<[string, string[][], { rows: number; columns: number }, string[]]>([
-    ['four rows of two columns', [['a', 'b'], ['1', '2'], ['3', '4'], ['5', '6']], { rows: 3, columns: 2 }, ['a', 'b']],
+    [
+      'four rows of two columns',
+      [
+        ['a', 'b'],
+        ['1', '2'],
+        ['3', '4'],
+        ['5', '6'],
+      ],
+      { rows: 3, columns: 2 },
+      ['a', 'b'],
+    ],
     ['names only', [['a']], { rows: 0, columns: 1 }, ['a']],
     ['no result columns', [], { rows: 0, columns: 0 }, []],
   ])('%s', (_case, answer, counts, names) => {
@@ -22,7 +32,11 @@ describe('consoleResult', () => {
   });
 
   it('asks for one row past the limit and cuts to the limit when it came', () => {
-    expect(consoleQueryArgs('SELECT 1')).toEqual({ query: 'SELECT 1', header: true, limit: CONSOLE_ROW_LIMIT + 1 });
+    expect(consoleQueryArgs('SELECT 1')).toEqual({
+      query: 'SELECT 1',
+      header: true,
+      limit: CONSOLE_ROW_LIMIT + 1,
+    });
     const rows = Array.from({ length: CONSOLE_ROW_LIMIT + 1 }, (_, i) => [String(i)]);
     const cut = consoleResult([['n'], ...rows]);
     expect(cut.cut).toBe(true);
@@ -49,7 +63,11 @@ describe('the run button', () => {
 });
 
 describe('sortRows', () => {
-  const rows = [['b', '10'], ['a', '9'], ['c', '100']];
+  const rows = [
+    ['b', '10'],
+    ['a', '9'],
+    ['c', '100'],
+  ];
   it('sorts a copy by text or number, either way', () => {
     expect(sortRows(rows, 1, 'asc').map((row) => row[1])).toEqual(['9', '10', '100']);
     expect(sortRows(rows, 0, 'desc').map((row) => row[0])).toEqual(['c', 'b', 'a']);

@@ -50,12 +50,17 @@ describe('export toast', () => {
   it('tells after the finish of characters the encoding could not hold', () => {
     const state = run([started, report('/d/a.csv', 2, ['〜', 'ʤ']), { type: 'finished' }]);
     expect(state.phase).toBe('warned');
-    expect(state.phase === 'warned' && state.message).toMatch(/^2 文字は Shift_JIS で表せないため.*「〜」「ʤ」.*UTF-8/);
+    expect(state.phase === 'warned' && state.message).toMatch(
+      /^2 文字は Shift_JIS で表せないため.*「〜」「ʤ」.*UTF-8/,
+    );
   });
 
   it.each<[string, ExportToastAction[]]>([
     ['nothing was lost', [started, report('/d/a.csv', 0, []), { type: 'finished' }]],
-    ['the report is of another export', [started, report('/d/other.csv', 3, ['〜']), { type: 'finished' }]],
+    [
+      'the report is of another export',
+      [started, report('/d/other.csv', 3, ['〜']), { type: 'finished' }],
+    ],
   ])('goes away when %s', (_, actions) => {
     expect(run(actions)).toEqual(hiddenExportToast);
   });

@@ -22,7 +22,7 @@ function pageOf(rows: readonly StoredRow[]): PageData {
 }
 
 function modelOf(rows: readonly StoredRow[], ordinalBeforePage?: number): PageModel {
-  return new PageModel('T', COLUMNS, pageOf(rows), ordinalBeforePage);
+  return PageModel.withRows('T', COLUMNS, pageOf(rows), ordinalBeforePage);
 }
 
 /** Stored rows 7, 8 and 9 at ordinals 4, 5 and 6. */
@@ -43,19 +43,24 @@ function write(row: number, column: string, value: string): CellWrite {
   return { row, column, value };
 }
 
+/** Every row shown, in order; all are fetched in these pages. */
+function rowsOf(model: PageModel) {
+  return Array.from({ length: model.length }, (_, i) => model.row(i)!);
+}
+
 function ordinals(model: PageModel): number[] {
-  return model.rows.map((row) => row.ordinal);
+  return rowsOf(model).map((row) => row.ordinal);
 }
 
 describe('a loaded page', () => {
   it('takes positions from the shown ordinals and ordinals from the stored ones', () => {
-    const model = new PageModel('T', ['col_1'], {
+    const model = PageModel.withRows('T', ['col_1'], {
       data: [['a'], [null]],
       ids: [3, 4],
       ordinals: [1, 2],
       storedOrdinals: [10, null],
     });
-    expect(model.rows).toEqual([
+    expect(rowsOf(model)).toEqual([
       { cells: ['a'], id: 3, position: 1, ordinal: 10 },
       { cells: [null], id: 4, position: 2, ordinal: 2 },
     ]);
@@ -75,7 +80,7 @@ describe('editing cells', () => {
       `UPDATE "T" SET "col_1" = 'x', "col_2" = '5', "col_1_real" = NULL, "col_2_real" = 5, ` +
         `"col_1_date" = NULL, "col_2_date" = NULL WHERE id = 7;`,
     ]);
-    expect(model.rows[0]).toEqual({ cells: ['x', '5', null], id: 7, position: 1, ordinal: 4 });
+    expect(rowsOf(model)[0]).toEqual({ cells: ['x', '5', null], id: 7, position: 1, ordinal: 4 });
     expect(model.cell(0, 'col_1')).toBe('x');
     expect([model.canUndo, model.canRedo, model.hasEdits]).toEqual([true, false, true]);
   });
@@ -97,9 +102,9 @@ describe('editing cells', () => {
     ['nothing', []],
   ])('records nothing for %s', (_, writes) => {
     const model = threeRows();
-    const before = structuredClone(model.rows);
+    const before = structuredClone(rowsOf(model));
     expect(model.writeCells(writes, SHOWN)).toBe(false);
-    expect(model.rows).toEqual(before);
+    expect(rowsOf(model)).toEqual(before);
     expect(model.statements()).toEqual([]);
     expect([model.canUndo, model.hasEdits]).toEqual([false, false]);
   });
@@ -121,7 +126,7 @@ describe('editing cells', () => {
     ]);
     model.undo();
     expect(model.canUndo).toBe(false);
-    expect(model.rows).toEqual(threeRows().rows);
+    expect(rowsOf(model)).toEqual(rowsOf(threeRows()));
   });
 
   it('addresses a row inserted in the grid by its ordinal', () => {
@@ -133,7 +138,7 @@ describe('editing cells', () => {
       `UPDATE "T" SET "col_1" = 'new', "col_1_real" = NULL, "col_1_date" = NULL ` +
         'WHERE ordinal = 4.5 AND deleted_at IS NULL;',
     ]);
-    expect(model.rows[1]).toEqual({
+    expect(rowsOf(model)[1]).toEqual({
       cells: ['new', null, null],
       id: -1,
       position: null,
@@ -159,7 +164,7 @@ describe('writing past the last row', () => {
     (_, writes, cells, added) => {
       const model = wholeOrdinals();
       expect(model.writeCells(writes, SHOWN)).toBe(true);
-      expect(model.rows.slice(3)).toEqual(
+      expect(rowsOf(model).slice(3)).toEqual(
         cells.map((row, i) => ({ cells: row, id: -1 - i, position: null, ordinal: added[i] })),
       );
       expect(model.statements()).toHaveLength(added.length);
@@ -183,7 +188,7 @@ describe('writing past the last row', () => {
       `INSERT INTO "T" (ordinal, "col_1", "col_1_real", "col_1_date") VALUES (3.5, 'p2', NULL, NULL);`,
     ]);
     model.undo();
-    expect(model.rows).toEqual(wholeOrdinals().rows);
+    expect(rowsOf(model)).toEqual(rowsOf(wholeOrdinals()));
     expect(model.canUndo).toBe(false);
   });
 
@@ -203,7 +208,7 @@ describe('writing past the last row', () => {
   ])('types into the blank row of an empty page after ordinal %s', (before, ordinal) => {
     const model = modelOf([], before);
     expect(model.writeCells([write(0, 'col_1', 'x')], SHOWN)).toBe(true);
-    expect(model.rows).toEqual([{ cells: ['x', '', ''], id: -1, position: null, ordinal }]);
+    expect(rowsOf(model)).toEqual([{ cells: ['x', '', ''], id: -1, position: null, ordinal }]);
   });
 });
 
@@ -211,7 +216,7 @@ describe('inserting rows', () => {
   it('inserts empty rows between two neighbours with temporary ids', () => {
     const model = threeRows();
     model.insertRows(1, 2, 'above');
-    expect(model.rows.slice(1, 3)).toEqual([
+    expect(rowsOf(model).slice(1, 3)).toEqual([
       { cells: [null, null, null], id: -1, position: null, ordinal: 4.333333333333333 },
       { cells: [null, null, null], id: -2, position: null, ordinal: 4.666666666666667 },
     ]);
@@ -222,7 +227,7 @@ describe('inserting rows', () => {
     ]);
     model.writeCells([write(0, 'col_1', 'x')], SHOWN);
     model.insertRows(0, 0, 'above');
-    expect(model.rows[0].id).toBe(-3);
+    expect(rowsOf(model)[0].id).toBe(-3);
   });
 
   it.each<[string, number[], number | undefined, number, number, 'above' | 'below', number[]]>([
@@ -246,7 +251,7 @@ describe('inserting rows', () => {
   it('records nothing for an empty range', () => {
     const model = threeRows();
     model.insertRows(2, 1, 'above');
-    expect(model.rows).toHaveLength(3);
+    expect(rowsOf(model)).toHaveLength(3);
     expect(model.canUndo).toBe(false);
   });
 });
@@ -260,7 +265,7 @@ describe('deleting rows', () => {
       'UPDATE "T" SET deleted_at = 1700000000 WHERE id = 7;',
       'UPDATE "T" SET deleted_at = 1700000000 WHERE ordinal = 4.5 AND deleted_at IS NULL;',
     ]);
-    expect(model.rows.map((row) => row.id)).toEqual([8, 9]);
+    expect(rowsOf(model).map((row) => row.id)).toEqual([8, 9]);
   });
 
   it.each([
@@ -271,7 +276,7 @@ describe('deleting rows', () => {
   ])('keeps the range [%i, %i] within the page', (top, bottom, left) => {
     const model = threeRows();
     model.deleteRows(top, bottom, NOW);
-    expect(model.rows.map((row) => row.id)).toEqual(left);
+    expect(rowsOf(model).map((row) => row.id)).toEqual(left);
     expect(model.statements()).toHaveLength(3 - left.length);
   });
 });
@@ -292,30 +297,30 @@ describe('undo and redo', () => {
     ['a deletion of every row', (m) => m.deleteRows(0, 2, NOW)],
   ])('takes back and does again %s', (_, act) => {
     const model = threeRows();
-    const original = structuredClone(model.rows);
+    const original = structuredClone(rowsOf(model));
     act(model);
-    const changed = structuredClone(model.rows);
+    const changed = structuredClone(rowsOf(model));
     const statements = model.statements();
     expect(changed).not.toEqual(original);
 
     expect(model.undo()).toBe(true);
-    expect(model.rows).toEqual(original);
+    expect(rowsOf(model)).toEqual(original);
     expect(model.statements()).toEqual([]);
     expect([model.canUndo, model.canRedo, model.hasEdits]).toEqual([false, true, false]);
 
     expect(model.redo()).toBe(true);
-    expect(model.rows).toEqual(changed);
+    expect(rowsOf(model)).toEqual(changed);
     expect(model.statements()).toEqual(statements);
     expect([model.canUndo, model.canRedo, model.hasEdits]).toEqual([true, false, true]);
   });
 
   it('steps back through several actions and forward again, oldest statements first', () => {
     const model = threeRows();
-    const original = structuredClone(model.rows);
+    const original = structuredClone(rowsOf(model));
     model.insertRows(1, 1, 'above');
     model.writeCells([write(1, 'col_2', '12abc')], ['col_2']);
     model.deleteRows(2, 2, NOW);
-    const changed = structuredClone(model.rows);
+    const changed = structuredClone(rowsOf(model));
     const statements = [
       'INSERT INTO "T" (ordinal) VALUES (4.5);',
       `UPDATE "T" SET "col_2" = '12abc', "col_2_real" = 12, "col_2_date" = NULL ` +
@@ -323,23 +328,23 @@ describe('undo and redo', () => {
       'UPDATE "T" SET deleted_at = 1700000000 WHERE id = 8;',
     ];
     expect(model.statements()).toEqual(statements);
-    expect(model.rows.map((row) => row.id)).toEqual([7, -1, 9]);
+    expect(rowsOf(model).map((row) => row.id)).toEqual([7, -1, 9]);
 
     model.undo();
     expect(model.statements()).toEqual(statements.slice(0, 2));
-    expect(model.rows.map((row) => row.id)).toEqual([7, -1, 8, 9]);
+    expect(rowsOf(model).map((row) => row.id)).toEqual([7, -1, 8, 9]);
     model.undo();
     expect(model.statements()).toEqual(statements.slice(0, 1));
-    expect(model.rows[1].cells).toEqual([null, null, null]);
+    expect(rowsOf(model)[1].cells).toEqual([null, null, null]);
     model.undo();
-    expect(model.rows).toEqual(original);
+    expect(rowsOf(model)).toEqual(original);
     expect(model.statements()).toEqual([]);
     expect(model.undo()).toBe(false);
 
     model.redo();
     model.redo();
     model.redo();
-    expect(model.rows).toEqual(changed);
+    expect(rowsOf(model)).toEqual(changed);
     expect(model.statements()).toEqual(statements);
     expect(model.redo()).toBe(false);
   });
@@ -352,7 +357,7 @@ describe('undo and redo', () => {
     model.writeCells([write(0, 'col_1', 'x')], SHOWN);
     expect(model.canRedo).toBe(false);
     expect(model.redo()).toBe(false);
-    expect(model.rows.map((row) => row.id)).toEqual([7, 8, 9]);
+    expect(rowsOf(model).map((row) => row.id)).toEqual([7, 8, 9]);
     expect(model.statements()).toHaveLength(1);
   });
 
@@ -361,12 +366,12 @@ describe('undo and redo', () => {
     model.writeCells([write(0, 'col_1', 'x')], SHOWN);
     model.insertRows(1, 1, 'below');
     model.undo();
-    const rows = [...model.rows];
+    const rows = [...rowsOf(model)];
     model.forgetEdits();
     expect(model.statements()).toEqual([]);
     expect([model.hasEdits, model.canUndo, model.canRedo]).toEqual([false, false, false]);
     expect(model.undo()).toBe(false);
-    expect(model.rows).toEqual(rows);
+    expect(rowsOf(model)).toEqual(rows);
   });
 });
 
@@ -376,7 +381,7 @@ describe('a large page', () => {
   it('inserts, deletes and undoes 200,000 rows at once', { timeout: 30_000 }, () => {
     const n = 200_000;
     const numbers = Array.from({ length: n }, (_, i) => i + 1);
-    const model = new PageModel('T', ['col_1'], {
+    const model = PageModel.withRows('T', ['col_1'], {
       data: numbers.map((k) => [String(k)]),
       ids: numbers,
       ordinals: numbers,
@@ -385,20 +390,115 @@ describe('a large page', () => {
     const last = { cells: [String(n)], id: n, position: n, ordinal: n };
 
     model.insertRows(0, n - 1, 'above');
-    expect(model.rows).toHaveLength(2 * n);
-    expect(model.rows[2 * n - 1]).toEqual(last);
+    expect(rowsOf(model)).toHaveLength(2 * n);
+    expect(rowsOf(model)[2 * n - 1]).toEqual(last);
     model.deleteRows(n, 2 * n - 1, NOW);
-    expect(model.rows).toHaveLength(n);
-    expect(model.rows[n - 1].id).toBe(-n);
+    expect(rowsOf(model)).toHaveLength(n);
+    expect(rowsOf(model)[n - 1].id).toBe(-n);
     expect(model.statements()).toHaveLength(2 * n);
 
     model.undo();
-    expect(model.rows).toHaveLength(2 * n);
-    expect(model.rows[2 * n - 1]).toEqual(last);
+    expect(rowsOf(model)).toHaveLength(2 * n);
+    expect(rowsOf(model)[2 * n - 1]).toEqual(last);
     model.undo();
-    expect(model.rows).toHaveLength(n);
-    expect(model.rows[0].id).toBe(1);
+    expect(rowsOf(model)).toHaveLength(n);
+    expect(rowsOf(model)[0].id).toBe(1);
     model.redo();
-    expect(model.rows).toHaveLength(2 * n);
+    expect(rowsOf(model)).toHaveLength(2 * n);
+  });
+});
+
+describe('a page fetched in blocks', () => {
+  /** A page of `count` stored rows in blocks of 4; row k has id k + 1 and ordinal k + 1. */
+  function lazyPage(count: number): PageModel {
+    return new PageModel('T', ['col_1'], count, 0, 4);
+  }
+  function storedRows(from: number, to: number): PageData {
+    const bases = Array.from({ length: to - from }, (_, i) => from + i);
+    return {
+      data: bases.map((k) => [`r${k}`]),
+      ids: bases.map((k) => k + 1),
+      ordinals: bases.map((k) => k + 1),
+      storedOrdinals: bases.map((k) => k + 1),
+    };
+  }
+  function fetchBlocks(model: PageModel, blocks: number[]) {
+    for (const block of blocks) {
+      const { from, to } = model.blockSpan(block);
+      model.putRows(from, storedRows(from, to));
+    }
+  }
+
+  it.each<[string, (model: PageModel) => void, number, number, number[]]>([
+    ['rows of the held block', () => {}, 0, 3, []],
+    ['rows across a block boundary', () => {}, 3, 4, [1]],
+    ['the last rows, in the last partial block', () => {}, 8, 9, [2]],
+    ['a range running past the end', () => {}, 7, 50, [1, 2]],
+    ['rows below two rows inserted at the top', (m) => m.insertRows(0, 1, 'above'), 2, 5, []],
+    ['rows pushed into the next block', (m) => m.insertRows(0, 1, 'above'), 5, 6, [1]],
+    ['rows inserted inside a block', (m) => m.insertRows(1, 3, 'below'), 4, 6, []],
+    ['rows after rows inserted inside a block', (m) => m.insertRows(1, 3, 'below'), 7, 8, [1]],
+    ['rows after a deletion', (m) => m.deleteRows(0, 3, NOW), 0, 0, [1]],
+  ])('fetches for %s only the blocks not held', (_, edit, first, last, expected) => {
+    // Blocks 0 and 1 are fetched for the edit; then only block 0 is kept.
+    const model = lazyPage(10);
+    fetchBlocks(model, [0, 1]);
+    edit(model);
+    model.dropBlocks([1]);
+    expect(model.missingBlocks(first, last)).toEqual(expected);
+  });
+
+  it('reads rows not fetched as undefined, and their block spans clipped to the page', () => {
+    const model = lazyPage(10);
+    expect(model.length).toBe(10);
+    expect(model.row(5)).toBeUndefined();
+    expect(model.missingBlocks(0, 9)).toEqual([0, 1, 2]);
+    expect([0, 1, 2].map((block) => model.blockSpan(block))).toEqual([
+      { from: 0, to: 4 },
+      { from: 4, to: 8 },
+      { from: 8, to: 10 },
+    ]);
+    fetchBlocks(model, [1]);
+    expect(model.row(5)).toEqual({ cells: ['r5'], id: 6, position: 6, ordinal: 6 });
+    expect(model.complete).toBe(false);
+    fetchBlocks(model, [0, 2]);
+    expect(model.complete).toBe(true);
+  });
+
+  it('keeps edits, insertions and deletions when their blocks are dropped and fetched again', () => {
+    const model = lazyPage(10);
+    fetchBlocks(model, [0, 1, 2]);
+    model.writeCells([write(9, 'col_1', 'last')], ['col_1']);
+    model.insertRows(4, 4, 'above');
+    model.deleteRows(0, 1, NOW);
+    // Shown: r2 r3 [new] r4 … r8 last
+    const shown = () => Array.from({ length: model.length }, (_, i) => model.cell(i, 'col_1'));
+    const expected = ['r2', 'r3', null, 'r4', 'r5', 'r6', 'r7', 'r8', 'last'];
+    expect(shown()).toEqual(expected);
+    model.dropBlocks(model.heldBlocks());
+    expect(shown()).toEqual([null, null, null, null, null, null, null, null, 'last']);
+    expect(model.missingBlocks(0, model.length - 1)).toEqual([0, 1, 2]);
+    fetchBlocks(model, [0, 1, 2]);
+    expect(shown()).toEqual(expected);
+    model.undo();
+    expect(model.length).toBe(11);
+    expect(model.cell(0, 'col_1')).toBe('r0');
+  });
+
+  it('writes, inserts and deletes on the last rows of a page of a million without the rest', () => {
+    const n = 1_000_000;
+    const model = new PageModel('T', ['col_1'], n, 0);
+    expect(model.missingBlocks(n - 2, n + 5)).toEqual([Math.floor((n - 1) / model.blockSize)]);
+    const { from, to } = model.blockSpan(Math.floor((n - 1) / model.blockSize));
+    model.putRows(from, storedRows(from, to));
+    model.writeCells([write(n - 2, 'col_1', 'x'), write(n, 'col_1', 'past the end')], ['col_1']);
+    expect(model.length).toBe(n + 1);
+    expect(model.statements()).toEqual([
+      `UPDATE "T" SET "col_1" = 'x', "col_1_real" = NULL, "col_1_date" = NULL WHERE id = ${n - 1};`,
+      `INSERT INTO "T" (ordinal, "col_1", "col_1_real", "col_1_date") VALUES (${n}.5, 'past the end', NULL, NULL);`,
+    ]);
+    model.deleteRows(n - 1, n - 1, NOW);
+    expect(model.cell(n - 1, 'col_1')).toBe('past the end');
+    expect(() => model.deleteRows(0, 0, NOW)).toThrow(/not fetched/);
   });
 });

@@ -104,7 +104,13 @@ describe('listing sheets', () => {
     const state = run([
       open('t1', '/x/a.csv'),
       finish('t1'),
-      { type: 'gridFailed', kind: 'apply', table: 't1', message: '反映できませんでした。', detail: 'locked' },
+      {
+        type: 'gridFailed',
+        kind: 'apply',
+        table: 't1',
+        message: '反映できませんでした。',
+        detail: 'locked',
+      },
       { type: 'gridFailed', kind: 'apply', table: 'gone', message: '反映できませんでした。' },
     ]);
     expect(statuses(state)).toEqual(['loaded']);

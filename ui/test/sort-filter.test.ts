@@ -1,5 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { filtersArgument, orderArgument, type ColumnEntry, type ColumnFilter } from '../src/lib/column-list';
+import {
+  filtersArgument,
+  orderArgument,
+  type ColumnEntry,
+  type ColumnFilter,
+} from '../src/lib/column-list';
 import {
   FILTER_OPERATORS,
   SORT_TYPES,
@@ -79,7 +84,11 @@ describe('applySortFilter', () => {
   });
 
   it('removes the column’s own sort with 並べ替えなし, and its conditions with an empty list', () => {
-    const next = applySortFilter(columns, 'col_1', { order: 'none', sortType: 'real', conditions: [] });
+    const next = applySortFilter(columns, 'col_1', {
+      order: 'none',
+      sortType: 'real',
+      conditions: [],
+    });
     expect(next.map((column) => column.sorting)).toEqual([undefined, undefined, undefined]);
     expect(next[0].filters).toEqual([]);
     expect(orderArgument(next)).toEqual({});

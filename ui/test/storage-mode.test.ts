@@ -24,7 +24,14 @@ describe('the mode switch', () => {
       detail: 'disk full',
     });
     expect(state.notices).toEqual([
-      { id: 1, table: '', name: '', kind: 'storage', message: '移せませんでした。', detail: 'disk full' },
+      {
+        id: 1,
+        table: '',
+        name: '',
+        kind: 'storage',
+        message: '移せませんでした。',
+        detail: 'disk full',
+      },
     ]);
   });
 });

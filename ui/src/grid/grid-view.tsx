@@ -19,6 +19,8 @@ import { visibleColumns, type ColumnEntry } from '../lib/column-list';
 import { unixSeconds } from '../lib/edit-statements';
 import { exportSource, type ExportSource } from '../lib/export-options';
 import { firstRowSpan } from '../lib/grid-selection';
+import { rowsAround } from '../lib/page-blocks';
+import type { PageModel } from '../lib/page-model';
 import { rowHeaderText } from '../lib/paging';
 import type { GridFailureKind, SheetEntry } from '../lib/sheet-list';
 import { applySortFilter, type SortFilterDraft } from '../lib/sort-filter';
@@ -47,6 +49,7 @@ import { usePageLoading } from './use-page-loading';
 import { usePagingActions } from './use-paging-actions';
 import { useRowHeights } from './use-row-heights';
 import { useScrollerElement } from './use-scroller-element';
+import { findOnPage } from './find-on-page';
 import { useSearch } from './use-search';
 import { useTestProbe } from './use-test-probe';
 
@@ -106,7 +109,7 @@ export function GridView({
     measure,
     scroller: () => container.current?.querySelector<HTMLElement>('.dvn-scroller') ?? null,
     autoSizePending: cachedColumns(table).length === 0,
-    onLoaded: (page) => selection.restore(page.rows.length),
+    onLoaded: (page) => selection.restore(page.length),
     onFailed: (detail) =>
       onFailure?.({
         kind: 'load',
@@ -114,8 +117,8 @@ export function GridView({
         detail,
       }),
   });
-  const { model, modelRef, version, bump, paging, loadPage, goTo } = pages;
-  const selection = useGridSelection(modelRef, shownRef, version);
+  const { model, modelRef, version, fetched, bump, paging, loadPage, goTo, withRows } = pages;
+  const selection = useGridSelection(modelRef, shownRef, version, pages.readCells);
   const { selectionRef, changeSelection } = selection;
   const hasEditsNow = () => modelRef.current?.hasEdits ?? false;
   const discard = useUnappliedGuard(hasEditsNow);
@@ -139,29 +142,38 @@ export function GridView({
     [shownEntries],
   );
   const drawHeader = useMemo(() => makeHeaderDrawer(shownEntries), [shownEntries]);
-  const rowCount = model?.rows.length ?? 0;
+  const rowCount = model?.length ?? 0;
 
   useFirstRows(modelRef, sheet.status === 'loading', loadPage, columnList.refresh);
 
-  const { rowHeight, onVisibleRegionChanged } = useRowHeights(
+  const scroller = () => container.current?.querySelector<HTMLElement>('.dvn-scroller') ?? null;
+  const { rowHeight, onVisibleRegionChanged } = useRowHeights({
     model,
-    shownEntries,
+    shown: shownEntries,
     measure,
-    version,
-    ROW_HEIGHT,
-  );
+    version: version + fetched,
+    baseHeight: ROW_HEIGHT,
+    scroller,
+    onRowsShown: (first, last) => {
+      const [from, to] = rowsAround(first, last, modelRef.current?.length ?? 0);
+      pages.showRows(from, to);
+    },
+  });
 
   // A new token whenever what the cells show may have changed.
   const cellsChanged = useMemo(
-    () => ({ model, version, shownEntries }),
-    [model, version, shownEntries],
+    () => ({ model, version, fetched, shownEntries }),
+    [model, version, fetched, shownEntries],
   );
-  const cells = useCellWrites(modelRef, shownRef, bump, cellsChanged);
+  const cells = useCellWrites(modelRef, shownRef, bump, withRows, cellsChanged);
   const { write, pasteAt, clearCells } = cells;
 
   const rowLabel = useCallback(
     (row: number) => {
-      const entry = modelRef.current?.rows[row];
+      const page = modelRef.current;
+      const entry = page?.row(row);
+      // A row on its way has no number yet; an empty page's blank row reads "[new]".
+      if (page && !entry && row < page.length) return '';
       return rowHeaderText(entry && entry.id > 0 ? entry.position : null);
     },
     [modelRef],
@@ -174,19 +186,22 @@ export function GridView({
 
   // --- Row actions, undo and redo -------------------------------------------------------------------
   const afterRowChange = () => {
-    selection.clampTo(modelRef.current?.rows.length ?? 0);
+    selection.clampTo(modelRef.current?.length ?? 0);
     bump();
   };
-  const changeRows = (change: (top: number, bottom: number) => void) => {
+  /** Runs a row action once the rows it touches and their neighbours are fetched. */
+  const changeRows = (change: (page: PageModel, top: number, bottom: number) => void) => {
     const span = firstRowSpan(selectionRef.current);
     if (!span || !modelRef.current) return;
-    change(span.top, span.bottom);
-    afterRowChange();
+    void withRows(span.top - 1, span.bottom + 1, (page) => {
+      change(page, span.top, span.bottom);
+      afterRowChange();
+    });
   };
 
   const actions = useGridActions({
     selection: () => selectionRef.current,
-    rows: () => modelRef.current?.rows.length ?? 0,
+    rows: () => modelRef.current?.length ?? 0,
     canUndo: () => modelRef.current?.canUndo ?? false,
     canRedo: () => modelRef.current?.canRedo ?? false,
     runners: {
@@ -199,12 +214,10 @@ export function GridView({
         pasteAt([current.range.x, current.range.y], parseClipboardText(text));
       },
       clear: () => clearCells(selectionRef.current),
-      insertAbove: () =>
-        changeRows((top, bottom) => modelRef.current?.insertRows(top, bottom, 'above')),
-      insertBelow: () =>
-        changeRows((top, bottom) => modelRef.current?.insertRows(top, bottom, 'below')),
+      insertAbove: () => changeRows((page, top, bottom) => page.insertRows(top, bottom, 'above')),
+      insertBelow: () => changeRows((page, top, bottom) => page.insertRows(top, bottom, 'below')),
       deleteRows: () =>
-        changeRows((top, bottom) => modelRef.current?.deleteRows(top, bottom, unixSeconds())),
+        changeRows((page, top, bottom) => page.deleteRows(top, bottom, unixSeconds())),
       undo: () => {
         if (modelRef.current?.undo()) afterRowChange();
       },
@@ -252,15 +265,7 @@ export function GridView({
   };
 
   const search = useSearch(
-    () => {
-      const page = modelRef.current;
-      const shown = shownRef.current;
-      return {
-        rows: page?.rows.length ?? 0,
-        columns: shown.length,
-        text: (row, column) => page?.cell(row, shown[column].origin) ?? null,
-      };
-    },
+    (query) => findOnPage(pages.sourceRef.current, shownRef.current, query),
     selection.selectCell,
     editor,
   );
@@ -357,7 +362,10 @@ export function GridView({
         data-rows={rowCount}
         data-version={version}
         data-sizing={pages.sizing}
-        data-highlights={search.highlights?.map(([column, row]) => `${column}:${row}`).join(' ')}
+        data-highlights={search.highlights
+          ?.slice(0, 1000)
+          .map(([column, row]) => `${column}:${row}`)
+          .join(' ')}
         data-current-cell={
           selection.selection.current
             ? `${selection.selection.current.cell[0]}:${selection.selection.current.cell[1]}`

@@ -1,45 +1,62 @@
+import type { GridRow, PageModel } from '../lib/page-model';
+
+/** A height that changed, at its grid row. */
+export interface HeightChange {
+  index: number;
+  by: number;
+}
+
 /**
- * Row heights that follow the rows' wrapped text, measured a slice at a time: measuring a large
- * page up front would stall the window for seconds. Heights belong to the row objects, not to
- * positions, so an edit remeasures only the row it replaced and rows inserted or deleted above
- * do not shift the others' heights. Rows not measured yet have the base height.
+ * Row heights that follow the rows' wrapped text, measured as rows come into view: measuring a
+ * page of a million rows up front would stall the window, and most of its rows are not even
+ * fetched. A row not measured yet takes the base height as its estimate.
+ *
+ * Stored rows keep their height by base index, so it survives their block being dropped and
+ * fetched again and rows inserted or deleted above; rows of the grid's own and stored rows
+ * edited here keep it by row object, so an edit remeasures only the row it replaced.
  */
-export class RowHeights<Row extends object> {
-  private readonly heights = new WeakMap<Row, number>();
-  private next = 0;
+export class RowHeights {
+  private readonly stored: Uint16Array;
+  private readonly own = new WeakMap<GridRow, number>();
+  private anyTall = false;
 
   constructor(
-    private readonly rows: () => readonly Row[],
+    private readonly page: PageModel,
     private readonly base: number,
-    private readonly measure: (row: Row) => number,
-  ) {}
+    private readonly measure: (row: GridRow) => number,
+  ) {
+    this.stored = new Uint16Array(page.baseCount);
+  }
+
+  /** Whether some row is taller than the base height; until then every row has the base one. */
+  get tall(): boolean {
+    return this.anyTall;
+  }
 
   get(index: number): number {
-    const row = this.rows()[index];
-    return (row && this.heights.get(row)) ?? this.base;
+    const base = this.page.baseAt(index);
+    if (base !== null && !this.page.isEdited(base)) return this.stored[base] || this.base;
+    const row = this.page.row(index);
+    return (row && this.own.get(row)) ?? this.base;
   }
 
-  /** Measures the rows [from, to) not measured yet; true when one is not of the base height. */
-  measureRange(from: number, to: number): boolean {
-    const rows = this.rows();
-    let changed = false;
-    const end = Math.min(to, rows.length);
+  /** Measures the fetched rows [from, to) not measured yet; the heights that changed. */
+  measureRange(from: number, to: number): HeightChange[] {
+    const changes: HeightChange[] = [];
+    const end = Math.min(to, this.page.length);
     for (let index = Math.max(0, from); index < end; index++) {
-      const row = rows[index];
-      if (this.heights.has(row)) continue;
-      const height = this.measure(row);
-      this.heights.set(row, height);
-      if (height !== this.base) changed = true;
+      const row = this.page.row(index);
+      if (!row) continue;
+      const base = this.page.baseAt(index);
+      const byIndex = base !== null && !this.page.isEdited(base);
+      if (byIndex ? this.stored[base] !== 0 : this.own.has(row)) continue;
+      const before = this.get(index);
+      const height = Math.min(this.measure(row), 0xffff);
+      if (byIndex) this.stored[base] = height;
+      else this.own.set(row, height);
+      if (height !== this.base) this.anyTall = true;
+      if (height !== before) changes.push({ index, by: height - before });
     }
-    return changed;
-  }
-
-  /** Measures the next `budget` rows in order; whether any grew, and whether all are measured. */
-  measureSome(budget: number): { changed: boolean; done: boolean } {
-    const count = this.rows().length;
-    const start = Math.min(this.next, count);
-    const changed = this.measureRange(start, start + budget);
-    this.next = Math.min(count, start + budget);
-    return { changed, done: this.next >= count };
+    return changes;
   }
 }

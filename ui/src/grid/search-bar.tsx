@@ -1,9 +1,19 @@
 import { useEffect, useRef, useState, type ReactElement } from 'react';
-import { Button, OverlayTrigger, Tooltip } from 'react-bootstrap';
+import { Button, OverlayTrigger, Spinner, Tooltip } from 'react-bootstrap';
+import { groupDigits } from '../lib/paging';
+import { MATCH_CAP } from '../lib/search';
 import type { Search } from './use-search';
 
 /** A tooltip that also works on a disabled control, and hides when the control turns disabled. */
-function Tip({ text, disabled, children }: { text: string; disabled?: boolean; children: ReactElement }) {
+function Tip({
+  text,
+  disabled,
+  children,
+}: {
+  text: string;
+  disabled?: boolean;
+  children: ReactElement;
+}) {
   const [show, setShow] = useState(false);
   useEffect(() => {
     if (disabled) setShow(false);
@@ -118,8 +128,21 @@ export function SearchBar({ search }: { search: Search }) {
             <i className="bi bi-arrow-right" aria-hidden="true" />
           </Button>
         </Tip>
-        <span className="tv-search-counter" data-testid="search-counter">
-          {search.counter ?? ''}
+        <span
+          className="tv-search-counter"
+          data-testid="search-counter"
+          data-searching={search.searching}
+          title={
+            search.capped
+              ? `一致が多すぎるため、先頭 ${groupDigits(MATCH_CAP)} 件のみ移動・強調します`
+              : undefined
+          }
+        >
+          {search.searching ? (
+            <Spinner animation="border" size="sm" role="status" aria-label="検索中" />
+          ) : (
+            (search.counter ?? '')
+          )}
         </span>
         <Tip text="高度な検索設定" disabled>
           <Button variant="outline-secondary" size="sm" disabled data-testid="search-more">

@@ -95,7 +95,7 @@ export function useCellEditing(options: CellEditingOptions) {
     const origin = shownRef.current[column]?.origin;
     if (text !== undefined && origin !== undefined) write([{ row, column: origin, value: text }]);
     if (movement[0] === 0 && movement[1] === 0) return;
-    const rows = Math.max(1, modelRef.current?.rows.length ?? 0);
+    const rows = Math.max(1, modelRef.current?.length ?? 0);
     select([
       Math.max(0, Math.min(shownRef.current.length - 1, column + movement[0])),
       Math.max(0, Math.min(rows - 1, row + movement[1])),

@@ -10,15 +10,18 @@ import type { ColumnEntry } from '../lib/column-list';
 import { selectedCells, type Selection } from '../lib/grid-selection';
 import type { CellWrite, PageModel } from '../lib/page-model';
 
+const LOADING_CELL: GridCell = { kind: GridCellKind.Loading, allowOverlay: false };
+
 /**
  * The grid's cells read from the page model, and every way the user writes them: typing, the
  * grid's own edits (fill handle), pasting a block, clearing a selection. Each is one change of
- * the edit buffer.
+ * the edit buffer, made once the rows it touches are fetched.
  */
 export function useCellWrites(
   modelRef: MutableRefObject<PageModel | null>,
   shownRef: MutableRefObject<ColumnEntry[]>,
   bump: () => void,
+  withRows: (first: number, last: number, action: (page: PageModel) => void) => Promise<boolean>,
   /** Changes whenever the rows or the shown columns change, so the grid asks again. */
   version: unknown,
 ) {
@@ -26,7 +29,11 @@ export function useCellWrites(
     ([column, row]: Item): GridCell => {
       const page = modelRef.current;
       const origin = shownRef.current[column]?.origin;
-      const text = page && origin !== undefined ? (page.cell(row, origin) ?? '') : '';
+      const entry = page?.row(row);
+      // A row whose block is on its way; an empty page still shows one blank row.
+      if (page && !entry && row < page.length) return LOADING_CELL;
+      const index = entry && origin !== undefined ? page!.columns.indexOf(origin) : -1;
+      const text = index >= 0 ? (entry!.cells[index] ?? '') : '';
       return {
         kind: GridCellKind.Text,
         data: text,
@@ -41,14 +48,28 @@ export function useCellWrites(
     [modelRef, shownRef, version],
   );
 
+  /**
+   * Records the writes once their rows are fetched; rows past the end also need the last row,
+   * whose ordinal the appended ones follow.
+   */
   const write = useCallback(
     (writes: CellWrite[]) => {
       const page = modelRef.current;
-      if (!page) return;
+      if (!page || writes.length === 0) return;
       const shown = shownRef.current.map((entry) => entry.origin);
-      if (page.writeCells(writes, shown)) bump();
+      let first = Infinity;
+      let last = -1;
+      for (const { row } of writes) {
+        first = Math.min(first, row);
+        last = Math.max(last, row);
+      }
+      if (last >= page.length) last = page.length - 1;
+      first = Math.min(first, last);
+      void withRows(first, last, (current) => {
+        if (current.writeCells(writes, shown)) bump();
+      });
     },
-    [bump, modelRef, shownRef],
+    [bump, modelRef, shownRef, withRows],
   );
 
   const onCellsEdited = useCallback(
@@ -71,7 +92,7 @@ export function useCellWrites(
       const page = modelRef.current;
       if (!page || block.length === 0) return;
       const shown = shownRef.current;
-      const { writes } = pasteBlock(page.rows.length, shown.length, start[1], start[0], block);
+      const { writes } = pasteBlock(page.length, shown.length, start[1], start[0], block);
       write(writes.map(({ row, column, value }) => ({ row, column: shown[column].origin, value })));
     },
     [write, modelRef, shownRef],
@@ -83,7 +104,7 @@ export function useCellWrites(
       const page = modelRef.current;
       if (!page) return;
       const shown = shownRef.current;
-      const cells = selectedCells(cleared, page.rows.length, shown.length);
+      const cells = selectedCells(cleared, page.length, shown.length);
       write(cells.map(([column, row]) => ({ row, column: shown[column].origin, value: '' })));
     },
     [write, modelRef, shownRef],

@@ -19,7 +19,7 @@ export function useFirstRows(
     () =>
       listen(EMIT_FIRST, () => {
         const page = modelRef.current;
-        const waiting = isLoading.current && (page?.rows.length ?? 0) === 0;
+        const waiting = isLoading.current && (page?.length ?? 0) === 0;
         // The columns come with the rows: a sheet shown before its import had any has none yet.
         if (waiting && !page?.hasEdits) void refreshTotal().then(loadPage);
         else void refreshTotal();

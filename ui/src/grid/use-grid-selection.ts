@@ -1,7 +1,12 @@
 import { CompactSelection, type GridSelection, type Item } from '@glideapps/glide-data-grid';
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
 import type { ColumnEntry } from '../lib/column-list';
-import { cellSelection, clampSelection, selectedValues } from '../lib/grid-selection';
+import {
+  cellSelection,
+  clampSelection,
+  selectedValues,
+  selectionBounds,
+} from '../lib/grid-selection';
 import type { PageModel } from '../lib/page-model';
 import { useStorageStatus } from '../status/use-storage-status';
 
@@ -19,6 +24,11 @@ export function useGridSelection(
   modelRef: MutableRefObject<PageModel | null>,
   shownRef: MutableRefObject<ColumnEntry[]>,
   version: number,
+  readCells: (
+    first: number,
+    last: number,
+    origins: readonly string[],
+  ) => Promise<((row: number, origin: string) => string | null) | null>,
 ) {
   const { setStatus } = useStorageStatus();
   const [selection, setSelection] = useState<GridSelection>(EMPTY_SELECTION);
@@ -59,19 +69,32 @@ export function useGridSelection(
     [changeSelection],
   );
 
+  // The values of rows not fetched are read for the purpose (a whole column of a large page), so
+  // the status bar may follow a moment later; a newer selection wins over an older reading.
   useEffect(() => {
+    let current = true;
     const timer = setTimeout(() => {
       const page = modelRef.current;
       const shown = shownRef.current;
-      const values = page
-        ? selectedValues(selection, page.rows.length, shown.length, (row, column) =>
-            page.cell(row, shown[column].origin),
-          )
-        : [];
-      setStatus((status) => ({ ...status, selected: values }));
+      const bounds = page ? selectionBounds(selection, page.length, shown.length) : null;
+      if (!page || !bounds) {
+        setStatus((status) => ({ ...status, selected: [] }));
+        return;
+      }
+      const origins = shown.slice(bounds.left, bounds.right + 1).map((entry) => entry.origin);
+      void readCells(bounds.top, bounds.bottom, origins).then((cell) => {
+        if (!current || !cell) return;
+        const values = selectedValues(selection, page.length, shown.length, (row, column) =>
+          cell(row, shown[column].origin),
+        );
+        setStatus((status) => ({ ...status, selected: values }));
+      });
     }, 120);
-    return () => clearTimeout(timer);
-  }, [selection, version, setStatus, modelRef, shownRef]);
+    return () => {
+      current = false;
+      clearTimeout(timer);
+    };
+  }, [selection, version, setStatus, modelRef, shownRef, readCells]);
 
   return {
     selection,

@@ -8,12 +8,15 @@ import {
   visibleColumns,
   type ColumnEntry,
 } from '../lib/column-list';
-import { PageModel, type PageData } from '../lib/page-model';
 import { measuredWidths } from '../lib/column-widths';
+import { blockRuns, blocksToDrop, pageLength } from '../lib/page-blocks';
+import { BLOCK_ROWS, PageModel, type PageData } from '../lib/page-model';
 import type { TextMeasure } from './text-measure';
 
 interface SelectReply extends PageData {
   total: number;
+  /** Rows passing the filters, when asked for with `count`. */
+  matched?: number;
 }
 
 export interface Paging {
@@ -21,12 +24,29 @@ export interface Paging {
   pageSize: number;
 }
 
+/** Blocks held at most per page; far ones are dropped as the user scrolls. */
+const HELD_BLOCKS = 24;
+
+/** What every select of one loaded page carries: the page is read with these until reloaded. */
+export interface PageSource {
+  model: PageModel;
+  table: string;
+  order: Record<string, string>;
+  filters: unknown[];
+  /** The sheet row where the page starts. */
+  offset: number;
+}
+
 export interface PageLoading {
   model: PageModel | null;
   /** The model as of now, for callbacks that outlive a render. */
   modelRef: MutableRefObject<PageModel | null>;
-  /** Changes whenever the rows of the model change. */
+  /** How the page shown was read, for a search over it. */
+  sourceRef: MutableRefObject<PageSource | null>;
+  /** Changes whenever the rows of the model change: a new page, an edit. */
   version: number;
+  /** Changes whenever fetched rows came in (what was shown as loading now has its text). */
+  fetched: number;
   /** Tells the grid that the model's rows changed. */
   bump: () => void;
   paging: Paging;
@@ -35,6 +55,23 @@ export interface PageLoading {
   loadPage: () => Promise<void>;
   /** Moves to another page (and page size) and loads it. */
   goTo: (offset: number, pageSize?: number) => void;
+  /** The grid shows the rows [first, last]: fetches what they and their surroundings lack. */
+  showRows: (first: number, last: number) => void;
+  /**
+   * Runs `action` once the stored rows shown in the grid rows [first, last] are fetched (at once
+   * when they are); false when they could not be read.
+   */
+  withRows: (first: number, last: number, action: (page: PageModel) => void) => Promise<boolean>;
+  /**
+   * The texts of the columns `origins` in the grid rows [first, last], reading the rows not held
+   * from the backend without keeping them (a selection of a whole column of a million rows must
+   * not hold every column of every row). Null when they could not be read or the page changed.
+   */
+  readCells: (
+    first: number,
+    last: number,
+    origins: readonly string[],
+  ) => Promise<((row: number, origin: string) => string | null) | null>;
 }
 
 export interface PageLoadingOptions {
@@ -54,9 +91,10 @@ export interface PageLoadingOptions {
 }
 
 /**
- * The page of rows the grid shows: loaded with the sheet's sort and filters behind the busy
- * overlay, keeping the scroll position; columns sized to their content on the first page and
- * widened when a later page holds longer values.
+ * The page of rows the grid shows, of any size: loaded with the sheet's sort and filters behind
+ * the busy overlay, keeping the scroll position, with its stored rows fetched a block at a time
+ * around the rows in view and far blocks dropped again. Columns are sized to their content on
+ * the first page and widened when a later page holds longer values.
  */
 export function usePageLoading(options: PageLoadingOptions): PageLoading {
   const { table } = options;
@@ -73,51 +111,185 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
 
   const [model, setModel] = useState<PageModel | null>(null);
   const modelRef = useRef<PageModel | null>(null);
+  const sourceRef = useRef<PageSource | null>(null);
   const [version, setVersion] = useState(0);
   const bump = useCallback(() => setVersion((value) => value + 1), []);
+  const [fetched, setFetched] = useState(0);
   const [paging, setPaging] = useState<Paging>({ offset: 0, pageSize: 1000 });
   const pagingRef = useRef(paging);
   const autoSizePending = useRef(options.autoSizePending);
   const [sizing, setSizing] = useState(false);
+  /** Blocks being fetched for the current source, each settling when its rows are in. */
+  const inFlight = useRef(new Map<number, Promise<boolean>>());
+  /** Blocks an action waits for, which must not be dropped before it ran. */
+  const pinned = useRef(new Map<number, number>());
+  const nearBlock = useRef(0);
+  const blockFailureShown = useRef<PageSource | null>(null);
 
-  /** The table, sort and filters every page request of this view carries. */
-  const selectArguments = useCallback(
-    (list: ColumnEntry[]) => ({
-      table,
-      order: orderArgument(list),
-      filters: filtersArgument(list),
-    }),
-    [table],
+  /** Reads the blocks of `source` not held or on their way; resolves with whether all came. */
+  const fetchBlocks = useCallback(
+    (source: PageSource, blocks: readonly number[]): Promise<boolean> => {
+      const { model: page } = source;
+      const waits: Promise<boolean>[] = [];
+      const wanted = blocks.filter((block) => {
+        const pending = inFlight.current.get(block);
+        if (pending) waits.push(pending);
+        return !pending;
+      });
+      for (const { first, count } of blockRuns(wanted)) {
+        const from = page.blockSpan(first).from;
+        const to = page.blockSpan(first + count - 1).to;
+        const request = invoke<SelectReply>('invoke_select', {
+          table: source.table,
+          columns: page.columns,
+          order: source.order,
+          filters: source.filters,
+          offset: source.offset + from,
+          limit: to - from,
+        }).then(
+          (reply) => {
+            page.putRows(from, reply);
+            if (sourceRef.current !== source) return true;
+            // The first block stays: the advanced settings read the first row's names from it.
+            const keep = new Set([0, ...pinned.current.keys()]);
+            const drop = blocksToDrop(page.heldBlocks(), nearBlock.current, HELD_BLOCKS, keep);
+            page.dropBlocks(drop);
+            if (alive.current) setFetched((value) => value + 1);
+            return true;
+          },
+          (error: unknown) => {
+            console.error('ブロック取得エラー:', error);
+            // One notice per page: scrolling on would repeat the same failure many times.
+            if (
+              alive.current &&
+              sourceRef.current === source &&
+              blockFailureShown.current !== source
+            ) {
+              blockFailureShown.current = source;
+              latest.current.onFailed?.(errorText(error));
+            }
+            return false;
+          },
+        );
+        const settled = request.finally(() => {
+          for (let block = first; block < first + count; block++) {
+            if (inFlight.current.get(block) === settled) inFlight.current.delete(block);
+          }
+        });
+        for (let block = first; block < first + count; block++)
+          inFlight.current.set(block, settled);
+        waits.push(settled);
+      }
+      return Promise.all(waits).then((results) => results.every(Boolean));
+    },
+    [],
   );
 
-  /** The stored ordinal of the row just before the page, which rows inserted above it need. */
-  const fetchOrdinalBefore = useCallback(
-    async (page: PageModel, list: ColumnEntry[], offset: number) => {
+  const showRows = useCallback(
+    (first: number, last: number) => {
+      const source = sourceRef.current;
+      if (!source) return;
+      const { model: page } = source;
+      const base = page.baseAt(Math.min(Math.max(0, first), page.length - 1));
+      if (base !== null) nearBlock.current = Math.floor(base / page.blockSize);
+      const missing = page.missingBlocks(first, last);
+      if (missing.length > 0) void fetchBlocks(source, missing);
+    },
+    [fetchBlocks],
+  );
+
+  const withRows = useCallback(
+    async (first: number, last: number, action: (page: PageModel) => void) => {
+      const source = sourceRef.current;
+      if (!source) return false;
+      const { model: page } = source;
+      const missing = page.missingBlocks(first, last);
+      if (missing.length === 0) {
+        action(page);
+        return true;
+      }
+      for (const block of missing) pinned.current.set(block, (pinned.current.get(block) ?? 0) + 1);
       try {
-        const reply = await invoke<SelectReply>('invoke_select', {
-          ...selectArguments(list),
-          columns: [page.columns[0]],
-          offset: offset - 1,
-          limit: 1,
-        });
-        const ordinal = reply.storedOrdinals[0] ?? reply.ordinals[0];
-        if (typeof ordinal === 'number') page.ordinalBeforePage = ordinal;
-      } catch {
-        // Rows inserted above the first row then go between 0 and that row.
+        const end = begin();
+        const fetched = await fetchBlocks(source, missing).finally(end);
+        // Rows dropped meanwhile (another page loaded) or never read: the action cannot run.
+        if (!fetched || modelRef.current !== page || page.missingBlocks(first, last).length > 0) {
+          return false;
+        }
+        action(page);
+        return true;
+      } finally {
+        for (const block of missing) {
+          const left = (pinned.current.get(block) ?? 1) - 1;
+          if (left > 0) pinned.current.set(block, left);
+          else pinned.current.delete(block);
+        }
       }
     },
-    [selectArguments],
+    [begin, fetchBlocks],
   );
 
+  const readCells = useCallback(async (first: number, last: number, origins: readonly string[]) => {
+    const source = sourceRef.current;
+    if (!source) return null;
+    const { model: page } = source;
+    const held = (row: number, origin: string) => page.cell(row, origin);
+    if (page.missingBlocks(first, last).length === 0) return held;
+    const { from, to } = page.baseSpan(first, last);
+    let data: PageData['data'];
+    try {
+      ({ data } = await invoke<SelectReply>('invoke_select', {
+        table: source.table,
+        columns: origins,
+        order: source.order,
+        filters: source.filters,
+        offset: source.offset + from,
+        limit: to - from,
+      }));
+    } catch (error) {
+      console.error('セル取得エラー:', error);
+      return null;
+    }
+    if (modelRef.current !== page) return null;
+    return (row: number, origin: string) => {
+      const base = page.baseAt(row);
+      if (base === null || page.storedRow(base)) return held(row, origin);
+      return data[base - from]?.[origins.indexOf(origin)] ?? null;
+    };
+  }, []);
+
+  /** The stored ordinal of the row just before the page, which rows inserted above it need. */
+  const fetchOrdinalBefore = useCallback(async (source: PageSource) => {
+    try {
+      const reply = await invoke<SelectReply>('invoke_select', {
+        table: source.table,
+        order: source.order,
+        filters: source.filters,
+        columns: [source.model.columns[0]],
+        offset: source.offset - 1,
+        limit: 1,
+      });
+      const ordinal = reply.storedOrdinals[0] ?? reply.ordinals[0];
+      if (typeof ordinal === 'number') source.model.ordinalBeforePage = ordinal;
+    } catch {
+      // Rows inserted above the first row then go between 0 and that row.
+    }
+  }, []);
+
   /**
-   * Widths measured from the page. On the first page every column takes its measured width; on
-   * later pages a column only grows, and a column the user sized is left as it is.
+   * Widths measured from the first rows. On the first page every column takes its measured
+   * width; on later pages a column only grows, and a column the user sized is left as it is.
    */
   const fitColumns = useCallback((page: PageModel, first: boolean) => {
     if (!alive.current) return;
     const { columnsRef, setColumns, measure } = latest.current;
     const list = columnsRef.current;
-    const widths = measuredWidths(list, page, measure, first);
+    const rows = [];
+    for (let index = 0; index < Math.min(page.length, BLOCK_ROWS); index++) {
+      const row = page.row(index);
+      if (row) rows.push(row);
+    }
+    const widths = measuredWidths(list, { columns: page.columns, rows }, measure, first);
     if (first) {
       autoSizePending.current = false;
       setSizing(false);
@@ -135,16 +307,26 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     const scroll = scroller();
     const position = scroll ? { left: scroll.scrollLeft, top: scroll.scrollTop } : null;
     const { offset, pageSize } = pagingRef.current;
+    const origins = visible.map((entry) => entry.origin);
+    const request = { table, order: orderArgument(list), filters: filtersArgument(list) };
     try {
-      const origins = visible.map((entry) => entry.origin);
+      // The page's first block, with the count of rows passing the filters: the page's length.
+      const first = pageSize > 0 ? Math.min(pageSize, BLOCK_ROWS) : BLOCK_ROWS;
       const reply = await invoke<SelectReply>('invoke_select', {
-        ...selectArguments(list),
+        ...request,
         columns: origins,
         offset,
-        limit: pageSize,
+        limit: first,
+        count: true,
       });
       if (!alive.current) return;
-      const next = new PageModel(table, origins, reply);
+      const matched = reply.matched ?? reply.total;
+      const next = new PageModel(table, origins, pageLength(matched, offset, pageSize));
+      next.putRows(0, reply);
+      const source: PageSource = { model: next, ...request, offset };
+      inFlight.current = new Map();
+      pinned.current = new Map();
+      sourceRef.current = source;
       modelRef.current = next;
       setModel(next);
       bump();
@@ -162,7 +344,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
           element.scrollTop = position.top;
         }
       });
-      if (offset > 0 && pageSize > 0) void fetchOrdinalBefore(next, list, offset);
+      if (offset > 0 && pageSize > 0) void fetchOrdinalBefore(source);
     } catch (error) {
       // The grid keeps what it showed; the user is told why nothing changed.
       console.error('ページ取得エラー:', error);
@@ -170,7 +352,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     } finally {
       end();
     }
-  }, [begin, table, bump, selectArguments, fitColumns, fetchOrdinalBefore]);
+  }, [begin, table, bump, fitColumns, fetchOrdinalBefore]);
 
   const goTo = useCallback(
     (offset: number, pageSize = pagingRef.current.pageSize) => {
@@ -181,5 +363,19 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     [loadPage],
   );
 
-  return { model, modelRef, version, bump, paging, sizing, loadPage, goTo };
+  return {
+    model,
+    modelRef,
+    sourceRef,
+    version,
+    fetched,
+    bump,
+    paging,
+    sizing,
+    loadPage,
+    goTo,
+    showRows,
+    withRows,
+    readCells,
+  };
 }

@@ -1,84 +1,107 @@
 import type { Rectangle } from '@glideapps/glide-data-grid';
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { ColumnEntry } from '../lib/column-list';
-import type { GridRow, PageModel } from '../lib/page-model';
-import { RowHeights } from './row-heights';
+import type { PageModel } from '../lib/page-model';
+import { RowHeights, type HeightChange } from './row-heights';
 import type { TextMeasure } from './text-measure';
 
 export interface RowHeightsView {
-  /** The grid's row-height function; a new one whenever a height changed. */
-  rowHeight: (row: number) => number;
-  /** Rows that come into view are measured before they are drawn. */
+  /**
+   * The grid's row height: a number while every row has the base height (the grid then finds
+   * rows by arithmetic), a function, new whenever a height changed, once some row is taller.
+   */
+  rowHeight: number | ((row: number) => number);
+  /** Rows that come into view are fetched and measured before they are drawn. */
   onVisibleRegionChanged: (range: Rectangle) => void;
 }
 
+export interface RowHeightsOptions {
+  model: PageModel | null;
+  shown: readonly ColumnEntry[];
+  measure: TextMeasure;
+  /** Changes with every change of the rows, fetched blocks included. */
+  version: number;
+  baseHeight: number;
+  /** The grid's scrolling element, moved to keep the rows in view in place. */
+  scroller: () => HTMLElement | null;
+  /** The grid shows the rows [first, last]. */
+  onRowsShown: (first: number, last: number) => void;
+}
+
 /**
- * Heights of the page's rows, grown to fit their wrapped text in the shown columns: the rows on
- * screen first (edited ones too, before the next frame), the rest in slices in the background.
- * `version` changes with every change of the rows.
+ * Heights of the page's rows, grown to fit their wrapped text in the shown columns, measured as
+ * they come into view (edited ones too, before the next frame). When rows above the first one in
+ * view change height the view is moved by as much, so the row the user is looking at stays put;
+ * a view at the very end stays at the end.
  */
-export function useRowHeights(
-  model: PageModel | null,
-  shown: readonly ColumnEntry[],
-  measure: TextMeasure,
-  version: number,
-  baseHeight: number,
-): RowHeightsView {
+export function useRowHeights(options: RowHeightsOptions): RowHeightsView {
+  const { model, shown, measure, version, baseHeight } = options;
+  const latest = useRef(options);
+  latest.current = options;
   const heights = useMemo(() => {
     if (!model) return null;
     const columns = shown.map((entry) => ({
       index: model.columns.indexOf(entry.origin),
       width: entry.width,
     }));
-    return new RowHeights<GridRow>(
-      () => model.rows,
-      baseHeight,
-      ({ cells }) => {
-        let height = baseHeight;
-        for (const { index, width } of columns) {
-          const text = cells[index];
-          if (text) height = Math.max(height, measure.cellHeight(text, width, baseHeight));
-        }
-        return height;
-      },
-    );
+    return new RowHeights(model, baseHeight, ({ cells }) => {
+      let height = baseHeight;
+      for (const { index, width } of columns) {
+        const text = cells[index];
+        if (text) height = Math.max(height, measure.cellHeight(text, width, baseHeight));
+      }
+      return height;
+    });
     // New widths or fonts: everything is measured again.
   }, [model, shown, measure, baseHeight]);
   const [heightsVersion, setHeightsVersion] = useState(0);
   const visibleRows = useRef({ y: 0, height: 40 });
-  const grew = () => setHeightsVersion((value) => value + 1);
+  /** How far to move the view once the grid took the new heights, or 'end' to stay at the end. */
+  const shift = useRef<number | 'end'>(0);
 
-  useLayoutEffect(() => {
+  const measureVisible = useCallback(() => {
     if (!heights) return;
     const { y, height } = visibleRows.current;
-    if (heights.measureRange(y - 10, y + height + 40)) grew();
-  }, [heights, version]);
-
-  useEffect(() => {
-    if (!heights) return;
-    let timer: ReturnType<typeof setTimeout>;
-    const step = () => {
-      const { changed, done } = heights.measureSome(2000);
-      if (changed) grew();
-      if (!done) timer = setTimeout(step, 30);
-    };
-    timer = setTimeout(step, 200);
-    return () => clearTimeout(timer);
+    const changes: HeightChange[] = heights.measureRange(y - 10, y + height + 40);
+    if (changes.length === 0) return;
+    const element = latest.current.scroller();
+    const atEnd =
+      element !== null &&
+      element.scrollTop > 0 &&
+      element.scrollTop + element.clientHeight >= element.scrollHeight - 2;
+    if (atEnd) shift.current = 'end';
+    else if (shift.current !== 'end') {
+      for (const change of changes) if (change.index < y) shift.current += change.by;
+    }
+    setHeightsVersion((value) => value + 1);
   }, [heights]);
 
-  const rowHeight = useCallback(
-    (row: number) => heights?.get(row) ?? baseHeight,
+  useLayoutEffect(measureVisible, [measureVisible, version]);
+
+  // Runs after the grid took the new heights, before the frame is drawn.
+  useLayoutEffect(() => {
+    const element = latest.current.scroller();
+    const by = shift.current;
+    shift.current = 0;
+    if (!element || by === 0) return;
+    element.scrollTop = by === 'end' ? element.scrollHeight : element.scrollTop + by;
+  }, [heightsVersion]);
+
+  const tall = heights?.tall ?? false;
+  const rowHeight = useMemo(
+    () => (tall && heights ? (row: number) => heights.get(row) : baseHeight),
     // A new function, and so a new layout, after each measurement and each change of the rows.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [heights, heightsVersion, version, baseHeight],
+    [heights, tall, heightsVersion, version, baseHeight],
   );
 
   const onVisibleRegionChanged = useCallback(
     (range: Rectangle) => {
       visibleRows.current = { y: range.y, height: range.height };
-      if (heights?.measureRange(range.y - 10, range.y + range.height + 40)) grew();
+      latest.current.onRowsShown(range.y, range.y + range.height);
+      measureVisible();
     },
-    [heights],
+    [measureVisible],
   );
 
   return { rowHeight, onVisibleRegionChanged };

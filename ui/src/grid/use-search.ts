@@ -1,7 +1,7 @@
 import type { DataEditorRef, Item } from '@glideapps/glide-data-grid';
 import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { isSearchKey } from '../lib/keyboard-rules';
-import { findMatches, matchCounter, stepMatch, type Match, type SearchablePage } from '../lib/search';
+import { isSearchable, matchCounter, stepMatch, type Match, type Matches } from '../lib/search';
 
 export interface Search {
   shown: boolean;
@@ -10,6 +10,10 @@ export interface Search {
   /** "3/12" or "0件"; null while the field is empty. */
   counter: string | null;
   hasMatches: boolean;
+  /** True while a search of a large page runs in the backend. */
+  searching: boolean;
+  /** True when the page holds more matches than are listed. */
+  capped: boolean;
   /** Cells to tint, as [column, row]. */
   highlights: readonly Item[] | undefined;
   search: () => void;
@@ -19,11 +23,12 @@ export interface Search {
 }
 
 /**
- * The search bar's state: Control+F shows and hides it; a search covers the cells of the loaded
- * page only (rows inserted in the grid included), without asking the backend.
+ * The search bar's state: Control+F shows and hides it; a search covers every cell of the page
+ * shown (rows inserted in the grid included), fetched or not: `find` answers at once from the
+ * rows held when it holds them all, and otherwise asks the backend.
  */
 export function useSearch(
-  page: () => SearchablePage,
+  find: (query: string) => Promise<Matches | null>,
   select: (cell: Item) => void,
   editor: RefObject<DataEditorRef>,
 ): Search {
@@ -31,8 +36,12 @@ export function useSearch(
   const [text, setText] = useState('');
   const [matches, setMatches] = useState<readonly Match[]>([]);
   const [current, setCurrent] = useState(0);
-  const latest = useRef({ page, select });
-  latest.current = { page, select };
+  const [capped, setCapped] = useState(false);
+  const [searching, setSearching] = useState(false);
+  const latest = useRef({ find, select });
+  latest.current = { find, select };
+  /** Counts searches, so that an answer to an older one (or after closing) is dropped. */
+  const generation = useRef(0);
 
   const go = (list: readonly Match[], at: number) => {
     setCurrent(at);
@@ -43,14 +52,31 @@ export function useSearch(
     editor.current?.scrollTo(column, row, 'both', 0, 0, { vAlign: 'center', hAlign: 'center' });
   };
 
+  const show = (found: Matches) => {
+    setMatches(found.matches);
+    setCapped(found.capped);
+    go(found.matches, 0);
+  };
   const search = () => {
-    const found = findMatches(latest.current.page(), text);
-    setMatches(found);
-    go(found, 0);
+    const ticket = ++generation.current;
+    if (!isSearchable(text)) {
+      setSearching(false);
+      show({ matches: [], capped: false });
+      return;
+    }
+    setSearching(true);
+    void latest.current.find(text).then((found) => {
+      if (ticket !== generation.current) return;
+      setSearching(false);
+      if (found) show(found);
+    });
   };
   const close = () => {
+    generation.current++;
+    setSearching(false);
     setShown(false);
     setMatches([]);
+    setCapped(false);
     setCurrent(0);
   };
 
@@ -78,8 +104,10 @@ export function useSearch(
     shown,
     text,
     setText,
-    counter: text === '' ? null : matchCounter(current, matches.length),
+    counter: text === '' ? null : matchCounter(current, matches.length, capped),
     hasMatches: matches.length > 0,
+    searching,
+    capped,
     highlights,
     search,
     next: () => go(matches, stepMatch(current, matches.length, 1)),

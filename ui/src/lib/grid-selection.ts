@@ -34,6 +34,30 @@ export function selectedRanges(selection: Selection, rows: number, columns: numb
   return ranges;
 }
 
+/** The rows and columns every selected cell lies within, or null when nothing inside the grid is. */
+export function selectionBounds(
+  selection: Selection,
+  rows: number,
+  columns: number,
+): { top: number; bottom: number; left: number; right: number } | null {
+  let top = Infinity;
+  let bottom = -1;
+  let left = Infinity;
+  let right = -1;
+  for (const range of selectedRanges(selection, rows, columns)) {
+    const y = Math.max(0, range.y);
+    const x = Math.max(0, range.x);
+    const endY = Math.min(range.y + range.height, rows) - 1;
+    const endX = Math.min(range.x + range.width, columns) - 1;
+    if (endY < y || endX < x) continue;
+    top = Math.min(top, y);
+    bottom = Math.max(bottom, endY);
+    left = Math.min(left, x);
+    right = Math.max(right, endX);
+  }
+  return bottom < 0 ? null : { top, bottom, left, right };
+}
+
 /**
  * The values of the selected cells, range by range, row by row, left to right; a cell in two
  * overlapping ranges counts twice. Cells outside the grid are skipped; a missing value is empty.

@@ -7,6 +7,7 @@ import {
   updateByOrdinal,
 } from './edit-statements';
 import { ordinalsAfter, ordinalsBetween } from './insert-ordinals';
+import { RowSequence, type Run } from './row-sequence';
 
 /**
  * One row of the loaded page. Rows are replaced, never changed, so that an undo step can keep
@@ -41,7 +42,7 @@ export interface CellWrite {
 type Operation =
   | { kind: 'replace'; index: number; before: GridRow; after: GridRow }
   | { kind: 'insert'; index: number; rows: readonly GridRow[] }
-  | { kind: 'remove'; index: number; rows: readonly GridRow[] };
+  | { kind: 'remove'; index: number; count: number; runs?: Run<GridRow>[] };
 
 /** The statements of one user action and how to take the action back on screen. */
 export interface ChangeGroup {
@@ -49,9 +50,18 @@ export interface ChangeGroup {
   readonly operations: readonly Operation[];
 }
 
+/** Rows fetched at a time; a page's rows are fetched in blocks of this many as they come into view. */
+export const BLOCK_ROWS = 256;
+
 /**
- * The rows of the loaded page with the edits made to them since it was loaded: the rows as shown,
- * the statements that will make the table match, and the undo and redo steps.
+ * The rows of a page and the edits made to them since it was loaded: the rows as shown, the
+ * statements that will make the table match, and the undo and redo steps.
+ *
+ * A page can hold any number of rows (every row of the sheet for "全て"); the stored rows are
+ * fetched in blocks as they are needed and dropped again when far from view, so only the page's
+ * length is known from the start. A row not fetched yet reads as undefined. Edits, insertions and
+ * deletions need the rows they touch (and their neighbours, for ordinals): `missingBlocks` names
+ * what to fetch first.
  *
  * Ordinals the page cannot take from two neighbours are chosen here:
  * - above the first row: between the row before the page (`ordinalBeforePage`, 0 on the first
@@ -63,7 +73,11 @@ export interface ChangeGroup {
  * All of them are positive as long as the sheet's own ordinals are.
  */
 export class PageModel {
-  readonly rows: GridRow[];
+  private readonly sequence: RowSequence<GridRow>;
+  /** Fetched stored rows by block; a block's rows sit at their base index modulo the block size. */
+  private readonly blocks = new Map<number, GridRow[]>();
+  /** Stored rows as edited here, by base index; they win over the fetched ones. */
+  private readonly edited = new Map<number, GridRow>();
   private readonly undoSteps: ChangeGroup[] = [];
   private readonly redoSteps: ChangeGroup[] = [];
   private nextTemporaryId = -1;
@@ -72,16 +86,123 @@ export class PageModel {
     readonly table: string,
     /** Origins of the columns the page was loaded with, in the order of each row's cells. */
     readonly columns: readonly string[],
-    page: PageData,
+    /** How many stored rows the page holds. */
+    readonly baseCount: number,
     /** The stored ordinal of the row just before the page; 0 when the page starts the sheet. */
     public ordinalBeforePage: number = 0,
+    readonly blockSize: number = BLOCK_ROWS,
   ) {
-    this.rows = page.data.map((cells, i) => ({
-      cells,
-      id: page.ids[i],
-      position: page.ordinals[i] ?? null,
-      ordinal: page.storedOrdinals[i] ?? page.ordinals[i] ?? 0,
-    }));
+    this.sequence = new RowSequence(baseCount);
+  }
+
+  /** A page whose rows are all given at once. */
+  static withRows(
+    table: string,
+    columns: readonly string[],
+    page: PageData,
+    ordinalBeforePage = 0,
+  ): PageModel {
+    const model = new PageModel(table, columns, page.data.length, ordinalBeforePage);
+    model.putRows(0, page);
+    return model;
+  }
+
+  /** The number of rows shown. */
+  get length(): number {
+    return this.sequence.length;
+  }
+
+  /** The row shown at `index`; undefined past the end or while its block is not fetched. */
+  row(index: number): GridRow | undefined {
+    const place = this.sequence.place(index);
+    if (!place) return undefined;
+    return place.kind === 'rows' ? place.row : this.storedRow(place.base);
+  }
+
+  cell(row: number, column: string): string | null {
+    const index = this.columns.indexOf(column);
+    return index < 0 ? null : (this.row(row)?.cells[index] ?? null);
+  }
+
+  /** The base index of the stored row shown at `index`, or null for a row of the grid's own. */
+  baseAt(index: number): number | null {
+    return this.sequence.baseAt(index);
+  }
+
+  /** The runs of stored and own rows in the order shown, for a search over the whole page. */
+  forEachRun(visit: (run: Run<GridRow>, first: number) => void): void {
+    this.sequence.forEachRun(visit);
+  }
+
+  /** The stored row at a base index as edited here, or as fetched; undefined when not fetched. */
+  storedRow(base: number): GridRow | undefined {
+    return (
+      this.edited.get(base) ??
+      this.blocks.get(Math.floor(base / this.blockSize))?.[base % this.blockSize]
+    );
+  }
+
+  /** The base indexes of the stored rows edited here, ascending. */
+  editedBases(): number[] {
+    return [...this.edited.keys()].sort((a, b) => a - b);
+  }
+
+  /** Whether the stored row at `base` was edited here. */
+  isEdited(base: number): boolean {
+    return this.edited.has(base);
+  }
+
+  /** The base indexes [from, to) spanning the stored rows shown in the grid rows [first, last]. */
+  baseSpan(first: number, last: number): { from: number; to: number } {
+    return this.sequence.baseSpan(first, last);
+  }
+
+  /** The blocks holding the stored rows shown in the grid rows [first, last] that are not fetched. */
+  missingBlocks(first: number, last: number): number[] {
+    const { from, to } = this.baseSpan(first, last);
+    const missing: number[] = [];
+    if (to <= from) return missing;
+    for (let block = Math.floor(from / this.blockSize); block * this.blockSize < to; block++) {
+      if (!this.blocks.has(block)) missing.push(block);
+    }
+    return missing;
+  }
+
+  /** The base rows [from, to) of a block, clipped to the page. */
+  blockSpan(block: number): { from: number; to: number } {
+    const from = block * this.blockSize;
+    return { from, to: Math.min(this.baseCount, from + this.blockSize) };
+  }
+
+  /** Whether every stored row of the page is fetched. */
+  get complete(): boolean {
+    return this.blocks.size >= Math.ceil(this.baseCount / this.blockSize);
+  }
+
+  /** The fetched blocks. */
+  heldBlocks(): number[] {
+    return [...this.blocks.keys()];
+  }
+
+  /** Puts fetched stored rows in place, from base index `start` on. */
+  putRows(start: number, page: PageData): void {
+    page.data.forEach((cells, i) => {
+      const base = start + i;
+      const block = Math.floor(base / this.blockSize);
+      let rows = this.blocks.get(block);
+      if (!rows) this.blocks.set(block, (rows = []));
+      rows[base % this.blockSize] = {
+        cells,
+        id: page.ids[i],
+        position: page.ordinals[i] ?? null,
+        ordinal: page.storedOrdinals[i] ?? page.ordinals[i] ?? 0,
+      };
+    });
+  }
+
+  /** Lets go of fetched blocks (rows edited here are kept apart and stay). */
+  dropBlocks(blocks: Iterable<number>): void {
+    for (const block of blocks) this.blocks.delete(block);
   }
 
   get canUndo(): boolean {
@@ -102,11 +223,6 @@ export class PageModel {
     return this.undoSteps.flatMap((group) => group.statements);
   }
 
-  cell(row: number, column: string): string | null {
-    const index = this.columns.indexOf(column);
-    return index < 0 ? null : (this.rows[row]?.cells[index] ?? null);
-  }
-
   /**
    * Records cells written by the user (typing, clearing, cutting, pasting, filling). Writes to
    * rows past the last one append rows. `shown` is the origins of the visible columns in display
@@ -125,15 +241,17 @@ export class PageModel {
     const statements: string[] = [];
     const operations: Operation[] = [];
     const appended: GridRow[] = [];
+    const length = this.length;
     let end = 0;
     for (const row of byRow.keys()) end = Math.max(end, row + 1);
-    const appendedCount = Math.max(0, end - this.rows.length);
-    const appendedOrdinals = ordinalsAfter(this.lastOrdinal(), appendedCount);
+    const appendedCount = Math.max(0, end - length);
+    const appendedOrdinals =
+      appendedCount > 0 ? ordinalsAfter(this.lastOrdinal(), appendedCount) : [];
 
     for (const row of [...byRow.keys()].sort((a, b) => a - b)) {
       const changes = byRow.get(row)!;
-      if (row < this.rows.length) {
-        const before = this.rows[row];
+      if (row < length) {
+        const before = this.needRow(row);
         const cells = [...before.cells];
         let changed = false;
         for (const [column, value] of changes) {
@@ -155,7 +273,7 @@ export class PageModel {
     }
     if (appendedCount > 0) {
       for (let i = 0; i < appendedCount; i++) {
-        const changes = byRow.get(this.rows.length + i);
+        const changes = byRow.get(length + i);
         const cells: (string | null)[] = this.columns.map(
           (_, column) => changes?.get(column) ?? '',
         );
@@ -168,7 +286,7 @@ export class PageModel {
         statements.push(insertWithValues(this.table, this.valuesOf(added, shown), added.ordinal));
         appended.push(added);
       }
-      operations.push({ kind: 'insert', index: this.rows.length, rows: appended });
+      operations.push({ kind: 'insert', index: length, rows: appended });
     }
     if (operations.length === 0) return false;
     this.record({ statements, operations });
@@ -182,23 +300,23 @@ export class PageModel {
   insertRows(top: number, bottom: number, where: 'above' | 'below'): void {
     const count = bottom - top + 1;
     if (count <= 0) return;
+    const length = this.length;
     let index: number;
     let ordinals: number[];
-    if (this.rows.length === 0) {
+    if (length === 0) {
       index = 0;
       ordinals = ordinalsAfter(this.ordinalBeforePage, count);
     } else if (where === 'above') {
-      index = Math.min(top, this.rows.length - 1);
-      const upper = index > 0 ? this.rows[index - 1].ordinal : this.ordinalBeforePage;
-      ordinals = ordinalsBetween(upper, this.rows[index].ordinal, count);
+      index = Math.min(top, length - 1);
+      const upper = index > 0 ? this.needRow(index - 1).ordinal : this.ordinalBeforePage;
+      ordinals = ordinalsBetween(upper, this.needRow(index).ordinal, count);
     } else {
-      const last = Math.min(bottom, this.rows.length - 1);
+      const last = Math.min(bottom, length - 1);
       index = last + 1;
-      const upper = this.rows[last].ordinal;
+      const upper = this.needRow(last).ordinal;
       // Below the last row the bound is the next whole number, as for appended rows: one past the
       // last row's ordinal could land on the next page's first row when the last one is fractional.
-      const lower =
-        index < this.rows.length ? this.rows[index].ordinal : Math.floor(Math.abs(upper)) + 1;
+      const lower = index < length ? this.needRow(index).ordinal : Math.floor(Math.abs(upper)) + 1;
       ordinals = ordinalsBetween(upper, lower, count);
     }
     const rows = ordinals.map((ordinal) => ({
@@ -216,16 +334,20 @@ export class PageModel {
   /** Deletes the rows [top, bottom]; `now` is the deletion time in Unix seconds. */
   deleteRows(top: number, bottom: number, now: number): void {
     const first = Math.max(0, top);
-    const last = Math.min(bottom, this.rows.length - 1);
+    const last = Math.min(bottom, this.length - 1);
     if (last < first) return;
-    const rows = this.rows.slice(first, last + 1);
-    this.record({
-      statements: rows.map((row) =>
+    const statements: string[] = [];
+    for (let index = first; index <= last; index++) {
+      const row = this.needRow(index);
+      statements.push(
         row.id > 0
           ? deleteById(this.table, row.id, now)
           : deleteByOrdinal(this.table, row.ordinal, now),
-      ),
-      operations: [{ kind: 'remove', index: first, rows }],
+      );
+    }
+    this.record({
+      statements,
+      operations: [{ kind: 'remove', index: first, count: last - first + 1 }],
     });
   }
 
@@ -262,13 +384,13 @@ export class PageModel {
   private perform(operation: Operation): void {
     switch (operation.kind) {
       case 'replace':
-        this.rows[operation.index] = operation.after;
+        this.setRow(operation.index, operation.after);
         break;
       case 'insert':
-        insertAll(this.rows, operation.index, operation.rows);
+        this.sequence.insert(operation.index, operation.rows);
         break;
       case 'remove':
-        this.rows.splice(operation.index, operation.rows.length);
+        operation.runs = this.sequence.remove(operation.index, operation.count);
         break;
     }
   }
@@ -276,19 +398,32 @@ export class PageModel {
   private revert(operation: Operation): void {
     switch (operation.kind) {
       case 'replace':
-        this.rows[operation.index] = operation.before;
+        this.setRow(operation.index, operation.before);
         break;
       case 'insert':
-        this.rows.splice(operation.index, operation.rows.length);
+        this.sequence.remove(operation.index, operation.rows.length);
         break;
       case 'remove':
-        insertAll(this.rows, operation.index, operation.rows);
+        this.sequence.restore(operation.index, operation.runs ?? []);
         break;
     }
   }
 
+  private setRow(index: number, row: GridRow): void {
+    const base = this.sequence.baseAt(index);
+    if (base === null) this.sequence.replaceOwn(index, row);
+    else this.edited.set(base, row);
+  }
+
+  /** A row an edit needs; the caller fetched its block first. */
+  private needRow(index: number): GridRow {
+    const row = this.row(index);
+    if (!row) throw new Error(`row ${index} of the page is not fetched`);
+    return row;
+  }
+
   private lastOrdinal(): number {
-    return this.rows.length > 0 ? this.rows[this.rows.length - 1].ordinal : this.ordinalBeforePage;
+    return this.length > 0 ? this.needRow(this.length - 1).ordinal : this.ordinalBeforePage;
   }
 
   private valuesOf(row: GridRow, shown: readonly string[]) {
@@ -298,11 +433,4 @@ export class PageModel {
       values: columns.map((origin) => row.cells[this.columns.indexOf(origin)] ?? ''),
     };
   }
-}
-
-/** Inserts without spreading, which fails for very long lists. */
-function insertAll<T>(list: T[], index: number, items: readonly T[]): void {
-  const tail = list.splice(index);
-  for (const item of items) list.push(item);
-  for (const item of tail) list.push(item);
 }

@@ -64,8 +64,7 @@ const NUMBER = /^[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?$/;
 /** Whether a condition compares numbers: '>' and '<' unless it asks for text. */
 export function comparesNumbers(condition: ColumnFilter): boolean {
   return (
-    (condition.operator === '>' || condition.operator === '<') &&
-    condition.compareType !== 'string'
+    (condition.operator === '>' || condition.operator === '<') && condition.compareType !== 'string'
   );
 }
 

@@ -1,0 +1,44 @@
+import { invoke } from '../bridge';
+import type { ColumnEntry } from '../lib/column-list';
+import { findMatches, mergeMatches, type Matches, type StoredMatches } from '../lib/search';
+import type { PageSource } from './use-page-loading';
+
+/**
+ * The matches of `query` over the whole page shown. A page whose rows are all held is searched
+ * here; otherwise the backend searches the stored rows with the page's own sort, filters and
+ * range, and the rows the grid holds itself are merged in. Null when the backend failed.
+ */
+export async function findOnPage(
+  source: PageSource | null,
+  shown: readonly ColumnEntry[],
+  query: string,
+): Promise<Matches | null> {
+  if (!source) return { matches: [], capped: false };
+  const { model: page } = source;
+  const origins = shown.map((entry) => entry.origin);
+  if (page.complete) {
+    return findMatches(
+      {
+        rows: page.length,
+        columns: origins.length,
+        text: (row, column) => page.cell(row, origins[column]),
+      },
+      query,
+    );
+  }
+  try {
+    const stored = await invoke<StoredMatches>('invoke_search', {
+      table: source.table,
+      columns: origins,
+      order: source.order,
+      filters: source.filters,
+      offset: source.offset,
+      limit: page.baseCount,
+      text: query,
+    });
+    return mergeMatches(page, stored, origins, query);
+  } catch (error) {
+    console.error('検索エラー:', error);
+    return null;
+  }
+}
