@@ -2,7 +2,9 @@
 
 #include "db_manager/sheet_layout.hpp"
 
+#include <chrono>
 #include <random>
+#include <thread>
 #include <stdexcept>
 
 namespace tabvista {
@@ -19,14 +21,37 @@ DbManager DbManager::create_in_memory() {
     return DbManager(std::move(cell));
 }
 
+LockedConnection DbManager::lock_as_command() const {
+    cell_->waiting_commands.fetch_add(1, std::memory_order_relaxed);
+    struct Arrived {
+        std::atomic<int>& waiting;
+        ~Arrived() { waiting.fetch_sub(1, std::memory_order_release); }
+    } arrived{cell_->waiting_commands};
+    return LockedConnection(*cell_);
+}
+
 LockedConnection DbManager::lock() const {
+    LockedConnection locked = lock_as_command();
+    locked.cache().clear();
+    return locked;
+}
+
+LockedConnection DbManager::lock_after_commands() const {
+    // Commands hold the lock for milliseconds; a worker that waits longer than this is facing a
+    // long console statement or a stream of requests, and takes its turn anyway.
+    constexpr auto kLongestYield = std::chrono::milliseconds(100);
+    const auto give_up = std::chrono::steady_clock::now() + kLongestYield;
+    while (cell_->waiting_commands.load(std::memory_order_acquire) > 0 &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     LockedConnection locked(*cell_);
     locked.cache().clear();
     return locked;
 }
 
 LockedConnection DbManager::lock_for_reading() const {
-    LockedConnection locked(*cell_);
+    LockedConnection locked = lock_as_command();
     locked.cache().validate(locked->total_changes(), locked->data_version());
     return locked;
 }

@@ -10,6 +10,7 @@
 #include "db_manager/sheet_cache.hpp"
 #include "db_manager/sqlite.hpp"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,10 @@ namespace tabvista {
 
 struct ConnectionCell {
     std::mutex lock;
+    // Commands waiting for the lock. A background worker lets them in before its next unit of
+    // work: a mutex hands itself to whoever asks first after a release, and a worker that asks
+    // again at once would keep the window's requests waiting for seconds.
+    std::atomic<int> waiting_commands{0};
     sqlite::Connection connection;
     // Facts derived from sheet tables, valid only until the next unit of work that may write.
     SheetCache cache;
@@ -101,6 +106,10 @@ public:
     LockedConnection lock() const;
     // Takes the lock for work that only reads sheets (paging, column lists) and may use the cache.
     LockedConnection lock_for_reading() const;
+    // lock() for a background worker's next unit of work (an import's batch, an index): first
+    // lets the commands waiting for the lock have it, for at most a short while, so that the
+    // window's pages come between the worker's units rather than after the whole import.
+    LockedConnection lock_after_commands() const;
 
     // "T" and 8 characters drawn uniformly from A–Z, a–z, 0–9 by an OS-seeded generator.
     static std::string new_table_name();
@@ -130,6 +139,7 @@ public:
     bool interrupt_console() const;
 
 private:
+    LockedConnection lock_as_command() const;
     void switch_to(const std::string& target) const;
     explicit DbManager(std::shared_ptr<ConnectionCell> cell)
         : cell_(std::move(cell)),

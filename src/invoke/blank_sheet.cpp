@@ -78,13 +78,13 @@ void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t co
     try {
         start_sheet_table(db, table);
         for (std::uint32_t n = 1; n <= columns; ++n) {
-            auto locked = db.lock();
+            auto locked = db.lock_after_commands();
             for (const std::string& sql : add_column_statements(table, n)) {
                 locked->run(sql);
             }
         }
         if (rows > 0) {
-            auto locked = db.lock();
+            auto locked = db.lock_after_commands();
             const std::uint64_t length = blank_rows_statement_length(table, columns, rows);
             const auto limit = static_cast<std::uint64_t>(locked->sql_length_limit());
             if (length > limit) {

@@ -85,7 +85,7 @@ void start_sheet_table(const DbManager& db, const std::string& table) {
 void build_companion_indexes(const DbManager& db, const std::string& table,
                              const std::vector<std::string>& columns) {
     for (const std::string& column : columns) {
-        auto locked = db.lock();
+        auto locked = db.lock_after_commands();
         SortSettings sorting(locked.connection());
         locked->run(companion_index_statement(table, column));
     }

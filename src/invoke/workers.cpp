@@ -1,5 +1,7 @@
 #include "invoke/workers.hpp"
 
+#include "invoke/thread_priority.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -16,6 +18,7 @@ void Workers::spawn(std::function<void()> work) {
     }
     try {
         std::thread([state = state_, work = std::move(work)] {
+            lower_thread_priority();
             work();
             std::lock_guard guard(state->mutex);
             if (--state->running == 0) {

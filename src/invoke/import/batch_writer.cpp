@@ -50,7 +50,7 @@ void BatchWriter::run() noexcept {
 }
 
 void BatchWriter::write(const RowBatch& batch) {
-    auto locked = db_.lock();
+    auto locked = db_.lock_after_commands();
     // A savepoint opens a deferred transaction like BEGIN, and also nests inside a transaction a
     // console statement may have left open. Until release() the whole batch rolls back on error.
     sqlite::Savepoint transaction(locked.connection(), "tabvista_batch");

@@ -4,6 +4,7 @@
 #include "encoding/detection.hpp"
 #include "invoke/failure_reason.hpp"
 #include "invoke/file_path.hpp"
+#include "invoke/thread_priority.hpp"
 #include "invoke/import/batch_writer.hpp"
 #include "invoke/import/import_progress.hpp"
 #include "invoke/import/import_report.hpp"
@@ -90,7 +91,10 @@ public:
 private:
     void start_writer() {
         try {
-            writer_thread_ = std::thread([this] { writer_.run(); });
+            writer_thread_ = std::thread([this] {
+                lower_thread_priority();
+                writer_.run();
+            });
         } catch (const std::system_error& error) {
             std::fprintf(stderr, "tabvista: cannot start the batch writer: %s\n", error.what());
             std::abort();
@@ -204,7 +208,7 @@ private:
     // Each statement under its own hold of the lock so the writer can get in between.
     void add_columns(std::uint32_t from, std::uint32_t to) {
         for (const std::string& sql : widen_statements(table_, from, to)) {
-            auto locked = db_.lock();
+            auto locked = db_.lock_after_commands();
             locked->run(sql);
         }
     }
@@ -223,7 +227,7 @@ private:
         if (noted_widths_.empty()) {
             return;
         }
-        auto locked = db_.lock();
+        auto locked = db_.lock_after_commands();
         sqlite::Savepoint replace(locked.connection(), "tabvista_columns");
         if (is_empty(locked.connection())) {
             locked->run(drop_table_statement(table_));

@@ -181,13 +181,13 @@ async function launchOnce(args, env) {
           label: tab.querySelector('[data-testid="tab-label"]')?.textContent ?? "",
         }));`);
     },
-    async waitForTabs(predicate, message) {
+    async waitForTabs(predicate, message, timeout = 15_000) {
       let last = [];
       try {
         return await driver.wait(async () => {
           last = await app.tabs();
           return predicate(last) ? last : null;
-        }, 15_000);
+        }, timeout);
       } catch (error) {
         throw new Error(`${message}; tabs were ${JSON.stringify(last)} (${error.message})`);
       }

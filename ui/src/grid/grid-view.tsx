@@ -97,7 +97,11 @@ export function GridView({
   const cellInput = useRef<CellInputHandle>(null);
 
   const columnList = useColumnList(sheet, () => {
-    setTimeout(() => void pages.loadPage(), 100);
+    // A loading sheet's first rows may have brought a page meanwhile ("emit-first"); a second
+    // load of the same page would only hold the first paint up.
+    setTimeout(() => {
+      if (!pages.requested()) void pages.loadPage();
+    }, 100);
   });
   const columnsRef = columnList.ref;
   const shownRef = useRef(columnList.columns);

@@ -53,6 +53,8 @@ export interface PageLoading {
   /** The columns are about to take their measured widths (the first page's 100 ms). */
   sizing: boolean;
   loadPage: () => Promise<void>;
+  /** Whether a page was asked for since the view was created. */
+  requested: () => boolean;
   /** Moves to another page (and page size) and loads it. */
   goTo: (offset: number, pageSize?: number) => void;
   /** The grid shows the rows [first, last]: fetches what they and their surroundings lack. */
@@ -119,6 +121,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
   const pagingRef = useRef(paging);
   const autoSizePending = useRef(options.autoSizePending);
   const [sizing, setSizing] = useState(false);
+  const requested = useRef(false);
   /** Blocks being fetched for the current source, each settling when its rows are in. */
   const inFlight = useRef(new Map<number, Promise<boolean>>());
   /** Blocks an action waits for, which must not be dropped before it ran. */
@@ -303,6 +306,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     const list = columnsRef.current;
     const visible = visibleColumns(list);
     if (visible.length === 0) return;
+    requested.current = true;
     const end = begin();
     const scroll = scroller();
     const position = scroll ? { left: scroll.scrollLeft, top: scroll.scrollTop } : null;
@@ -373,6 +377,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     paging,
     sizing,
     loadPage,
+    requested: useCallback(() => requested.current, []),
     goTo,
     showRows,
     withRows,
