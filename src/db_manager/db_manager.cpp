@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <random>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 namespace tabvista {
 

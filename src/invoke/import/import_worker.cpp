@@ -4,7 +4,6 @@
 #include "encoding/detection.hpp"
 #include "invoke/failure_reason.hpp"
 #include "invoke/file_path.hpp"
-#include "invoke/thread_priority.hpp"
 #include "invoke/import/batch_writer.hpp"
 #include "invoke/import/import_progress.hpp"
 #include "invoke/import/import_report.hpp"
@@ -13,6 +12,7 @@
 #include "invoke/import/row_batch.hpp"
 #include "invoke/import/source_file.hpp"
 #include "invoke/sheet_table.hpp"
+#include "invoke/thread_priority.hpp"
 
 #include <algorithm>
 #include <cstdio>
