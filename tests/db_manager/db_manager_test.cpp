@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace tabvista {
 namespace {
@@ -44,6 +47,34 @@ TEST(TableNames, AreNineCharactersFromTheAlphabetAndDoNotRepeat) {
     EXPECT_EQ(names.size(), 2000u);
     // 16,000 uniform draws leave none of the 62 characters out.
     EXPECT_EQ(characters.size(), 62u);
+}
+
+// A worker that asks for the connection again right after each unit of work must still let a
+// command in after at most the unit it is in: a plain mutex lets the worker win every time.
+TEST(DatabaseManager, AWorkerLetsAWaitingCommandInBeforeItsNextUnit) {
+    const DbManager db = DbManager::create_in_memory();
+    constexpr int kUnits = 200;
+    std::atomic<int> unit{0};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        for (int i = 0; i < kUnits && !stop; ++i) {
+            auto locked = db.lock_after_commands();
+            unit = i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    std::vector<int> passed;
+    for (int round = 0; round < 10; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+        const int asked_at = unit;
+        auto locked = db.lock_for_reading();
+        passed.push_back(unit - asked_at);
+    }
+    stop = true;
+    worker.join();
+    for (const int units : passed) {
+        EXPECT_LE(units, 1) << "the command waited for " << units << " units of work";
+    }
 }
 
 TEST(DatabaseManager, ANewDatabaseHoldsNoSheets) {
