@@ -39,6 +39,7 @@ import { TextMeasure } from './text-measure';
 import { useApplyEdits } from './use-apply-edits';
 import { useCellEditing } from './use-cell-editing';
 import { useCellWrites } from './use-cell-writes';
+import { useCellsForSelection } from './use-cells-for-selection';
 import { useColumnHandlers } from './use-column-handlers';
 import { useColumnList } from './use-column-list';
 import { useFirstRows } from './use-first-rows';
@@ -171,6 +172,12 @@ export function GridView({
   );
   const cells = useCellWrites(modelRef, shownRef, bump, withRows, cellsChanged);
   const { write, pasteAt, clearCells } = cells;
+  const cellsForSelection = useCellsForSelection(
+    modelRef,
+    shownRef,
+    cells.getCellContent,
+    pages.readCells,
+  );
 
   const rowLabel = useCallback(
     (row: number) => {
@@ -426,7 +433,10 @@ export function GridView({
           onCellContextMenu={menu.onCellContextMenu}
           onVisibleRegionChanged={onVisibleRegionChanged}
           highlightRegions={highlightRegions}
-          getCellsForSelection
+          getCellsForSelection={cellsForSelection}
+          // No cell spans several columns: a selection never needs widening, and checking would
+          // read every cell of its edge columns on each change.
+          spanRangeBehavior="allowPartial"
           smoothScrollX
           smoothScrollY
         />
