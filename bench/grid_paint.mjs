@@ -3,7 +3,11 @@
 //   2. a 1,000-row page (the next page of that sheet) from the button press to the paint;
 //   3. a 50,000-row sheet shown with "全て" from the menu choice to the paint;
 //   4. on the 1,000,000-row sheet, from "適用" in a column's sort and filter dialog to the page
-//      painted: a numeric sort, then a 含む filter.
+//      painted: a numeric sort, then a 含む filter;
+//   5. on the 1,000,000-row sheet: a 50,000-row page from the menu choice to the paint; "全て"
+//      from the menu choice to its first rows painted; Control+End to the last row painted (and
+//      which row the bottom shows); the web process's memory after scrolling from the end back
+//      to the start; a search for a common word over "全て" from Enter to the counter shown.
 // The peer is the sqlite3 CLI printing the same rows from a database file holding the same
 // sheet table (what the window's paint adds on top of reading the rows).
 //
@@ -12,7 +16,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { By, launch, repoRoot, tempDir } from "../tests/e2e/support/app.mjs";
-import { clickHeaderButton, waitForDialog } from "../tests/e2e/support/grid.mjs";
+import { clickCell, clickHeaderButton, waitForDialog } from "../tests/e2e/support/grid.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const dir = tempDir();
@@ -73,7 +77,55 @@ const choose = async (dialog, testId, value) =>
   dialog.findElement(By.css(`[data-testid="${testId}"] option[value="${value}"]`)).click();
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const results = { first: [], page: [], all: [], sort: [], filter: [] };
+const results = {
+  first: [], page: [], all: [], sort: [], filter: [],
+  page50k: [], lazyAll: [], end: [], search: [], bottomRow: null, webMemory: null, searchCounter: null,
+};
+
+// Current and peak resident memory in MB of the window's web processes.
+const webProcessMemory = () => {
+  let pids = [];
+  try {
+    pids = execFileSync("pgrep", ["-f", "WebKitWebProcess"], { encoding: "utf8" }).trim().split("\n");
+  } catch {
+    return [];
+  }
+  return pids.flatMap((pid) => {
+    try {
+      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+      const mb = (key) => Math.round(Number(new RegExp(`${key}:\\s+(\\d+)`).exec(status)?.[1] ?? 0) / 1024);
+      return mb("VmRSS") > 0 ? [{ now: mb("VmRSS"), peak: mb("VmHWM") }] : [];
+    } catch {
+      return [];
+    }
+  });
+};
+
+// Milliseconds from `startScript` until the row header of grid row `row` is drawn with `label`
+// (the grid's accessibility table holds the rows it drew) and two frames have passed.
+const waitForRowLabel = (app, startScript, row, label) =>
+  app.driver.executeAsyncScript(
+    `const [row, label, done] = arguments;
+     const began = (async () => { ${startScript} })();
+     const look = (start) => {
+       const header = document.getElementById('glide-cell-0-' + row)?.textContent ?? "";
+       const cell = document.getElementById('glide-cell-1-' + row)?.textContent ?? "";
+       if (header === label && cell !== "") {
+         requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
+       } else setTimeout(() => look(start), 2);
+     };
+     began.then((start) => look(start ?? performance.now()));`,
+    row,
+    label,
+  );
+
+const choosePageSizeScript = (size) =>
+  `document.querySelector('[data-testid="page-size"]').click();
+   return new Promise((resolve) => setTimeout(() => {
+     const at = performance.now();
+     document.querySelector('[data-testid="page-size-${size}"]').click();
+     resolve(at);
+   }, 300));`;
 
 for (let run = 0; run < runs; run++) {
   const app = await launch([]);
@@ -106,6 +158,61 @@ for (let run = 0; run < runs; run++) {
         "1,001-",
       ),
     );
+    results.page50k.push(await waitForPaint(app, choosePageSizeScript(50000), 50000, "1-"));
+    results.lazyAll.push(await waitForPaint(app, choosePageSizeScript(0), 1_000_000, "1-"));
+    // Control+End from the first cell, as the keyboard gives it to the grid's cell input.
+    await clickCell(app, 0, 0);
+    const { Key } = await import("selenium-webdriver");
+    results.end.push(
+      await waitForRowLabel(
+        app,
+        `const at = performance.now();
+         const input = document.querySelector('.tv-cell-input');
+         input.dispatchEvent(new KeyboardEvent('keydown', { key: 'End', code: 'End', ctrlKey: true, bubbles: true, cancelable: true }));
+         return at;`,
+        999_999,
+        "1,000,000",
+      ),
+    );
+    results.bottomRow = await app.driver.executeScript(`
+      let last = null;
+      for (const cell of document.querySelectorAll('[id^="glide-cell-0-"]')) last = cell.textContent;
+      return last;`);
+    // From the end back to the start in 100 jumps, as a dragged scroll bar moves, letting each
+    // view fetch its rows.
+    await app.driver.executeAsyncScript(`
+      const done = arguments[0];
+      const scroller = document.querySelector('[data-testid="grid"] .dvn-scroller');
+      let step = 100;
+      const next = () => {
+        scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) * (step / 100);
+        if (step-- > 0) setTimeout(next, 60);
+        else setTimeout(done, 500);
+      };
+      next();`);
+    results.webMemory = webProcessMemory();
+    await app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys("f").keyUp(Key.CONTROL).perform();
+    await app.waitFor(
+      async () => (await app.driver.findElements(By.css('[data-testid="search-text"]'))).length > 0,
+      "search bar",
+    );
+    const field = await app.driver.findElement(By.css('[data-testid="search-text"]'));
+    await field.sendKeys("alpha");
+    const [searchMs, counter] = await app.driver.executeAsyncScript(`
+      const done = arguments[0];
+      const counter = () => document.querySelector('[data-testid="search-counter"]');
+      const start = performance.now();
+      document.querySelector('[data-testid="search-run"]').click();
+      const look = () => {
+        const text = counter()?.textContent ?? "";
+        if (counter()?.dataset.searching === "false" && /^1\//.test(text)) {
+          requestAnimationFrame(() => requestAnimationFrame(() => done([performance.now() - start, text])));
+        } else setTimeout(look, 2);
+      };
+      look();`);
+    results.search.push(searchMs);
+    results.searchCounter = counter;
+    await field.sendKeys(Key.ESCAPE);
     // Numeric sort of the second column (decimals), then 含む on the sixth (Japanese text).
     await filterDialog(app, 1, async (dialog) => {
       await choose(dialog, "sort-order", "asc");
@@ -185,4 +292,11 @@ console.log(`emit-first → first page painted (1,000,000-row import): ${median(
 console.log(`next 1,000-row page painted:                         ${median(results.page).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(page(1000, 1000)).toFixed(0)} ms)`);
 console.log(`"適用" of a numeric sort → page 2 painted:            ${median(results.sort).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(sorted(1000, 1000)).toFixed(0)} ms)`);
 console.log(`"適用" of a 含む filter → page 2 painted:              ${median(results.filter).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(filtered(1000, 1000)).toFixed(0)} ms)`);
+const lastBlock = `SELECT id, ${columns} FROM "${results.table}" WHERE deleted_at IS NULL ORDER BY ordinal, id LIMIT 256 OFFSET ${1_000_000 - 256}`;
+const searchScan = `SELECT count(*) FROM "${results.table}" WHERE deleted_at IS NULL AND (${Array.from({ length: 10 }, (_, i) => `instr(lower(col_${i + 1}), 'alpha') > 0`).join(" OR ")})`;
+console.log(`50,000-row page of 1,000,000 painted:               ${median(results.page50k).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(page(0, 50000)).toFixed(0)} ms)`);
+console.log(`"全て" on 1,000,000 rows, first rows painted:        ${median(results.lazyAll).toFixed(0)} ms  (sqlite3 CLI printing the first 256 rows: ${peer(page(0, 256)).toFixed(0)} ms)`);
+console.log(`Control+End → last row painted:                     ${median(results.end).toFixed(0)} ms  (sqlite3 CLI printing the last 256 rows: ${peer(lastBlock).toFixed(0)} ms); bottom row header: ${results.bottomRow}`);
+console.log(`web process memory after scrolling end to start:    ${results.webMemory.map((m) => `${m.now} MB now, ${m.peak} MB peak`).join("; ")}`);
+console.log(`search "alpha" over "全て" → counter shown:           ${median(results.search).toFixed(0)} ms, counter ${results.searchCounter}  (sqlite3 CLI counting the rows holding it: ${peer(searchScan).toFixed(0)} ms)`);
 console.log(`"全て" on 50,000 rows painted:                        ${median(results.all).toFixed(0)} ms  (sqlite3 CLI printing 50,000 rows: ${peer(page(0, 50000)).toFixed(0)} ms)`);

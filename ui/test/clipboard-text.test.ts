@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { parseClipboardText, pasteBlock } from '../src/lib/clipboard-text';
+import { clipboardTable, parseClipboardText, pasteBlock } from '../src/lib/clipboard-text';
 
 describe('parseClipboardText', () => {
   it.each([
@@ -97,5 +97,25 @@ describe('pasteBlock', () => {
     [0, 4],
   ])('pastes nothing from (%i, %i), outside a 5 × 4 grid', (row, column) => {
     expect(pasteBlock(5, 4, row, column, block)).toEqual({ writes: [], addedRows: 0 });
+  });
+});
+
+describe('clipboardTable', () => {
+  it('joins cells with tabs and rows with line breaks, quoting what would break them', () => {
+    expect(
+      clipboardTable([
+        ['a', 'b c'],
+        ['tab\there', 'line\nbreak'],
+        ['say "hi"', ''],
+      ]),
+    ).toBe('a\tb c\n"tab\there"\t"line\nbreak"\n"say ""hi"""\t');
+  });
+
+  it('round-trips through the paste reading for plain cells', () => {
+    const rows = [
+      ['1', 'x'],
+      ['2', 'y'],
+    ];
+    expect(parseClipboardText(clipboardTable(rows))).toEqual(rows);
   });
 });

@@ -2,6 +2,8 @@ import { describe, expect, it } from 'vitest';
 import {
   cellSelection,
   clampSelection,
+  copiedCells,
+  selectionBounds,
   firstRowSpan,
   selectedCells,
   selectedValues,
@@ -130,5 +132,74 @@ describe('cells of a selection', () => {
       rows: empty,
       current: { cell: [2, 7], range: { x: 2, y: 7, width: 1, height: 1 }, rangeStack: [] },
     });
+  });
+});
+
+describe('what a copy takes and where the selection lies', () => {
+  const whole = (kind: 'rows' | 'columns', ...items: number[]): Selection => ({
+    columns: kind === 'columns' ? indexes(...items) : indexes(),
+    rows: kind === 'rows' ? indexes(...items) : indexes(),
+  });
+
+  it.each<[string, Selection, [number, number][][], ReturnType<typeof selectionBounds>]>([
+    [
+      'the current rectangle, cut at the last row',
+      cells({ x: 1, y: 2, width: 2, height: 5 }),
+      [
+        [
+          [2, 1],
+          [2, 2],
+        ],
+        [
+          [3, 1],
+          [3, 2],
+        ],
+      ],
+      { top: 2, bottom: 3, left: 1, right: 2 },
+    ],
+    [
+      'whole rows',
+      whole('rows', 0, 2),
+      [
+        [
+          [0, 0],
+          [0, 1],
+          [0, 2],
+        ],
+        [
+          [2, 0],
+          [2, 1],
+          [2, 2],
+        ],
+      ],
+      { top: 0, bottom: 2, left: 0, right: 2 },
+    ],
+    [
+      'whole columns, side by side',
+      whole('columns', 0, 2),
+      [
+        [
+          [0, 0],
+          [0, 2],
+        ],
+        [
+          [1, 0],
+          [1, 2],
+        ],
+        [
+          [2, 0],
+          [2, 2],
+        ],
+        [
+          [3, 0],
+          [3, 2],
+        ],
+      ],
+      { top: 0, bottom: 3, left: 0, right: 2 },
+    ],
+    ['nothing', whole('rows'), [], null],
+  ])('%s', (_, selection, copied, bounds) => {
+    expect(copiedCells(selection, 4, 3)).toEqual(copied);
+    expect(selectionBounds(selection, 4, 3)).toEqual(bounds);
   });
 });

@@ -222,6 +222,13 @@ void handle_service(Shell& shell, const std::string& window_label, const std::st
         } else if (name == "clipboard_text") {
             gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
                                        on_clipboard_text, pending.release());
+        } else if (name == "set_clipboard_text") {
+            // For a copy the page finishes after its copy event is over (rows it first had to
+            // read), when the event's own clipboard data can no longer be written.
+            const std::string text = string_arg(args, "text");
+            gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
+                                   static_cast<gint>(text.size()));
+            answer(nullptr);
         } else if (name == "open_window") {
             WindowSpec spec;
             spec.label = string_arg(args, "label");

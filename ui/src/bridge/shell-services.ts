@@ -41,6 +41,11 @@ export function saveFileDialog(options: {
   return shell<string | null>('save_dialog', options);
 }
 
+/** Puts text on the clipboard, for a copy finished after its copy event. */
+export async function setClipboardText(text: string): Promise<void> {
+  await shell<null>('set_clipboard_text', { text });
+}
+
 /** The clipboard's text, or null when it holds none. */
 export function clipboardText(): Promise<string | null> {
   return shell<string | null>('clipboard_text');

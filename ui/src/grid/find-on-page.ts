@@ -1,4 +1,4 @@
-import { invoke } from '../bridge';
+import { errorText, invoke } from '../bridge';
 import type { ColumnEntry } from '../lib/column-list';
 import { findMatches, mergeMatches, type Matches, type StoredMatches } from '../lib/search';
 import type { PageSource } from './use-page-loading';
@@ -6,18 +6,18 @@ import type { PageSource } from './use-page-loading';
 /**
  * The matches of `query` over the whole page shown. A page whose rows are all held is searched
  * here; otherwise the backend searches the stored rows with the page's own sort, filters and
- * range, and the rows the grid holds itself are merged in. Null when the backend failed.
+ * range, and the rows the grid holds itself are merged in.
  */
 export async function findOnPage(
   source: PageSource | null,
   shown: readonly ColumnEntry[],
   query: string,
-): Promise<Matches | null> {
-  if (!source) return { matches: [], capped: false };
+): Promise<{ ok: true; matches: Matches } | { ok: false; detail: string }> {
+  if (!source) return { ok: true, matches: { matches: [], capped: false } };
   const { model: page } = source;
   const origins = shown.map((entry) => entry.origin);
   if (page.complete) {
-    return findMatches(
+    const matches = findMatches(
       {
         rows: page.length,
         columns: origins.length,
@@ -25,6 +25,7 @@ export async function findOnPage(
       },
       query,
     );
+    return { ok: true, matches };
   }
   try {
     const stored = await invoke<StoredMatches>('invoke_search', {
@@ -36,9 +37,9 @@ export async function findOnPage(
       limit: page.baseCount,
       text: query,
     });
-    return mergeMatches(page, stored, origins, query);
+    return { ok: true, matches: mergeMatches(page, stored, origins, query) };
   } catch (error) {
     console.error('検索エラー:', error);
-    return null;
+    return { ok: false, detail: errorText(error) };
   }
 }

@@ -40,6 +40,7 @@ import { useApplyEdits } from './use-apply-edits';
 import { useCellEditing } from './use-cell-editing';
 import { useCellWrites } from './use-cell-writes';
 import { useCellsForSelection } from './use-cells-for-selection';
+import { useCopyNotHeld } from './use-copy-not-held';
 import { useColumnHandlers } from './use-column-handlers';
 import { useColumnList } from './use-column-list';
 import { useFirstRows } from './use-first-rows';
@@ -275,8 +276,34 @@ export function GridView({
     });
   };
 
+  useCopyNotHeld({
+    container,
+    modelRef,
+    shownRef,
+    selectionRef,
+    readCells: pages.readCells,
+    clearCells,
+    onFailed: () =>
+      onFailure?.({
+        kind: 'copy',
+        message: '行を読み込めなかったため、コピーできませんでした。',
+        detail: '',
+      }),
+  });
+
   const search = useSearch(
-    (query) => findOnPage(pages.sourceRef.current, shownRef.current, query),
+    async (query) => {
+      const found = await findOnPage(pages.sourceRef.current, shownRef.current, query);
+      if (!found.ok) {
+        onFailure?.({
+          kind: 'search',
+          message: '検索できませんでした。',
+          detail: found.detail,
+        });
+        return null;
+      }
+      return found.matches;
+    },
     selection.selectCell,
     editor,
   );

@@ -48,3 +48,12 @@ export function pasteBlock(
   });
   return { writes, addedRows: Math.max(0, startRow + block.length - rows) };
 }
+
+/**
+ * Cells as the grid's own copy writes them: a tab between cells, a line break between rows, and
+ * a value holding a tab, a line break or a double quote in double quotes, its quotes doubled.
+ */
+export function clipboardTable(rows: readonly (readonly string[])[]): string {
+  const escape = (text: string) => (/[\t\n"]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text);
+  return rows.map((row) => row.map(escape).join('\t')).join('\n');
+}

@@ -34,6 +34,30 @@ export function selectedRanges(selection: Selection, rows: number, columns: numb
   return ranges;
 }
 
+/**
+ * What the grid's copy takes of a selection: the current rectangle; else the selected rows, each
+ * whole; else the selected columns, each whole. As rows of cells: [row, column] per cell.
+ */
+export function copiedCells(
+  selection: Selection,
+  rows: number,
+  columns: number,
+): (readonly [number, number])[][] {
+  const line = (row: number, from: number, count: number) =>
+    Array.from({ length: count }, (_, i) => [row, from + i] as const);
+  const current = selection.current;
+  if (current) {
+    const { x, y, width, height } = current.range;
+    return Array.from({ length: Math.min(height, rows - y) }, (_, i) => line(y + i, x, width));
+  }
+  if (selection.rows.first() !== undefined) {
+    return [...selection.rows].filter((row) => row < rows).map((row) => line(row, 0, columns));
+  }
+  const picked = [...selection.columns];
+  if (picked.length === 0) return [];
+  return Array.from({ length: rows }, (_, row) => picked.map((column) => [row, column] as const));
+}
+
 /** The rows and columns every selected cell lies within, or null when nothing inside the grid is. */
 export function selectionBounds(
   selection: Selection,

@@ -61,7 +61,7 @@ export interface ImportReport {
 export type FailureKind = 'import' | 'create';
 
 /** What failed in a sheet's grid: writing its edits, reading a page, or renaming its table. */
-export type GridFailureKind = 'apply' | 'load' | 'rename';
+export type GridFailureKind = 'apply' | 'load' | 'rename' | 'copy' | 'search';
 
 export interface SheetListState {
   sheets: readonly SheetEntry[];

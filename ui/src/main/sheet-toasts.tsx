@@ -22,6 +22,8 @@ const FAILURE_TITLES: Record<FailureNotice['kind'], string> = {
   apply: '反映に失敗しました',
   load: 'ページの読み込みに失敗しました',
   rename: 'テーブル名の変更に失敗しました',
+  copy: 'コピーに失敗しました',
+  search: '検索に失敗しました',
   storage: '動作モードの切り替えに失敗しました',
   close: 'シートを閉じられませんでした',
   importWarning: '読み込めなかった内容があります',
