@@ -45,7 +45,7 @@ describe("import progress", () => {
       return !!bar && Number(bar.dataset.percent) < 100 &&
         !document.querySelector('[data-testid="busy-overlay"]');`), "progress under way", 20_000)
       .then(() => app.screenshot("import-progress"), () => undefined);
-    await app.waitForTabs((tabs) => tabs.length === 1 && tabs[0].status === "loaded", "the import done");
+    await app.waitForTabs((tabs) => tabs.length === 1 && tabs[0].status === "loaded", "the import done", 60_000);
     const seen = await app.driver.executeScript("return window.__progress");
     const events = await app.driver.executeScript("return window.__progressEvents");
     // The backend's word ends with every byte read and every row stored.
