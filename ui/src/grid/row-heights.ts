@@ -35,9 +35,11 @@ export class RowHeights {
 
   get(index: number): number {
     const base = this.page.baseAt(index);
-    if (base !== null && !this.page.isEdited(base)) return this.stored[base] || this.base;
+    const stored = base !== null ? this.stored[base] || this.base : this.base;
+    if (base !== null && !this.page.isEdited(base)) return stored;
+    // An edited row keeps the height it had until it is measured again.
     const row = this.page.row(index);
-    return (row && this.own.get(row)) ?? this.base;
+    return (row && this.own.get(row)) ?? stored;
   }
 
   /** Measures the fetched rows [from, to) not measured yet; the heights that changed. */
