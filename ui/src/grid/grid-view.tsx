@@ -171,7 +171,13 @@ export function GridView({
     () => ({ model, version, fetched, shownEntries }),
     [model, version, fetched, shownEntries],
   );
-  const cells = useCellWrites(modelRef, shownRef, bump, withRows, cellsChanged);
+  const cells = useCellWrites(modelRef, shownRef, bump, withRows, cellsChanged, () =>
+    onFailure?.({
+      kind: 'load',
+      message: '行を読み込めなかったため、入力を記録できませんでした。もう一度入力してください。',
+      detail: '',
+    }),
+  );
   const { write, pasteAt, clearCells } = cells;
   const cellsForSelection = useCellsForSelection(
     modelRef,

@@ -4,7 +4,7 @@ import {
   type GridCell,
   type Item,
 } from '@glideapps/glide-data-grid';
-import { useCallback, type MutableRefObject } from 'react';
+import { useCallback, useRef, type MutableRefObject } from 'react';
 import { pasteBlock } from '../lib/clipboard-text';
 import type { ColumnEntry } from '../lib/column-list';
 import { selectedCells, type Selection } from '../lib/grid-selection';
@@ -24,7 +24,12 @@ export function useCellWrites(
   withRows: (first: number, last: number, action: (page: PageModel) => void) => Promise<boolean>,
   /** Changes whenever the rows or the shown columns change, so the grid asks again. */
   version: unknown,
+  /** The rows a write touches could not be read: the write was not recorded. */
+  onWriteLost: () => void,
 ) {
+  const lost = useRef(onWriteLost);
+  lost.current = onWriteLost;
+
   const getCellContent = useCallback(
     ([column, row]: Item): GridCell => {
       const page = modelRef.current;
@@ -67,6 +72,8 @@ export function useCellWrites(
       first = Math.min(first, last);
       void withRows(first, last, (current) => {
         if (current.writeCells(writes, shown)) bump();
+      }).then((done) => {
+        if (!done && modelRef.current === page) lost.current();
       });
     },
     [bump, modelRef, shownRef, withRows],
