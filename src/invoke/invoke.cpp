@@ -73,7 +73,9 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
          }},
         {"invoke_select",
          [](Context& context, const Args& args) {
-             return select_page(context.db, decode_select_request(args));
+             const SelectRequest request = decode_select_request(args);
+             const bool count = args.optional_bool("count").value_or(false);
+             return select_page(context.db, request, count);
          }},
         {"invoke_update",
          [](Context& context, const Args& args) {
