@@ -26,7 +26,8 @@ public:
 };
 
 const std::set<std::string, std::less<>> kSafeCommands = {
-    "invoke_init", "invoke_info", "invoke_select", "invoke_remove", "invoke_table_name_change",
+    "invoke_init",   "invoke_info",   "invoke_select",
+    "invoke_search", "invoke_remove", "invoke_table_name_change",
     "invoke_unknown"};
 
 tabvista::Dispatcher& dispatcher() {
@@ -39,7 +40,7 @@ tabvista::Dispatcher& dispatcher() {
                                "deleted_at INTEGER, col_1 TEXT, col_1_real REAL, col_1_date REAL)"}});
         made.invoke("invoke_query_console",
                     {{"query", "INSERT INTO t (ordinal, col_1, col_1_real) VALUES (1, 'a', NULL), "
-                               "(2, '10', 10)"}});
+                               "(2, '10', 10), (3, 'ΟΔΟΣ İ', NULL)"}});
         return made;
     }();
     return instance;

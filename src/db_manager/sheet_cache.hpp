@@ -1,8 +1,9 @@
 // Facts about sheet tables that are costly to derive on every page request of a large sheet: the
-// live-row count, which rows are soft-deleted, and the canonical order of the live rows (ordinal,
-// then id), from which every row position follows. Entries belong to the state of the database they
-// were read from: the whole cache is dropped whenever the lock is taken for work that may write,
-// when rows change on the connection, and when another connection commits to the database file.
+// live-row count, which rows are soft-deleted, the canonical order of the live rows (ordinal, then
+// id), from which every row position follows, and how many live rows pass a set of filters.
+// Entries belong to the state of the database they were read from: the whole cache is dropped
+// whenever the lock is taken for work that may write, when rows change on the connection, and
+// when another connection commits to the database file.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,8 @@ struct SheetFacts {
     // Ids of the soft-deleted rows, ascending.
     std::optional<std::vector<std::int64_t>> deleted_ids;
     std::shared_ptr<const RowOrder> order;
+    // Live rows passing a set of page filters, keyed by a text that stands for the set.
+    std::unordered_map<std::string, std::int64_t> matched;
 };
 
 class SheetCache {

@@ -96,13 +96,13 @@ std::vector<std::string> Args::strings(std::string_view key) const {
     return out;
 }
 
-std::uint64_t Args::unsigned_integer(std::string_view key, std::uint64_t max,
+std::uint64_t Args::unsigned_integer(std::string_view key, std::uint64_t min, std::uint64_t max,
                                      std::string_view expected) const {
     const json& value = required(key);
     // A number written with a fraction (1.0 included) or beyond 64 bits arrives as a float.
     if (value.is_number_integer()) {
         const bool negative = !value.is_number_unsigned() && value.get<std::int64_t>() < 0;
-        if (negative || value.get<std::uint64_t>() > max) {
+        if (negative || value.get<std::uint64_t>() < min || value.get<std::uint64_t>() > max) {
             fail(key, "invalid value: integer `" + value.dump() + "`, expected " +
                           std::string(expected));
         }
@@ -113,11 +113,11 @@ std::uint64_t Args::unsigned_integer(std::string_view key, std::uint64_t max,
 
 std::uint32_t Args::u32(std::string_view key) const {
     return static_cast<std::uint32_t>(unsigned_integer(
-        key, std::numeric_limits<std::uint32_t>::max(), "an unsigned 32-bit integer"));
+        key, 0, std::numeric_limits<std::uint32_t>::max(), "an unsigned 32-bit integer"));
 }
 
 std::uint64_t Args::u64(std::string_view key) const {
-    return unsigned_integer(key, std::numeric_limits<std::uint64_t>::max(),
+    return unsigned_integer(key, 0, std::numeric_limits<std::uint64_t>::max(),
                             "an unsigned 64-bit integer");
 }
 
@@ -194,6 +194,14 @@ std::optional<std::uint64_t> Args::optional_u64(std::string_view key) const {
         return std::nullopt;
     }
     return u64(key);
+}
+
+std::optional<std::uint64_t> Args::optional_positive_u64(std::string_view key) const {
+    if (optional(key) == nullptr) {
+        return std::nullopt;
+    }
+    return unsigned_integer(key, 1, std::numeric_limits<std::uint64_t>::max(),
+                            "a positive 64-bit integer");
 }
 
 } // namespace tabvista

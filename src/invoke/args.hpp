@@ -48,12 +48,14 @@ public:
     std::optional<std::string> optional_string(std::string_view key) const;
     std::optional<bool> optional_bool(std::string_view key) const;
     std::optional<std::uint64_t> optional_u64(std::string_view key) const;
+    // An unsigned 64-bit integer from 1 on.
+    std::optional<std::uint64_t> optional_positive_u64(std::string_view key) const;
 
 private:
     const nlohmann::json& required(std::string_view key) const;
     const nlohmann::json* optional(std::string_view key) const;
     [[noreturn]] void fail(std::string_view key, const std::string& reason) const;
-    std::uint64_t unsigned_integer(std::string_view key, std::uint64_t max,
+    std::uint64_t unsigned_integer(std::string_view key, std::uint64_t min, std::uint64_t max,
                                    std::string_view expected) const;
 
     std::string command_;

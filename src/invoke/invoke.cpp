@@ -7,6 +7,7 @@
 #include "invoke/export_request.hpp"
 #include "invoke/import/import_worker.hpp"
 #include "invoke/query.hpp"
+#include "invoke/search.hpp"
 #include "invoke/update.hpp"
 
 #include <exception>
@@ -73,7 +74,13 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
          }},
         {"invoke_select",
          [](Context& context, const Args& args) {
-             return select_page(context.db, decode_select_request(args));
+             const SelectRequest request = decode_select_request(args);
+             const bool count = args.optional_bool("count").value_or(false);
+             return select_page(context.db, request, count);
+         }},
+        {"invoke_search",
+         [](Context& context, const Args& args) {
+             return search_page(context.db, decode_search_request(args));
          }},
         {"invoke_update",
          [](Context& context, const Args& args) {

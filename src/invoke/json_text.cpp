@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tabvista::json_text {
 
@@ -66,6 +68,15 @@ void append_float(std::string& out, double value) {
 
 bool is_valid_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of ASCII, the bulk of most sheets, are checked eight bytes at a time: a page
+        // checks every cell it sends.
+        if (std::uint64_t word = 0; text.size() - i >= sizeof word) {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
         const utf8::Sequence sequence = utf8::read(text, i);
         if (sequence.length == 0) {
             return false;

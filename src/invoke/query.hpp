@@ -13,7 +13,9 @@ namespace tabvista {
 
 // {"total": …, "columns": [...]} as JSON text.
 std::string sheet_info(const DbManager& db, const std::string& table);
-// {"total", "data", "ids", "ordinals", "storedOrdinals"} as JSON text.
-std::string select_page(const DbManager& db, const SelectRequest& request);
+// {"total", "data", "ids", "ordinals", "storedOrdinals"} as JSON text; with `count_matched` one
+// more field, "matched": the live rows passing the filters, whatever the offset and limit.
+std::string select_page(const DbManager& db, const SelectRequest& request,
+                        bool count_matched = false);
 
 } // namespace tabvista

@@ -120,6 +120,15 @@ TEST(ArgumentDecoding, ReportsTheFirstFailingKeyInDecodingOrder) {
         {"invoke_select", without(select_args(), "filters"),
          "invalid args `filters` for command `invoke_select`: command invoke_select missing "
          "required key filters"},
+        {"invoke_select", with(select_args(), "count", "yes"),
+         "invalid args `count` for command `invoke_select`: invalid type: string \"yes\", "
+         "expected a boolean"},
+        {"invoke_select", with(select_args(), "count", 1),
+         "invalid args `count` for command `invoke_select`: invalid type: integer `1`, expected a "
+         "boolean"},
+        {"invoke_select", with(without(select_args(), "filters"), "count", 1),
+         "invalid args `filters` for command `invoke_select`: command invoke_select missing "
+         "required key filters"},
         {"invoke_export", with(with(export_args(), "offset", -1), "limit", 2.5),
          "invalid args `limit` for command `invoke_export`: invalid type: floating point `2.5`, "
          "expected " +

@@ -66,6 +66,14 @@ TEST(JsonText, Utf8ValidationAndReplacement) {
          false, fffd + "A"},                                    // cut sequence is one replacement
         {"\xF4\x90\x80\x80", false, fffd + fffd + fffd + fffd}, // above U+10FFFF
         {"end\xE6", false, "end" + fffd},
+        // ASCII is read eight bytes at a time: faults just past, across and inside such steps.
+        {"abcdefghijklmnop", true, "abcdefghijklmnop"},
+        {"abcdefgh\xFF", false, "abcdefgh" + fffd},
+        {"abcdefg日本abcdefgh", true, "abcdefg日本abcdefgh"},
+        {"abcdefgh\xC0\xAF"
+         "abcdefgh",
+         false, "abcdefgh" + fffd + fffd + "abcdefgh"},
+        {"日本abcdefgh\xE6", false, "日本abcdefgh" + fffd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

@@ -214,6 +214,104 @@ TEST_F(Paging, FiltersSelectRowsButNotTheTotal) {
     }
 }
 
+TEST_F(Paging, MatchedCountsTheLiveRowsPassingTheFiltersWhateverThePage) {
+    five_rows();
+    insert(6, "ABC", "8");
+    insert(7, nullptr, "9");
+    backend.sql("UPDATE \"" + table + "\" SET deleted_at = 1 WHERE col_1 = 'b'");
+    struct Case {
+        json filters;
+        std::uint64_t offset;
+        std::uint64_t limit;
+        json order;
+    };
+    const Case cases[] = {
+        // Without filters the count is the total.
+        {json::array(), 0, 0, json::object()},
+        {json::array(), 2, 1, json::object()},
+        {json::array({filter("col_1", "<>", "'a'")}), 0, 2, json::object()},
+        {json::array({filter("col_1", "LIKE", "'%b%'")}), 5, 10, json::object()},
+        {json::array({filter("col_2_real", ">", "4")}), 1, 1, {{"col_2_real", "desc"}}},
+        {json::array({filter("col_2_real", ">", "4"), filter("col_1", "<>", "'d'")}), 0, 1,
+         json::object()},
+        {json::array({filter("col_1", "=", "'nothing'")}), 0, 5, json::object()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filters.dump() + " " + std::to_string(c.offset) + "/" +
+                     std::to_string(c.limit));
+        const json everything = page(0, 0, json::object(), c.filters);
+        json args = {{"table", table},     {"columns", {"col_1", "col_2"}},
+                     {"offset", c.offset}, {"limit", c.limit},
+                     {"order", c.order},   {"filters", c.filters},
+                     {"count", true}};
+        const json result = backend.ok("invoke_select", args);
+        EXPECT_EQ(result["matched"], everything["data"].size());
+        EXPECT_EQ(result["total"], 6);
+    }
+}
+
+TEST_F(Paging, WithoutCountTheReplyIsUnchanged) {
+    five_rows();
+    const json filters[] = {json::array(), json::array({filter("col_1", "<>", "'c'")})};
+    for (const json& filtered : filters) {
+        SCOPED_TRACE(filtered.dump());
+        json args = {{"table", table}, {"columns", {"col_1", "col_2"}}, {"offset", 1},
+                     {"limit", 2},     {"order", json::object()},       {"filters", filtered}};
+        const Outcome plain = backend.call("invoke_select", args);
+        ASSERT_TRUE(plain.ok) << plain.text;
+        EXPECT_EQ(plain.text.find("matched"), std::string::npos);
+        for (const json& no : {json(false), json(nullptr)}) {
+            args["count"] = no;
+            EXPECT_EQ(backend.call("invoke_select", args).text, plain.text);
+        }
+        // With count, the one field "matched" follows all the others.
+        args["count"] = true;
+        const std::string matched = filtered.empty() ? "5" : "4";
+        EXPECT_EQ(backend.call("invoke_select", args).text,
+                  plain.text.substr(0, plain.text.size() - 1) + ",\"matched\":" + matched + "}");
+    }
+}
+
+// The grid asks for the count with every page it loads: a page of the same filters must take it
+// from the cache, and any write must drop it.
+TEST_F(Paging, MatchedCountIsKeptPerFilterSetUntilTheSheetIsWritten) {
+    five_rows();
+    const json like_a = filter("col_1", "LIKE", "'%a%'");
+    const json over_four = filter("col_2_real", ">", "4");
+    const auto matched = [&](std::uint64_t offset, const json& filters) {
+        return backend.ok("invoke_select", {{"table", table},
+                                            {"columns", {"col_1"}},
+                                            {"offset", offset},
+                                            {"limit", 1},
+                                            {"order", json::object()},
+                                            {"filters", filters},
+                                            {"count", true}})["matched"];
+    };
+    EXPECT_EQ(matched(0, json::array({like_a, over_four})), 1);
+    // Change the kept count behind the cache's back: what a request reads from now on shows
+    // whether it counted again.
+    {
+        auto locked = backend.dispatcher.db().lock_for_reading();
+        auto& counts = locked.cache().facts(table).matched;
+        ASSERT_EQ(counts.size(), 1u);
+        counts.begin()->second = 999;
+    }
+    EXPECT_EQ(matched(1, json::array({like_a, over_four})), 999);
+    // The filters hold together, so their order does not make another set.
+    EXPECT_EQ(matched(0, json::array({over_four, like_a})), 999);
+    EXPECT_EQ(matched(0, json::array({like_a, filter("col_2_real", ">", "40")})), 0);
+    EXPECT_EQ(matched(0, json::array({like_a})), 1);
+    EXPECT_EQ(matched(0, json::array({filter("col_1", "LIKE", "'%A%'"), over_four})), 1);
+
+    // A row inserted the way the grid applies edits is counted by the next request.
+    backend.ok("invoke_update",
+               {{"table", table},
+                {"list",
+                 {"INSERT INTO \"" + table +
+                  "\" (ordinal, col_1, col_2, col_2_real) VALUES (6, 'zeta', '50', 50)"}}});
+    EXPECT_EQ(matched(0, json::array({like_a, over_four})), 2);
+}
+
 TEST_F(Paging, SoftDeletedRowsDisappearAndLaterRowsMoveUp) {
     five_rows();
     backend.ok("invoke_update",

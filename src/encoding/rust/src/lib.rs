@@ -1,10 +1,13 @@
-//! C ABI over encoding_rs for src/encoding/encoding.cpp.
+//! C ABI over encoding_rs for src/encoding/encoding.cpp, and lower-casing for
+//! src/encoding/lowercase.cpp (module `lowercase`).
 //!
 //! Every function tolerates null pointers (a null byte pointer reads as an empty slice, a null
 //! handle does nothing) and none of them can panic on any input: the crate is built with
 //! `panic = "abort"`, so a panic would end the process rather than unwind into C++.
 
 use core::ffi::c_void;
+
+mod lowercase;
 
 use encoding_rs::{
     CoderResult, DecoderResult, EncoderResult, Encoding, EUC_JP, SHIFT_JIS, UTF_16BE, UTF_16LE,

@@ -1,0 +1,217 @@
+#include "invoke/sheet_reader.hpp"
+
+#include "db_manager/sheet_layout.hpp"
+#include "invoke/json_text.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <stdexcept>
+#include <variant>
+
+namespace tabvista {
+
+namespace {
+
+using sqlite::Statement;
+using sqlite::ValueType;
+
+std::int64_t clamp_to_int64(std::uint64_t value) {
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::min(value, kMax));
+}
+
+std::string select_list(const std::vector<std::string>& columns) {
+    std::string list = "id, ordinal";
+    for (const std::string& column : columns) {
+        list += ", " + quote_identifier(column);
+    }
+    return list;
+}
+
+// Binds the filter values from parameter 1 on, in the order where_clause wrote them; returns the
+// next parameter's number.
+int bind_filters(Statement& statement, const std::vector<PageFilter>& filters) {
+    int parameter = 1;
+    for (const PageFilter& filter : filters) {
+        if (const auto* text = std::get_if<std::string>(&filter.value)) {
+            statement.bind(parameter++, std::string_view(*text));
+        } else {
+            statement.bind(parameter++, std::get<double>(filter.value));
+        }
+    }
+    return parameter;
+}
+
+// One text per filter set: the filters hold together, so their order does not matter. Each
+// part is length-prefixed, so no column name or value can run into the next.
+std::string filter_set_key(const std::vector<PageFilter>& filters) {
+    std::vector<std::string> parts;
+    parts.reserve(filters.size());
+    for (const PageFilter& filter : filters) {
+        std::string part = std::to_string(filter.column.size()) + ":" + filter.column;
+        part += sql_text(filter.op);
+        if (const auto* text = std::get_if<std::string>(&filter.value)) {
+            part += " s" + std::to_string(text->size()) + ":" + *text;
+        } else {
+            // Shortest round-trip form: two numbers share it only when they are equal.
+            char digits[32];
+            const auto end =
+                std::to_chars(digits, digits + sizeof digits, std::get<double>(filter.value)).ptr;
+            part += " n" + std::string(digits, end);
+        }
+        parts.push_back(std::move(part));
+    }
+    std::sort(parts.begin(), parts.end());
+    std::string key;
+    for (const std::string& part : parts) {
+        key += std::to_string(part.size()) + ":" + part;
+    }
+    return key;
+}
+
+// Counts are kept for the filter sets asked for since the last write; a script cycling through
+// endless sets must not grow the cache without bound.
+constexpr std::size_t kMaxMatchedCounts = 64;
+
+} // namespace
+
+SheetReader::SheetReader(LockedConnection& locked, const std::string& table)
+    : locked_(locked), quoted_(quote_identifier(table)), facts_(locked.cache().facts(table)) {}
+
+// Counting all rows is several times faster than counting rows with deleted_at IS NULL, and the
+// deleted rows are few and known.
+std::int64_t SheetReader::total() {
+    if (!facts_.total) {
+        Statement count = locked_->prepare("SELECT count(*) FROM " + quoted_);
+        count.step();
+        const std::int64_t rows = count.column_int64(0);
+        facts_.total = rows - static_cast<std::int64_t>(deleted_ids().size());
+    }
+    return *facts_.total;
+}
+
+const std::vector<std::int64_t>& SheetReader::deleted_ids() {
+    if (!facts_.deleted_ids) {
+        // No ORDER BY: SQLite would walk the whole table by id instead of the index.
+        Statement deleted =
+            locked_->prepare("SELECT id FROM " + quoted_ + " WHERE " + std::string(kDeletedRow));
+        std::vector<std::int64_t> ids;
+        while (deleted.step()) {
+            ids.push_back(deleted.column_int64(0));
+        }
+        std::sort(ids.begin(), ids.end());
+        facts_.deleted_ids = std::move(ids);
+    }
+    return *facts_.deleted_ids;
+}
+
+const RowOrder& SheetReader::order() {
+    if (!facts_.order) {
+        // The ordinal index holds (ordinal, id) in exactly the canonical order, so this walks
+        // the index alone; deleted rows are skipped here rather than in SQL, which is cheaper.
+        const std::vector<std::int64_t>& deleted = deleted_ids();
+        Statement walk = locked_->prepare("SELECT id FROM " + quoted_ + " ORDER BY " +
+                                          std::string(kCanonicalOrder));
+        std::vector<std::int64_t> ids;
+        ids.reserve(static_cast<std::size_t>(total()));
+        while (walk.step()) {
+            const std::int64_t id = walk.column_int64(0);
+            if (deleted.empty() || !std::binary_search(deleted.begin(), deleted.end(), id)) {
+                ids.push_back(id);
+            }
+        }
+        facts_.order = std::make_shared<const RowOrder>(std::move(ids));
+    }
+    return *facts_.order;
+}
+
+std::int64_t SheetReader::matched(const std::vector<PageFilter>& filters) {
+    if (filters.empty()) {
+        return total();
+    }
+    std::string key = filter_set_key(filters);
+    if (const auto found = facts_.matched.find(key); found != facts_.matched.end()) {
+        return found->second;
+    }
+    Statement count = locked_->prepare("SELECT count(*) FROM " + quoted_ + where_clause(filters));
+    bind_filters(count, filters);
+    count.step();
+    const std::int64_t rows = count.column_int64(0);
+    if (facts_.matched.size() >= kMaxMatchedCounts) {
+        facts_.matched.clear();
+    }
+    facts_.matched.emplace(std::move(key), rows);
+    return rows;
+}
+
+std::string SheetReader::where_clause(const std::vector<PageFilter>& filters) {
+    std::vector<std::string> conditions;
+    for (const PageFilter& filter : filters) {
+        conditions.push_back(quote_identifier(filter.column) + " " +
+                             std::string(sql_text(filter.op)) + " ?");
+    }
+    if (!deleted_ids().empty()) {
+        conditions.push_back("id NOT IN (SELECT id FROM " + quoted_ + " WHERE " +
+                             std::string(kDeletedRow) + ")");
+    }
+    std::string clause;
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        clause += (i == 0 ? " WHERE " : " AND ") + conditions[i];
+    }
+    return clause;
+}
+
+Statement SheetReader::page(const SelectRequest& request) {
+    std::string sql = "SELECT " + select_list(request.columns) + " FROM " + quoted_ +
+                      where_clause(request.filters);
+    sql += " ORDER BY ";
+    if (request.order.empty()) {
+        // Ties of ordinal may come in any order; by id they come in canonical order, so that
+        // positions of an unfiltered page follow from its offset.
+        sql += kCanonicalOrder;
+    } else {
+        for (std::size_t i = 0; i < request.order.size(); ++i) {
+            const auto& [column, direction] = request.order[i];
+            sql += (i > 0 ? ", " : "") + quote_identifier(column) + " " +
+                   std::string(sql_text(direction));
+        }
+    }
+    if (request.limit > 0) {
+        sql += " LIMIT ? OFFSET ?";
+    }
+    Statement page = locked_->prepare(sql);
+    int parameter = bind_filters(page, request.filters);
+    if (request.limit > 0) {
+        page.bind(parameter++, clamp_to_int64(request.limit));
+        page.bind(parameter++, clamp_to_int64(request.offset));
+    }
+    return page;
+}
+
+std::string_view page_cell_bytes(const Statement& row, int index, const std::string& column) {
+    switch (row.column_type(index)) {
+    case ValueType::Null:
+        return {};
+    case ValueType::Text:
+        return row.column_text(index);
+    default:
+        throw std::runtime_error("invalid column type " +
+                                 std::string(sqlite::value_type_name(row.column_type(index))) +
+                                 " at column `" + column + "`: a cell must be text or NULL");
+    }
+}
+
+std::string_view page_cell_text(const Statement& row, int index, const std::string& column) {
+    const std::string_view text = page_cell_bytes(row, index, column);
+    if (!json_text::is_valid_utf8(text)) {
+        throw not_utf8(column);
+    }
+    return text;
+}
+
+std::runtime_error not_utf8(const std::string& column) {
+    return std::runtime_error("column `" + column + "` holds text that is not valid UTF-8");
+}
+
+} // namespace tabvista

@@ -1,0 +1,61 @@
+// Reading a sheet page by page, for invoke_info, invoke_select and invoke_search: what a page
+// needs to know about its sheet, kept in the connection's SheetCache until anything may have
+// written, and the one statement that reads a page with its sort and filters.
+//
+// Rows are live when deleted_at IS NULL. Most sheets have no deleted row at all, and then the
+// condition is left out: a sorted page can walk the sort column's index without visiting the
+// table for the rows it skips, and SQLite never picks the deleted_at index, which would force a
+// sort of the whole sheet. When rows are deleted the condition is written `id NOT IN (deleted
+// ids)`, which every index can answer since every index holds the id.
+#pragma once
+
+#include "db_manager/db_manager.hpp"
+#include "invoke/select_request.hpp"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabvista {
+
+class SheetReader {
+public:
+    // Use under the lock taken for reading: facts are read from the cache and kept there.
+    SheetReader(LockedConnection& locked, const std::string& table);
+
+    // The live-row count. A missing table fails here with SQLite's message.
+    std::int64_t total();
+    // The live rows in canonical order (ordinal, then id), from which row positions follow.
+    const RowOrder& order();
+    // The live rows passing every filter, whatever the page's offset and limit: counted once per
+    // filter set, then kept like the total.
+    std::int64_t matched(const std::vector<PageFilter>& filters);
+
+    // The page statement, prepared and bound: result columns id, ordinal, then the requested
+    // columns, of the live rows that pass the filters, in the requested order or the canonical
+    // one, limited when a limit is given.
+    sqlite::Statement page(const SelectRequest& request);
+
+private:
+    // Ids of the soft-deleted rows, ascending.
+    const std::vector<std::int64_t>& deleted_ids();
+    // " WHERE …" keeping the live rows that pass the filters, or "" when that is every row.
+    std::string where_clause(const std::vector<PageFilter>& filters);
+
+    LockedConnection& locked_;
+    std::string quoted_;
+    SheetFacts& facts_;
+};
+
+// The text of a page cell at result column `index`: a NULL reads as "". Anything but text, and
+// text that is not UTF-8, fails the whole request, naming `column`.
+std::string_view page_cell_text(const sqlite::Statement& row, int index, const std::string& column);
+// The same without the check for UTF-8, for a caller that checks each cell on its way through
+// it anyway and refuses one that is not with not_utf8(column).
+std::string_view page_cell_bytes(const sqlite::Statement& row, int index,
+                                 const std::string& column);
+std::runtime_error not_utf8(const std::string& column);
+
+} // namespace tabvista
