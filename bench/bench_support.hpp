@@ -1,5 +1,5 @@
-// What the benchmark programs share: calling a command that must succeed, timing, and timing the
-// events of a background job.
+// What the benchmark programs share: calling a command that must succeed, timing, medians, the
+// sqlite3 tool on a script, and timing the events of a background job.
 #pragma once
 
 #include "invoke/event_sink.hpp"
@@ -7,12 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace tabvista::bench {
 
@@ -41,6 +45,21 @@ inline double timed_shell(const std::string& command) {
         std::exit(1);
     }
     return milliseconds_since(start);
+}
+
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Wall time of one sqlite3 CLI run of `script` on the database `file`, output discarded. The
+// script is written beside the database.
+inline double sqlite3_cli(const std::filesystem::path& file, const std::string& script) {
+    const std::filesystem::path script_file = file.parent_path() / "script.sql";
+    std::ofstream(script_file) << ".output /dev/null\n" << script << "\n";
+    return timed_shell("sqlite3 '" + file.string() + "' < '" + script_file.string() +
+                       "' > /dev/null");
 }
 
 // Times the events of one background job from restart(): "emit-first", and the job's end

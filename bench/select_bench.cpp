@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -29,9 +28,10 @@ namespace {
 
 using nlohmann::json;
 using tabvista::bench::Clock;
+using tabvista::bench::median;
 using tabvista::bench::milliseconds_since;
 using tabvista::bench::must;
-using tabvista::bench::timed_shell;
+using tabvista::bench::sqlite3_cli;
 
 class WaitingSink : public tabvista::EventSink {
 public:
@@ -55,24 +55,10 @@ private:
     std::string last_;
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 double time_once(const std::function<void()>& work) {
     const auto start = Clock::now();
     work();
     return milliseconds_since(start);
-}
-
-// Wall time of one sqlite3 CLI run of `script` on `file`, output discarded.
-double sqlite3_cli(const std::filesystem::path& file, const std::string& script) {
-    const std::filesystem::path script_file = file.parent_path() / "script.sql";
-    std::ofstream(script_file) << ".output /dev/null\n" << script << "\n";
-    return timed_shell("sqlite3 '" + file.string() + "' < '" + script_file.string() +
-                       "' > /dev/null");
 }
 
 } // namespace
