@@ -16,7 +16,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { By, launch, repoRoot, tempDir } from "../tests/e2e/support/app.mjs";
-import { clickCell, clickHeaderButton, waitForDialog } from "../tests/e2e/support/grid.mjs";
+import { Key, clickCell, clickHeaderButton, waitForDialog } from "../tests/e2e/support/grid.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const dir = tempDir();
@@ -101,24 +101,6 @@ const webProcessMemory = () => {
   });
 };
 
-// Milliseconds from `startScript` until the row header of grid row `row` is drawn with `label`
-// (the grid's accessibility table holds the rows it drew) and two frames have passed.
-const waitForRowLabel = (app, startScript, row, label) =>
-  app.driver.executeAsyncScript(
-    `const [row, label, done] = arguments;
-     const began = (async () => { ${startScript} })();
-     const look = (start) => {
-       const header = document.getElementById('glide-cell-0-' + row)?.textContent ?? "";
-       const cell = document.getElementById('glide-cell-1-' + row)?.textContent ?? "";
-       if (header === label && cell !== "") {
-         requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
-       } else setTimeout(() => look(start), 2);
-     };
-     began.then((start) => look(start ?? performance.now()));`,
-    row,
-    label,
-  );
-
 const choosePageSizeScript = (size) =>
   `document.querySelector('[data-testid="page-size"]').click();
    return new Promise((resolve) => setTimeout(() => {
@@ -159,25 +141,40 @@ for (let run = 0; run < runs; run++) {
       ),
     );
     results.page50k.push(await waitForPaint(app, choosePageSizeScript(50000), 50000, "1-"));
+    results.memoryBefore = webProcessMemory();
     results.lazyAll.push(await waitForPaint(app, choosePageSizeScript(0), 1_000_000, "1-"));
-    // Control+End from the first cell, as the keyboard gives it to the grid's cell input.
+    // Control+End from the first cell, pressed through WebDriver; the page notes the key's
+    // arrival and, from then on, watches for the last row's header to be drawn.
     await clickCell(app, 0, 0);
-    const { Key } = await import("selenium-webdriver");
+    await app.driver.executeScript(`
+      window.__endPainted = null;
+      let seen = false;
+      window.addEventListener('keydown', (event) => {
+        if (seen || event.key !== 'End' || !event.ctrlKey) return;
+        seen = true;
+        const at = performance.now();
+        const look = () => {
+          // The last row's header has its number once its block is in, and the grid has moved
+          // to it; two frames later it is on screen.
+          const grid = document.querySelector('[data-testid="grid"]');
+          if (grid.dataset.currentCell === "9:999999" && window.__tabvistaGrid?.rowHeader(999999) === "1,000,000") {
+            requestAnimationFrame(() => requestAnimationFrame(() => (window.__endPainted = performance.now() - at)));
+          } else setTimeout(look, 2);
+        };
+        look();
+      }, { capture: true });`);
+    await app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys(Key.END).keyUp(Key.CONTROL).perform();
     results.end.push(
-      await waitForRowLabel(
-        app,
-        `const at = performance.now();
-         const input = document.querySelector('.tv-cell-input');
-         input.dispatchEvent(new KeyboardEvent('keydown', { key: 'End', code: 'End', ctrlKey: true, bubbles: true, cancelable: true }));
-         return at;`,
-        999_999,
-        "1,000,000",
-      ),
+      await app.waitFor(() => app.driver.executeScript("return window.__endPainted"), "last row painted", 20_000),
     );
+    // The lowest row wholly inside the grid's view, by its header.
     results.bottomRow = await app.driver.executeScript(`
-      let last = null;
-      for (const cell of document.querySelectorAll('[id^="glide-cell-0-"]')) last = cell.textContent;
-      return last;`);
+      const view = document.querySelector('[data-testid="grid"] .dvn-scroller').getBoundingClientRect();
+      for (let row = 999_999; row > 999_950; row--) {
+        const box = window.__tabvistaGrid.bounds(9, row);
+        if (box && box.y + box.height <= view.bottom + 1) return window.__tabvistaGrid.rowHeader(row);
+      }
+      return null;`);
     // From the end back to the start in 100 jumps, as a dragged scroll bar moves, letting each
     // view fetch its rows.
     await app.driver.executeAsyncScript(`
@@ -205,7 +202,7 @@ for (let run = 0; run < runs; run++) {
       document.querySelector('[data-testid="search-run"]').click();
       const look = () => {
         const text = counter()?.textContent ?? "";
-        if (counter()?.dataset.searching === "false" && /^1\//.test(text)) {
+        if (counter()?.dataset.searching === "false" && text.startsWith("1/")) {
           requestAnimationFrame(() => requestAnimationFrame(() => done([performance.now() - start, text])));
         } else setTimeout(look, 2);
       };
@@ -213,6 +210,12 @@ for (let run = 0; run < runs; run++) {
     results.search.push(searchMs);
     results.searchCounter = counter;
     await field.sendKeys(Key.ESCAPE);
+    // Back to the top left, where the dialogs' columns are.
+    await app.driver.executeScript(`
+      const scroller = document.querySelector('[data-testid="grid"] .dvn-scroller');
+      scroller.scrollLeft = 0;
+      scroller.scrollTop = 0;`);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
     // Numeric sort of the second column (decimals), then 含む on the sixth (Japanese text).
     await filterDialog(app, 1, async (dialog) => {
       await choose(dialog, "sort-order", "asc");
@@ -297,6 +300,7 @@ const searchScan = `SELECT count(*) FROM "${results.table}" WHERE deleted_at IS 
 console.log(`50,000-row page of 1,000,000 painted:               ${median(results.page50k).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(page(0, 50000)).toFixed(0)} ms)`);
 console.log(`"全て" on 1,000,000 rows, first rows painted:        ${median(results.lazyAll).toFixed(0)} ms  (sqlite3 CLI printing the first 256 rows: ${peer(page(0, 256)).toFixed(0)} ms)`);
 console.log(`Control+End → last row painted:                     ${median(results.end).toFixed(0)} ms  (sqlite3 CLI printing the last 256 rows: ${peer(lastBlock).toFixed(0)} ms); bottom row header: ${results.bottomRow}`);
+console.log(`web process memory before "全て":                     ${results.memoryBefore.map((m) => `${m.now} MB now, ${m.peak} MB peak`).join("; ")}`);
 console.log(`web process memory after scrolling end to start:    ${results.webMemory.map((m) => `${m.now} MB now, ${m.peak} MB peak`).join("; ")}`);
 console.log(`search "alpha" over "全て" → counter shown:           ${median(results.search).toFixed(0)} ms, counter ${results.searchCounter}  (sqlite3 CLI counting the rows holding it: ${peer(searchScan).toFixed(0)} ms)`);
 console.log(`"全て" on 50,000 rows painted:                        ${median(results.all).toFixed(0)} ms  (sqlite3 CLI printing 50,000 rows: ${peer(page(0, 50000)).toFixed(0)} ms)`);

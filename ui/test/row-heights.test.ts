@@ -54,3 +54,19 @@ describe('row heights', () => {
     expect(heights.get(6)).toBe(90);
   });
 });
+
+describe('the snapshot of row heights', () => {
+  it('holds every row by grid row, edits and insertions included, 0 where not measured', () => {
+    const model = page();
+    const heights = new RowHeights(model, 30, (row) => lines(row.cells[0]));
+    heights.measureRange(0, 4);
+    model.insertRows(1, 1, 'above');
+    model.writeCells([{ row: 3, column: 'c', value: 'x\ny\nz\nw' }], ['c']);
+    heights.measureRange(0, 11);
+    const table = heights.snapshot();
+    expect(Array.from({ length: model.length }, (_, i) => table[i] || 30)).toEqual(
+      Array.from({ length: model.length }, (_, i) => heights.get(i)),
+    );
+    expect([table[1], table[3], table[7]]).toEqual([30, 120, 90]);
+  });
+});

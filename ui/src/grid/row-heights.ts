@@ -42,6 +42,31 @@ export class RowHeights {
     return (row && this.own.get(row)) ?? stored;
   }
 
+  /**
+   * Every row's height by grid row, for the grid's row-height function: the grid sums heights
+   * over all rows on each layout and walks them on each scroll, so on a page of a million rows
+   * the function must be a plain array read. Taken again whenever rows or heights change.
+   */
+  snapshot(): Uint16Array {
+    const table = new Uint16Array(this.page.length);
+    const edited = this.page.editedBases();
+    let next = 0;
+    this.page.forEachRun((run, first) => {
+      if (run.kind === 'base') {
+        const end = run.start + run.count;
+        table.set(this.stored.subarray(run.start, end), first);
+        while (next < edited.length && edited[next] < run.start) next++;
+        for (; next < edited.length && edited[next] < end; next++) {
+          const index = first + edited[next] - run.start;
+          table[index] = this.get(index);
+        }
+      } else {
+        run.rows.forEach((row, i) => (table[first + i] = this.own.get(row) ?? this.base));
+      }
+    });
+    return table;
+  }
+
   /** Measures the fetched rows [from, to) not measured yet; the heights that changed. */
   measureRange(from: number, to: number): HeightChange[] {
     const changes: HeightChange[] = [];

@@ -89,7 +89,11 @@ export function useRowHeights(options: RowHeightsOptions): RowHeightsView {
 
   const tall = heights?.tall ?? false;
   const rowHeight = useMemo(
-    () => (tall && heights ? (row: number) => heights.get(row) : baseHeight),
+    () => {
+      if (!tall || !heights) return baseHeight;
+      const table = heights.snapshot();
+      return (row: number) => table[row] || baseHeight;
+    },
     // A new function, and so a new layout, after each measurement and each change of the rows.
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [heights, tall, heightsVersion, version, baseHeight],
