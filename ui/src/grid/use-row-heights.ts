@@ -58,18 +58,15 @@ export function useRowHeights(options: RowHeightsOptions): RowHeightsView {
   const visibleRows = useRef({ y: 0, height: 40 });
   /** How far to move the view once the grid took the new heights, or 'end' to stay at the end. */
   const shift = useRef<number | 'end'>(0);
+  const atEnd = useRef(false);
 
   const measureVisible = useCallback(() => {
     if (!heights) return;
     const { y, height } = visibleRows.current;
     const changes: HeightChange[] = heights.measureRange(y - 10, y + height + 40);
     if (changes.length === 0) return;
-    const element = latest.current.scroller();
-    const atEnd =
-      element !== null &&
-      element.scrollTop > 0 &&
-      element.scrollTop + element.clientHeight >= element.scrollHeight - 2;
-    if (atEnd) shift.current = 'end';
+    // A view scrolled to the end stays there, whatever grew: the user went to the last row.
+    if (atEnd.current) shift.current = 'end';
     else if (shift.current !== 'end') {
       for (const change of changes) if (change.index < y) shift.current += change.by;
     }
@@ -84,7 +81,15 @@ export function useRowHeights(options: RowHeightsOptions): RowHeightsView {
     const by = shift.current;
     shift.current = 0;
     if (!element || by === 0) return;
-    element.scrollTop = by === 'end' ? element.scrollHeight : element.scrollTop + by;
+    if (by !== 'end') {
+      element.scrollTop += by;
+      return;
+    }
+    element.scrollTop = element.scrollHeight;
+    // The grid may take the new heights into its scroll area only with its next frame.
+    requestAnimationFrame(() => {
+      if (atEnd.current) element.scrollTop = element.scrollHeight;
+    });
   }, [heightsVersion]);
 
   const tall = heights?.tall ?? false;
@@ -102,6 +107,14 @@ export function useRowHeights(options: RowHeightsOptions): RowHeightsView {
   const onVisibleRegionChanged = useCallback(
     (range: Rectangle) => {
       visibleRows.current = { y: range.y, height: range.height };
+      // Taken as the view moves, before rows that come into view are measured and grow. Rows
+      // measured on the way may already have pushed the end a little further than a jump to the
+      // bottom reached, so the last half screen counts as the end.
+      const element = latest.current.scroller();
+      atEnd.current =
+        element !== null &&
+        element.scrollTop > 0 &&
+        element.scrollHeight - element.clientHeight - element.scrollTop <= element.clientHeight / 2;
       latest.current.onRowsShown(range.y, range.y + range.height);
       measureVisible();
     },
