@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace tabvista::bench {
@@ -60,6 +61,21 @@ inline double sqlite3_cli(const std::filesystem::path& file, const std::string& 
     std::ofstream(script_file) << ".output /dev/null\n" << script << "\n";
     return timed_shell("sqlite3 '" + file.string() + "' < '" + script_file.string() +
                        "' > /dev/null");
+}
+
+// A file copy of the whole database in a new temporary folder, for the sqlite3 CLI to run the
+// same statements on; the dispatcher's database goes back to memory afterwards.
+inline std::filesystem::path database_copy_for_cli(Dispatcher& dispatcher) {
+    char folder_template[] = "/tmp/tabvista-bench-XXXXXX";
+    const char* folder = mkdtemp(folder_template);
+    if (folder == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    const std::filesystem::path file = std::filesystem::path(folder) / "bench.sqlite";
+    must(dispatcher, "invoke_to_file_base", {{"file", file.string()}});
+    must(dispatcher, "invoke_to_memory_base", nlohmann::json::object());
+    return file;
 }
 
 // Times the events of one background job from restart(): "emit-first", and the job's end

@@ -6,7 +6,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- node bench/console_paint.mjs [rows]
 import { execFileSync } from "node:child_process";
-import fs from "node:fs";
+import { processMemory } from "./process-memory.mjs";
 import path from "node:path";
 import { By, launch, repoRoot, tempDir } from "../tests/e2e/support/app.mjs";
 
@@ -16,23 +16,7 @@ const file = path.join(dir, "console.csv");
 execFileSync("python3", [path.join(repoRoot, "bench", "make_csv.py"), file, String(rows)]);
 
 // Peak resident memory in MB of every process whose command line matches `pattern`.
-const peaks = (pattern) => {
-  let pids = [];
-  try {
-    pids = execFileSync("pgrep", ["-f", pattern], { encoding: "utf8" }).trim().split("\n");
-  } catch {
-    return [];
-  }
-  return pids.flatMap((pid) => {
-    try {
-      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
-      const kb = Number(/VmHWM:\s+(\d+)/.exec(status)?.[1] ?? 0);
-      return kb > 0 ? [Math.round(kb / 1024)] : [];
-    } catch {
-      return [];
-    }
-  });
-};
+const peaks = (pattern) => processMemory(pattern).map((memory) => memory.peak);
 
 const app = await launch([file]);
 try {

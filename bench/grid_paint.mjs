@@ -14,6 +14,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- node bench/grid_paint.mjs [runs]
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import { processMemory } from "./process-memory.mjs";
 import path from "node:path";
 import { By, launch, repoRoot, tempDir } from "../tests/e2e/support/app.mjs";
 import { Key, clickCell, clickHeaderButton, waitForDialog } from "../tests/e2e/support/grid.mjs";
@@ -83,23 +84,7 @@ const results = {
 };
 
 // Current and peak resident memory in MB of the window's web processes.
-const webProcessMemory = () => {
-  let pids = [];
-  try {
-    pids = execFileSync("pgrep", ["-f", "WebKitWebProcess"], { encoding: "utf8" }).trim().split("\n");
-  } catch {
-    return [];
-  }
-  return pids.flatMap((pid) => {
-    try {
-      const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
-      const mb = (key) => Math.round(Number(new RegExp(`${key}:\\s+(\\d+)`).exec(status)?.[1] ?? 0) / 1024);
-      return mb("VmRSS") > 0 ? [{ now: mb("VmRSS"), peak: mb("VmHWM") }] : [];
-    } catch {
-      return [];
-    }
-  });
-};
+const webProcessMemory = () => processMemory("WebKitWebProcess");
 
 const choosePageSizeScript = (size) =>
   `document.querySelector('[data-testid="page-size"]').click();

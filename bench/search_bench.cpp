@@ -21,13 +21,13 @@
 #include <filesystem>
 #include <limits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using nlohmann::json;
 using tabvista::bench::Clock;
+using tabvista::bench::database_copy_for_cli;
 using tabvista::bench::median;
 using tabvista::bench::milliseconds_since;
 using tabvista::bench::must;
@@ -128,11 +128,7 @@ int main(int argc, char** argv) {
         return milliseconds_since(start);
     };
 
-    char folder_template[] = "/tmp/tabvista-bench-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(folder_template);
-    const std::filesystem::path file = folder / "bench.sqlite";
-    must(dispatcher, "invoke_to_file_base", {{"file", file.string()}});
-    must(dispatcher, "invoke_to_memory_base", json::object());
+    const std::filesystem::path file = database_copy_for_cli(dispatcher);
 
     std::printf("%-45s %10s %10s %10s %14s\n", "request", "matches", "after edit", "median ms",
                 "sqlite3 CLI ms");
@@ -161,6 +157,6 @@ int main(int argc, char** argv) {
         std::printf("%-45s %10s %10s %10s %14.0f\n", c.name.c_str(), matches.c_str(), cold.c_str(),
                     warm.c_str(), median(cli));
     }
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(file.parent_path());
     return 0;
 }

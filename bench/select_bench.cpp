@@ -21,13 +21,13 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using nlohmann::json;
 using tabvista::bench::Clock;
+using tabvista::bench::database_copy_for_cli;
 using tabvista::bench::median;
 using tabvista::bench::milliseconds_since;
 using tabvista::bench::must;
@@ -157,11 +157,7 @@ int main(int argc, char** argv) {
     }
 
     // The same statements through the sqlite3 CLI on a file copy of the database.
-    char folder_template[] = "/tmp/tabvista-bench-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(folder_template);
-    const std::filesystem::path file = folder / "bench.sqlite";
-    must(dispatcher, "invoke_to_file_base", {{"file", file.string()}});
-    must(dispatcher, "invoke_to_memory_base", json::object());
+    const std::filesystem::path file = database_copy_for_cli(dispatcher);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::vector<double> cli;
         for (int r = 0; r < 3; ++r) {
@@ -170,6 +166,6 @@ int main(int argc, char** argv) {
         std::printf("%-38s %12.1f %12.1f %14.1f\n", measured[i].first.c_str(),
                     measured[i].second[0], measured[i].second[1], median(cli));
     }
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(file.parent_path());
     return 0;
 }

@@ -39,7 +39,6 @@ import { TextMeasure } from './text-measure';
 import { useApplyEdits } from './use-apply-edits';
 import { useCellEditing } from './use-cell-editing';
 import { useCellWrites } from './use-cell-writes';
-import { useCellsForSelection } from './use-cells-for-selection';
 import { useCopyNotHeld } from './use-copy-not-held';
 import { useColumnHandlers } from './use-column-handlers';
 import { useColumnList } from './use-column-list';
@@ -98,6 +97,9 @@ export function GridView({
   const container = useRef<HTMLDivElement>(null);
   const cellInput = useRef<CellInputHandle>(null);
 
+  /** The grid's scrolling element, whose position reloads keep and row heights adjust. */
+  const scroller = () => container.current?.querySelector<HTMLElement>('.dvn-scroller') ?? null;
+
   const columnList = useColumnList(sheet, () => {
     // A loading sheet's first rows may have brought a page meanwhile ("emit-first"); a second
     // load of the same page would only hold the first paint up.
@@ -113,7 +115,7 @@ export function GridView({
     columnsRef,
     setColumns: columnList.setColumns,
     measure,
-    scroller: () => container.current?.querySelector<HTMLElement>('.dvn-scroller') ?? null,
+    scroller,
     autoSizePending: cachedColumns(table).length === 0,
     onLoaded: (page) => selection.restore(page.length),
     onFailed: (detail) =>
@@ -152,7 +154,6 @@ export function GridView({
 
   useFirstRows(modelRef, sheet.status === 'loading', loadPage, columnList.refresh);
 
-  const scroller = () => container.current?.querySelector<HTMLElement>('.dvn-scroller') ?? null;
   const { rowHeight, onVisibleRegionChanged } = useRowHeights({
     model,
     shown: shownEntries,
@@ -179,12 +180,6 @@ export function GridView({
     }),
   );
   const { write, pasteAt, clearCells } = cells;
-  const cellsForSelection = useCellsForSelection(
-    modelRef,
-    shownRef,
-    cells.getCellContent,
-    pages.readCells,
-  );
 
   const rowLabel = useCallback(
     (row: number) => {
@@ -466,7 +461,9 @@ export function GridView({
           onCellContextMenu={menu.onCellContextMenu}
           onVisibleRegionChanged={onVisibleRegionChanged}
           highlightRegions={highlightRegions}
-          getCellsForSelection={cellsForSelection}
+          // Rows not fetched read as loading cells here; a copy that reaches them is taken
+          // over by useCopyNotHeld before the grid sees it.
+          getCellsForSelection
           // No cell spans several columns: a selection never needs widening, and checking would
           // read every cell of its edge columns on each change.
           spanRangeBehavior="allowPartial"

@@ -37,6 +37,21 @@ export interface PageSource {
   offset: number;
 }
 
+/**
+ * Reads `limit` stored rows of the page from its base index `from` (-1: the row just before the
+ * page) in the columns `columns`, with the page's sort and filters.
+ */
+function selectRows(source: PageSource, columns: readonly string[], from: number, limit: number) {
+  return invoke<SelectReply>('invoke_select', {
+    table: source.table,
+    columns,
+    order: source.order,
+    filters: source.filters,
+    offset: source.offset + from,
+    limit,
+  });
+}
+
 export interface PageLoading {
   model: PageModel | null;
   /** The model as of now, for callbacks that outlive a render. */
@@ -142,14 +157,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
       for (const { first, count } of blockRuns(wanted)) {
         const from = page.blockSpan(first).from;
         const to = page.blockSpan(first + count - 1).to;
-        const request = invoke<SelectReply>('invoke_select', {
-          table: source.table,
-          columns: page.columns,
-          order: source.order,
-          filters: source.filters,
-          offset: source.offset + from,
-          limit: to - from,
-        }).then(
+        const request = selectRows(source, page.columns, from, to - from).then(
           (reply) => {
             page.putRows(from, reply);
             if (sourceRef.current !== source) return true;
@@ -241,14 +249,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     const { from, to } = page.baseSpan(first, last);
     let data: PageData['data'];
     try {
-      ({ data } = await invoke<SelectReply>('invoke_select', {
-        table: source.table,
-        columns: origins,
-        order: source.order,
-        filters: source.filters,
-        offset: source.offset + from,
-        limit: to - from,
-      }));
+      ({ data } = await selectRows(source, origins, from, to - from));
     } catch (error) {
       console.error('セル取得エラー:', error);
       return null;
@@ -264,14 +265,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
   /** The stored ordinal of the row just before the page, which rows inserted above it need. */
   const fetchOrdinalBefore = useCallback(async (source: PageSource) => {
     try {
-      const reply = await invoke<SelectReply>('invoke_select', {
-        table: source.table,
-        order: source.order,
-        filters: source.filters,
-        columns: [source.model.columns[0]],
-        offset: source.offset - 1,
-        limit: 1,
-      });
+      const reply = await selectRows(source, [source.model.columns[0]], -1, 1);
       const ordinal = reply.storedOrdinals[0] ?? reply.ordinals[0];
       if (typeof ordinal === 'number') source.model.ordinalBeforePage = ordinal;
     } catch {
@@ -358,6 +352,8 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     }
   }, [begin, table, bump, fitColumns, fetchOrdinalBefore]);
 
+  const wasRequested = useCallback(() => requested.current, []);
+
   const goTo = useCallback(
     (offset: number, pageSize = pagingRef.current.pageSize) => {
       pagingRef.current = { offset, pageSize };
@@ -377,7 +373,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     paging,
     sizing,
     loadPage,
-    requested: useCallback(() => requested.current, []),
+    requested: wasRequested,
     goTo,
     showRows,
     withRows,

@@ -24,6 +24,11 @@ export function isSearchable(query: string): boolean {
   return query.trim() !== '';
 }
 
+/** Whether a cell's text (missing reads as empty) contains the lower-cased query. */
+function holds(text: string | null | undefined, needle: string): boolean {
+  return (text ?? '').toLowerCase().includes(needle);
+}
+
 /**
  * Every cell of the page whose text contains `query`, both lower-cased, row by row and left to
  * right, at most `cap` of them. The query is used as typed, spaces included; a query of white
@@ -35,7 +40,7 @@ export function findMatches(page: SearchablePage, query: string, cap = MATCH_CAP
   const needle = query.toLowerCase();
   for (let row = 0; row < page.rows; row++) {
     for (let column = 0; column < page.columns; column++) {
-      if ((page.text(row, column) ?? '').toLowerCase().includes(needle)) {
+      if (holds(page.text(row, column), needle)) {
         if (matches.length === cap) return { matches, capped: true };
         matches.push([row, column]);
       }
@@ -82,7 +87,7 @@ export function mergeMatches(
   };
   const searchRow = (row: GridRow, index: number) => {
     indexes.forEach((cell, column) => {
-      if (cell >= 0 && (row.cells[cell] ?? '').toLowerCase().includes(needle)) add(index, column);
+      if (cell >= 0 && holds(row.cells[cell], needle)) add(index, column);
     });
   };
 
