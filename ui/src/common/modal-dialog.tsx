@@ -20,6 +20,12 @@ export interface ModalDialogProps {
   children: ReactNode;
 }
 
+// While a dialog fades out it is still drawn, and a second press of its main button (a quick
+// double click, a repeated Enter) would act again: a second sheet, a second export. Its content
+// stops taking input the moment it is asked to close. React 18 does not know `inert` and
+// passes it on as a plain attribute.
+const inertWhileClosing = (show: boolean) => (show ? {} : { inert: '' });
+
 /** The program's one dialog frame: icon and title, body, and a footer of buttons. */
 export function ModalDialog({
   show,
@@ -58,8 +64,8 @@ export function ModalDialog({
           <span>{title}</span>
         </Modal.Title>
       </Modal.Header>
-      <Modal.Body>{children}</Modal.Body>
-      <Modal.Footer>
+      <Modal.Body {...inertWhileClosing(show)}>{children}</Modal.Body>
+      <Modal.Footer {...inertWhileClosing(show)}>
         <Button variant="secondary" onClick={onCancel}>
           キャンセル
         </Button>
