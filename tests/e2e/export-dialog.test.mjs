@@ -399,33 +399,50 @@ describe("an export of the shown page of a sorted and filtered sheet", () => {
       await pick("sort-order", "desc");
       await pick("sort-type", "real");
     });
-    await waitForGrid(app, (s) => s.rows === 6, "six rows pass the filter");
-    const shown = [];
-    for (let row = 0; row < 5; row++) shown.push([await cellText(app, 0, row), await cellText(app, 1, row)]);
-    assert.deepEqual(shown, [["k4", "20"], ["k2", "12"], ["k1", "5"], ["k5", "3"], ["k3", "1"]]);
+    // What the grid shows: five rows by the second column, largest first, then the empty one.
+    const expected = [["k4", "20"], ["k2", "12"], ["k1", "5"], ["k5", "3"], ["k3", "1"], ["", ""]];
+    let shown = [];
+    await app
+      .waitFor(async () => {
+        await waitForGrid(app, (s) => s.rows === 6, "six rows pass the filter");
+        shown = [];
+        for (let row = 0; row < 6; row++) shown.push([await cellText(app, 0, row), await cellText(app, 1, row)]);
+        return JSON.stringify(shown) === JSON.stringify(expected);
+      }, "the sorted and filtered rows", 10_000)
+      .catch(() => assert.deepEqual(shown, expected));
 
     await openDialog(app);
     await setSwitch(app, "export-all", false);
-    const meanings = await app.driver.executeScript(
-      `return [...document.querySelectorAll('[data-testid="export-all-meanings"] li')].map((li) => li.textContent)`);
-    assert.deepEqual(meanings, [
-      "オン：シートの全行を元の並び順で出力（並べ替え・絞り込みは適用しません）",
-      "オフ：表示中のページの行を、並べ替え・絞り込み後の表示順で出力",
-    ]);
-    await app.screenshot("export-dialog-shown-page");
     await pressExport(app);
     await acceptSaveDialog("shown.csv");
+    // The file comes into place whole, by a rename.
+    const file = path.join(documents, "shown.csv");
+    await app.waitFor(async () => fs.existsSync(file), "the exported file", 15_000);
+    assert.deepEqual(
+      fs.readFileSync(file),
+      bytes(BOM, '"k4","20"\r\n"k2","12"\r\n"k1","5"\r\n"k5","3"\r\n"k3","1"\r\n'),
+    );
     const note = await app.waitFor(
       () => app.driver.executeScript(
         `return document.querySelector('[data-testid="export-warning"]')?.textContent ?? null`),
       "the export's note",
       15_000,
     );
-    assert.deepEqual(
-      fs.readFileSync(path.join(documents, "shown.csv")),
-      bytes(BOM, '"k4","20"\r\n"k2","12"\r\n"k1","5"\r\n"k5","3"\r\n"k3","1"\r\n'),
-    );
     assert.equal(note, "空の行 1 行は出力されませんでした。");
     await app.screenshot("export-toast-blank-rows");
+  });
+
+  it("says under 全件出力 what either choice writes", async () => {
+    await openDialog(app);
+    const meanings = await app.driver.executeScript(`
+      return [...document.querySelectorAll('[data-testid="export-all-meanings"] li')]
+        .map((li) => [li.textContent, li.classList.contains("tv-chosen")])`);
+    assert.deepEqual(meanings, [
+      ["オン：シートの全行を元の並び順で出力（並べ替え・絞り込みは適用しません）", false],
+      ["オフ：表示中のページの行を、並べ替え・絞り込み後の表示順で出力", true],
+    ]);
+    await app.screenshot("export-dialog-shown-page");
+    await app.driver.findElement(By.css('[data-testid="export-dialog"] .modal-footer .btn-secondary')).click();
+    await waitForDialogsClosed(app);
   });
 });

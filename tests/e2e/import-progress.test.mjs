@@ -4,7 +4,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { launch, tempDir } from "./support/app.mjs";
+import { By, launch, tempDir } from "./support/app.mjs";
 
 const dir = tempDir();
 
