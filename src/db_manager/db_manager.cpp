@@ -73,13 +73,14 @@ std::string DbManager::new_table_name() {
 }
 
 FillingClaim::FillingClaim(FillingClaim&& other) noexcept
-    : tables_(std::move(other.tables_)), table_(std::move(other.table_)) {}
+    : tables_(std::move(other.tables_)), table_(std::move(other.table_)), cancel_(other.cancel_) {}
 
 FillingClaim& FillingClaim::operator=(FillingClaim&& other) noexcept {
     if (this != &other) {
         release();
         tables_ = std::move(other.tables_);
         table_ = std::move(other.table_);
+        cancel_ = other.cancel_;
     }
     return *this;
 }
@@ -90,23 +91,52 @@ void FillingClaim::release() noexcept {
     }
     {
         std::lock_guard guard(tables_->lock);
-        const auto found = tables_->counts.find(table_);
-        if (found != tables_->counts.end() && --found->second == 0) {
-            tables_->counts.erase(found);
+        const auto found = tables_->entries.find(table_);
+        if (found != tables_->entries.end() && --found->second.count == 0) {
+            tables_->entries.erase(found);
         }
     }
     tables_.reset();
 }
 
+bool FillingClaim::release_unless_cancelled() noexcept {
+    if (!tables_) {
+        return false;
+    }
+    {
+        std::lock_guard guard(tables_->lock);
+        if (cancelled()) {
+            return true;
+        }
+        const auto found = tables_->entries.find(table_);
+        if (found != tables_->entries.end() && --found->second.count == 0) {
+            tables_->entries.erase(found);
+        }
+    }
+    tables_.reset();
+    return false;
+}
+
 FillingClaim DbManager::claim_for_filling(std::string table) const {
     std::lock_guard guard(filling_->lock);
-    ++filling_->counts[table];
-    return FillingClaim(filling_, std::move(table));
+    FillingTables::Entry& entry = filling_->entries[table];
+    ++entry.count;
+    return FillingClaim(filling_, std::move(table), entry.cancel);
+}
+
+bool DbManager::cancel_filling(std::string_view table) const {
+    std::lock_guard guard(filling_->lock);
+    const auto found = filling_->entries.find(table);
+    if (found == filling_->entries.end()) {
+        return false;
+    }
+    found->second.cancel->store(true, std::memory_order_relaxed);
+    return true;
 }
 
 void DbManager::refuse_if_filling(std::string_view table) const {
     std::lock_guard guard(filling_->lock);
-    if (filling_->counts.find(table) != filling_->counts.end()) {
+    if (filling_->entries.find(table) != filling_->entries.end()) {
         throw std::runtime_error("the sheet \"" + std::string(table) +
                                  "\" is still loading: it cannot be renamed or removed until its "
                                  "import or creation has ended");

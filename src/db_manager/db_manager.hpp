@@ -34,9 +34,16 @@ struct ConnectionCell {
 // Tables a worker (import, blank sheet) is still filling, with their own lock: asking must never
 // wait for the connection, which a worker may hold for a long batch.
 struct FillingTables {
+    struct Entry {
+        // Counted, so that a release frees only its own claim should a name ever be claimed
+        // twice.
+        int count = 0;
+        // Set when the window closes the sheet; the workers filling it read it between units of
+        // work without taking any lock.
+        std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+    };
     std::mutex lock;
-    // Counted, so that a release frees only its own claim should a name ever be claimed twice.
-    std::map<std::string, int, std::less<>> counts;
+    std::map<std::string, Entry, std::less<>> entries;
 };
 
 // Marks a table as being filled from the command that starts its worker until release() or
@@ -52,14 +59,25 @@ public:
     ~FillingClaim() { release(); }
 
     void release() noexcept;
+    // Whether the sheet was closed while it was being filled (DbManager::cancel_filling). A
+    // claim made without the manager is never cancelled.
+    bool cancelled() const noexcept { return cancel_->load(std::memory_order_relaxed); }
+    // The flag behind cancelled(), for the worker's other thread.
+    std::shared_ptr<const std::atomic<bool>> cancel_flag() const noexcept { return cancel_; }
+    // Ends the claim, unless a cancel came first: then the claim is kept (so that nothing can
+    // take the name meanwhile) and the caller drops the table before release(). Decided under
+    // the claims' lock, so a cancel answered true is never followed by a finished sheet.
+    bool release_unless_cancelled() noexcept;
 
 private:
     friend class DbManager;
-    FillingClaim(std::shared_ptr<FillingTables> tables, std::string table)
-        : tables_(std::move(tables)), table_(std::move(table)) {}
+    FillingClaim(std::shared_ptr<FillingTables> tables, std::string table,
+                 std::shared_ptr<std::atomic<bool>> cancel)
+        : tables_(std::move(tables)), table_(std::move(table)), cancel_(std::move(cancel)) {}
 
     std::shared_ptr<FillingTables> tables_;
     std::string table_;
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The console statement now running on the connection, if any. Its own small lock, never the
@@ -116,6 +134,9 @@ public:
 
     // Marks `table` as being filled by a worker (see FillingClaim).
     FillingClaim claim_for_filling(std::string table) const;
+    // Asks the workers filling `table` to stop and drop it; false when none is filling it.
+    // Never waits for the connection.
+    bool cancel_filling(std::string_view table) const;
 
     // Both refuse a table a worker is still filling, with std::runtime_error, before they take
     // the connection's lock; renaming also refuses a new name that such a table has.
@@ -142,8 +163,7 @@ private:
     LockedConnection lock_as_command() const;
     void switch_to(const std::string& target) const;
     explicit DbManager(std::shared_ptr<ConnectionCell> cell)
-        : cell_(std::move(cell)),
-          filling_(std::make_shared<FillingTables>()),
+        : cell_(std::move(cell)), filling_(std::make_shared<FillingTables>()),
           console_(std::make_shared<ConsoleRunState>()) {}
     void refuse_if_filling(std::string_view table) const;
 

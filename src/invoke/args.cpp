@@ -204,4 +204,18 @@ std::optional<std::uint64_t> Args::optional_positive_u64(std::string_view key) c
                             "a positive 64-bit integer");
 }
 
+std::optional<SortMap> Args::optional_sort_map(std::string_view key) const {
+    if (optional(key) == nullptr) {
+        return std::nullopt;
+    }
+    return sort_map(key);
+}
+
+std::optional<std::vector<Filter>> Args::optional_filters(std::string_view key) const {
+    if (optional(key) == nullptr) {
+        return std::nullopt;
+    }
+    return filters(key);
+}
+
 } // namespace tabvista

@@ -50,6 +50,8 @@ public:
     std::optional<std::uint64_t> optional_u64(std::string_view key) const;
     // An unsigned 64-bit integer from 1 on.
     std::optional<std::uint64_t> optional_positive_u64(std::string_view key) const;
+    std::optional<SortMap> optional_sort_map(std::string_view key) const;
+    std::optional<std::vector<Filter>> optional_filters(std::string_view key) const;
 
 private:
     const nlohmann::json& required(std::string_view key) const;

@@ -75,15 +75,18 @@ void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t co
                         std::uint32_t rows, const std::shared_ptr<EventSink>& events,
                         FillingClaim claim) {
     WorkerEvent end{"emit-open", table};
+    const std::shared_ptr<const std::atomic<bool>> cancel = claim.cancel_flag();
     try {
         start_sheet_table(db, table);
         for (std::uint32_t n = 1; n <= columns; ++n) {
+            stop_if_cancelled(*cancel);
             auto locked = db.lock_after_commands();
             for (const std::string& sql : add_column_statements(table, n)) {
                 locked->run(sql);
             }
         }
         if (rows > 0) {
+            stop_if_cancelled(*cancel);
             auto locked = db.lock_after_commands();
             const std::uint64_t length = blank_rows_statement_length(table, columns, rows);
             const auto limit = static_cast<std::uint64_t>(locked->sql_length_limit());
@@ -100,6 +103,7 @@ void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t co
                 1, kStatementPieceBytes / (tuple_length(columns, rows) + 2));
             sqlite::Savepoint all_rows(locked.connection(), "tabvista_blank_rows");
             for (std::uint64_t first = 1; first <= rows; first += per_piece) {
+                stop_if_cancelled(*cancel);
                 const std::uint64_t last = std::min<std::uint64_t>(rows, first + per_piece - 1);
                 locked->run(blank_rows_statement(table, columns, first, last));
             }
@@ -110,9 +114,15 @@ void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t co
             companions.push_back(numeric_column(n));
             companions.push_back(date_column(n));
         }
-        build_companion_indexes(db, table, companions);
+        build_companion_indexes(db, table, companions, *cancel);
+    } catch (const FillingCancelled&) {
+        // Told below, as for a cancel that comes after the last step.
     } catch (const std::exception& error) {
         end = failure_event(FailureKind::Create, table, "", error);
+    }
+    if (claim.release_unless_cancelled()) {
+        end_cancelled_filling(db, table, "create", claim, *events);
+        return;
     }
     // Released before the event, so that a rename sent in answer to it is not refused.
     claim.release();

@@ -14,7 +14,9 @@ namespace tabvista {
 // Runs on the worker's own thread. Each step takes the lock on its own: the table with its
 // indexes, each data column's three columns, the rows, the companion indexes. A failure ends
 // the worker, keeps what was done and is reported as "emit-error" {kind "create", table, file "",
-// message, reason}. `claim` is released just before either event.
+// message, reason}. `claim` is released just before either event. A sheet closed meanwhile
+// (DbManager::cancel_filling) stops before its next step, is dropped and ends with
+// "emit-cancelled" alone.
 void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t columns,
                         std::uint32_t rows, const std::shared_ptr<EventSink>& events,
                         FillingClaim claim = {});

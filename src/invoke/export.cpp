@@ -7,6 +7,7 @@
 #include "invoke/failure_reason.hpp"
 #include "invoke/file_descriptor.hpp"
 #include "invoke/file_path.hpp"
+#include "invoke/sheet_reader.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -238,44 +239,31 @@ private:
     std::string buffer_;
 };
 
-bool is_slice(const ExportRequest& request) {
-    return !request.all && request.limit > 0;
-}
-
-// The statement reading the requested columns of the live rows in canonical order: every row,
-// or without `all` the slice of `limit` rows after `offset` (a limit of 0 means every row, as for
-// a page). Its parameters, if any, are bound by bind_slice.
-std::string rows_statement(const ExportRequest& request) {
-    std::string sql = "SELECT ";
-    if (request.columns.empty()) {
-        sql += "NULL";
+// The rows to write, as the page statement reads them: every live row in natural order, or
+// without `all` the rows the page with the same sort, filters, offset and limit shows (a limit of
+// 0 means every row, as for a page).
+SelectRequest rows_request(const ExportRequest& request) {
+    SelectRequest rows;
+    rows.table = request.table;
+    rows.columns = request.columns;
+    if (!request.all) {
+        rows.offset = request.offset;
+        rows.limit = request.limit;
+        rows.order = request.order;
+        rows.filters = request.filters;
     }
-    for (std::size_t i = 0; i < request.columns.size(); ++i) {
-        sql += (i > 0 ? ", " : "") + quote_identifier(request.columns[i]);
-    }
-    sql += " FROM " + quote_identifier(request.table) + " WHERE " + std::string(kLiveRow) +
-           " ORDER BY " + std::string(kCanonicalOrder);
-    if (is_slice(request)) {
-        sql += " LIMIT ? OFFSET ?";
-    }
-    return sql;
-}
-
-void bind_slice(sqlite::Statement& rows, const ExportRequest& request) {
-    if (is_slice(request)) {
-        constexpr auto kMax = static_cast<std::uint64_t>(INT64_MAX);
-        rows.bind(1, static_cast<std::int64_t>(std::min(request.limit, kMax)));
-        rows.bind(2, static_cast<std::int64_t>(std::min(request.offset, kMax)));
-    }
+    return rows;
 }
 
 // Reads the current row's requested values into `fields` (NULL as empty text); returns whether
-// every one is empty. A value that is neither NULL nor text ends the export.
+// every one is empty. A value that is neither NULL nor text ends the export. The page statement
+// puts id and ordinal before the requested columns.
 bool read_fields(sqlite::Statement& rows, const ExportRequest& request,
                  std::vector<std::string_view>& fields) {
+    constexpr int kFirstCell = 2;
     bool blank = true;
     for (std::size_t c = 0; c < request.columns.size(); ++c) {
-        const int index = static_cast<int>(c);
+        const int index = kFirstCell + static_cast<int>(c);
         switch (rows.column_type(index)) {
         case sqlite::ValueType::Null:
             fields[c] = {};
@@ -353,21 +341,25 @@ private:
     std::string quoted_;
 };
 
-void write_rows(const DbManager& db, const ExportRequest& request, OutputFile& out,
-                UnmappableTally& unmappable) {
+// Returns the number of blank rows left out.
+std::uint64_t write_rows(const DbManager& db, const ExportRequest& request, OutputFile& out,
+                         UnmappableTally& unmappable) {
     LineWriter lines(request, unmappable);
     std::vector<std::string_view> fields(request.columns.size());
-    auto locked = db.lock();
-    sqlite::Statement rows = locked->prepare(rows_statement(request));
-    bind_slice(rows, request);
+    std::uint64_t blank_rows = 0;
+    auto locked = db.lock_for_reading();
+    SheetReader sheet(locked, request.table);
+    sqlite::Statement rows = sheet.page(rows_request(request));
     while (rows.step()) {
         // Blank rows are left out: a file of them would read back as nothing anyway.
         if (read_fields(rows, request, fields)) {
+            ++blank_rows;
             continue;
         }
         lines.write(fields, out.buffer());
         out.flush_if_full();
     }
+    return blank_rows;
 }
 
 } // namespace
@@ -411,10 +403,10 @@ void export_csv(DbManager db, const ExportRequest& request,
             out.flush();
         }
         UnmappableTally unmappable;
-        write_rows(db, request, out, unmappable);
+        const std::uint64_t blank_rows = write_rows(db, request, out, unmappable);
         out.commit();
-        events->emit("emit-export-report",
-                     export_report_payload(request.filename, request.table, unmappable));
+        events->emit("emit-export-report", export_report_payload(request.filename, request.table,
+                                                                 unmappable, blank_rows));
         events->emit("emit-finish", nullptr);
     } catch (const std::exception& error) {
         const WorkerEvent failed =

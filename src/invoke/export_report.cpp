@@ -15,7 +15,7 @@ void UnmappableTally::unmappable(char32_t code_point) {
 }
 
 nlohmann::json export_report_payload(const std::string& file, const std::string& table,
-                                     const UnmappableTally& tally) {
+                                     const UnmappableTally& tally, std::uint64_t blank_rows) {
     nlohmann::json samples = nlohmann::json::array();
     for (const char32_t code_point : tally.samples()) {
         std::string text;
@@ -27,6 +27,7 @@ nlohmann::json export_report_payload(const std::string& file, const std::string&
         {"table", table},
         {"unmappable", tally.count()},
         {"samples", std::move(samples)},
+        {"blankRows", blank_rows},
     };
 }
 

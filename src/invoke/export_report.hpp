@@ -2,7 +2,8 @@
 // encoding. Shift_JIS and EUC-JP write them as numeric character references (&#NNNN;), which no
 // reader can tell from the same text typed by a user, so the user is told instead. Sent for every
 // export that completes (UTF-8 too, with a zero count), just before "emit-finish":
-// {file, table, unmappable (how many were written so), samples (the first few distinct ones)}.
+// {file, table, unmappable (how many were written so), samples (the first few distinct ones),
+// blankRows (rows left out because every requested cell was empty)}.
 #pragma once
 
 #include "encoding/encoding.hpp"
@@ -31,6 +32,6 @@ private:
 };
 
 nlohmann::json export_report_payload(const std::string& file, const std::string& table,
-                                     const UnmappableTally& tally);
+                                     const UnmappableTally& tally, std::uint64_t blank_rows);
 
 } // namespace tabvista

@@ -60,6 +60,12 @@ ExportRequest decode_export_request(const Args& args) {
     request.bom = args.optional_bool("bom").value_or(true) && upper_ascii(encoding) == "UTF-8";
     request.all = args.optional_bool("all").value_or(false);
     request.escape_newline = args.optional_bool("escapeNewline").value_or(false);
+    if (const auto order = args.optional_sort_map("order")) {
+        request.order = decode_page_order(*order);
+    }
+    if (const auto filters = args.optional_filters("filters")) {
+        request.filters = decode_page_filters(*filters);
+    }
     return request;
 }
 

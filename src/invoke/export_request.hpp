@@ -3,6 +3,7 @@
 #pragma once
 
 #include "invoke/args.hpp"
+#include "invoke/select_request.hpp"
 
 #include <cstdint>
 #include <string>
@@ -34,6 +35,10 @@ struct ExportRequest {
     // Line breaks inside a value written as the two characters backslash and n, so that every
     // row stays on one line for programs that read a CSV file line by line.
     bool escape_newline = false;
+    // Without `all`: the page's sort and filters, read as invoke_select reads them, so that the
+    // slice is the rows the page shows, in the order it shows them. Empty: natural order.
+    std::vector<std::pair<std::string, SortDirection>> order;
+    std::vector<PageFilter> filters;
 };
 
 ExportRequest decode_export_request(const Args& args);

@@ -68,6 +68,11 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
                  });
              return to_json_text(table);
          }},
+        {"invoke_cancel_import",
+         [](Context& context, const Args& args) {
+             return context.db.cancel_filling(args.string("table")) ? std::string("true")
+                                                                    : std::string("false");
+         }},
         {"invoke_info",
          [](Context& context, const Args& args) {
              return sheet_info(context.db, args.string("table"));

@@ -87,14 +87,26 @@ SelectRequest decode_select_request(const Args& args) {
     if (request.columns.empty()) {
         throw std::invalid_argument("columns must name at least one column");
     }
+    request.filters = decode_page_filters(filters);
+    request.order = decode_page_order(order);
+    return request;
+}
+
+std::vector<std::pair<std::string, SortDirection>> decode_page_order(const SortMap& order) {
+    std::vector<std::pair<std::string, SortDirection>> decoded;
+    for (const auto& [column, direction] : order) {
+        decoded.emplace_back(column, sort_direction(direction));
+    }
+    return decoded;
+}
+
+std::vector<PageFilter> decode_page_filters(const std::vector<Filter>& filters) {
+    std::vector<PageFilter> decoded;
     for (const Filter& filter : filters) {
         const FilterOperator op = filter_operator(filter.op);
-        request.filters.push_back({filter.column, op, parse_filter_value(filter.value)});
+        decoded.push_back({filter.column, op, parse_filter_value(filter.value)});
     }
-    for (const auto& [column, direction] : order) {
-        request.order.emplace_back(column, sort_direction(direction));
-    }
-    return request;
+    return decoded;
 }
 
 std::string_view sql_text(SortDirection direction) {

@@ -38,6 +38,11 @@ struct SelectRequest {
 // literal nor a number.
 SelectRequest decode_select_request(const Args& args);
 
+// The sort and filters of a page, refused as decode_select_request refuses them; shared with
+// every command that reads rows the way a page shows them.
+std::vector<std::pair<std::string, SortDirection>> decode_page_order(const SortMap& order);
+std::vector<PageFilter> decode_page_filters(const std::vector<Filter>& filters);
+
 std::string_view sql_text(SortDirection direction);
 std::string_view sql_text(FilterOperator op);
 

@@ -83,12 +83,27 @@ void start_sheet_table(const DbManager& db, const std::string& table) {
 }
 
 void build_companion_indexes(const DbManager& db, const std::string& table,
-                             const std::vector<std::string>& columns) {
+                             const std::vector<std::string>& columns,
+                             const std::atomic<bool>& cancel) {
     for (const std::string& column : columns) {
+        stop_if_cancelled(cancel);
         auto locked = db.lock_after_commands();
         SortSettings sorting(locked.connection());
         locked->run(companion_index_statement(table, column));
     }
+}
+
+void end_cancelled_filling(const DbManager& db, const std::string& table, std::string_view kind,
+                           FillingClaim& claim, EventSink& events) {
+    try {
+        auto locked = db.lock();
+        locked->run(drop_table_statement(table));
+    } catch (const std::exception&) {
+        // The table could not be dropped (the database is gone, say): it is left to the window,
+        // which no longer lists it; the cancel itself stands.
+    }
+    claim.release();
+    events.emit("emit-cancelled", {{"table", table}, {"kind", kind}});
 }
 
 } // namespace tabvista

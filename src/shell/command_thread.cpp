@@ -26,9 +26,10 @@ CommandThread::~CommandThread() {
 }
 
 void CommandThread::post(std::string command, nlohmann::json args, Answer answer) {
-    // Stopping the console's statement must not wait behind that statement in the queue: it is
-    // handled at once, on the caller's thread (it never waits for the database).
-    if (command == kImmediateCommand) {
+    // Stopping the console's statement must not wait behind that statement in the queue, nor
+    // stopping an import behind the pages of that sheet waiting for its batches: both are handled
+    // at once, on the caller's thread (neither waits for the database).
+    if (command == kImmediateCommand || command == kCancelImportCommand) {
         answer(dispatcher_.invoke(command, args));
         return;
     }

@@ -26,11 +26,14 @@ public:
     CommandThread(const CommandThread&) = delete;
     CommandThread& operator=(const CommandThread&) = delete;
 
-    // Callable from any thread. `answer` runs on the command thread, except for
-    // kImmediateCommand, which is handled and answered on the calling thread at once.
+    // Callable from any thread. `answer` runs on the command thread, except for the immediate
+    // commands, which are handled and answered on the calling thread at once.
     void post(std::string command, nlohmann::json args, Answer answer);
 
+    // Commands that stop work the queue may be waiting behind, and never wait for the database
+    // themselves: stopping the console's statement, stopping a sheet's import.
     static constexpr const char* kImmediateCommand = "invoke_interrupt_console";
+    static constexpr const char* kCancelImportCommand = "invoke_cancel_import";
 
 private:
     struct Request {

@@ -9,7 +9,9 @@ import { Origin } from "selenium-webdriver";
 import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
 import { acceptSaveDialog, cancelDialog, waitForWindow } from "./support/desktop.mjs";
 import {
+  cellText,
   choosePageSize,
+  clickHeaderButton,
   toolbar,
   typeIntoCell,
   waitForDialog,
@@ -353,5 +355,94 @@ describe("an export into an encoding that lacks some characters", () => {
       async () => (await app.driver.findElements(By.css('[data-testid="export-toast"]'))).length === 0,
       "the warning closed",
     );
+  });
+});
+
+describe("an export of the shown page of a sorted and filtered sheet", () => {
+  let app;
+  let table;
+  before(async () => {
+    app = await launch(
+      [writeCsv(dir, "sorted.csv", ["k1,5", "x,9", "k2,12", "k3,1", "x,7", "k4,20", "k5,3", "gone,8"])],
+      { HOME: home },
+    );
+    [{ table }] = await app.waitForTabs((t) => t.length === 1 && t[0].status === "loaded", "loaded");
+    await waitForGrid(app, (s) => s.rows === 8, "eight rows");
+    // A row whose cells are all empty: it passes the filter below and is shown last.
+    const emptied = await app.invoke("invoke_update", {
+      table,
+      list: [`UPDATE "${table}" SET col_1 = '', col_2 = '', col_2_real = NULL WHERE col_1 = 'gone'`],
+    });
+    assert.ok("ok" in emptied, emptied.err);
+  });
+  after(async () => app?.close());
+
+  // Sets a sort or a filter through a column's header dialog, as a user does.
+  async function sortFilter(column, change) {
+    await clickHeaderButton(app, column, "filter");
+    const dialog = await waitForDialog(app, "sort-filter-dialog");
+    const within = (testId) => dialog.findElement(By.css(`[data-testid="${testId}"]`));
+    const pick = async (testId, value) =>
+      (await within(testId)).findElement(By.css(`option[value="${value}"]`)).click();
+    await change(within, pick);
+    await (await within("sort-filter-apply")).click();
+    await waitForDialogsClosed(app);
+  }
+
+  it("writes the rows the grid shows, in its order, and tells of the empty row left out", async () => {
+    await sortFilter(0, async (within, pick) => {
+      await (await within("filter-add-first")).click();
+      await pick("filter-operator", "<>");
+      await (await within("filter-value")).sendKeys("x");
+    });
+    await sortFilter(1, async (_, pick) => {
+      await pick("sort-order", "desc");
+      await pick("sort-type", "real");
+    });
+    // What the grid shows: five rows by the second column, largest first, then the empty one.
+    const expected = [["k4", "20"], ["k2", "12"], ["k1", "5"], ["k5", "3"], ["k3", "1"], ["", ""]];
+    let shown = [];
+    await app
+      .waitFor(async () => {
+        await waitForGrid(app, (s) => s.rows === 6, "six rows pass the filter");
+        shown = [];
+        for (let row = 0; row < 6; row++) shown.push([await cellText(app, 0, row), await cellText(app, 1, row)]);
+        return JSON.stringify(shown) === JSON.stringify(expected);
+      }, "the sorted and filtered rows", 10_000)
+      .catch(() => assert.deepEqual(shown, expected));
+
+    await openDialog(app);
+    await setSwitch(app, "export-all", false);
+    await pressExport(app);
+    await acceptSaveDialog("shown.csv");
+    // The file comes into place whole, by a rename.
+    const file = path.join(documents, "shown.csv");
+    await app.waitFor(async () => fs.existsSync(file), "the exported file", 15_000);
+    assert.deepEqual(
+      fs.readFileSync(file),
+      bytes(BOM, '"k4","20"\r\n"k2","12"\r\n"k1","5"\r\n"k5","3"\r\n"k3","1"\r\n'),
+    );
+    const note = await app.waitFor(
+      () => app.driver.executeScript(
+        `return document.querySelector('[data-testid="export-warning"]')?.textContent ?? null`),
+      "the export's note",
+      15_000,
+    );
+    assert.equal(note, "空の行 1 行は出力されませんでした。");
+    await app.screenshot("export-toast-blank-rows");
+  });
+
+  it("says under 全件出力 what either choice writes", async () => {
+    await openDialog(app);
+    const meanings = await app.driver.executeScript(`
+      return [...document.querySelectorAll('[data-testid="export-all-meanings"] li')]
+        .map((li) => [li.textContent, li.classList.contains("tv-chosen")])`);
+    assert.deepEqual(meanings, [
+      ["オン：シートの全行を元の並び順で出力（並べ替え・絞り込みは適用しません）", false],
+      ["オフ：表示中のページの行を、並べ替え・絞り込み後の表示順で出力", true],
+    ]);
+    await app.screenshot("export-dialog-shown-page");
+    await app.driver.findElement(By.css('[data-testid="export-dialog"] .modal-footer .btn-secondary')).click();
+    await waitForDialogsClosed(app);
   });
 });

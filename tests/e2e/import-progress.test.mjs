@@ -4,7 +4,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { launch, tempDir } from "./support/app.mjs";
+import { By, launch, tempDir } from "./support/app.mjs";
 
 const dir = tempDir();
 
@@ -61,5 +61,67 @@ describe("import progress", () => {
     assert.ok(rising(seen.ring) && seen.ring.length >= 2, `ring ${JSON.stringify(seen.ring)}`);
     const rows = new Set(events.map((e) => `${e.rows.toLocaleString("en-US")} 行を読み込みました`));
     assert.ok(seen.rows.length >= 2 && seen.rows.every((text) => rows.has(text)), `rows ${JSON.stringify(seen.rows)}`);
+  });
+});
+
+describe("closing a sheet while it loads", () => {
+  let app;
+  before(async () => {
+    app = await launch([]);
+    await app.waitFor(
+      () => app.driver.executeScript(`return !!document.querySelector('[data-testid="start-screen"]')`),
+      "start screen",
+    );
+  });
+  after(async () => app?.close());
+
+  it("removes the tab at once, stops the import and drops its table", async () => {
+    const file = path.join(dir, "closed.csv");
+    const lines = [];
+    for (let i = 0; i < 600_000; i++) lines.push(`${i},name ${i},${i * 3},2024-01-05`);
+    fs.writeFileSync(file, lines.join("\n") + "\n");
+    await app.driver.executeScript(`
+      window.__events = [];
+      for (const name of ["emit-open", "emit-cancelled", "emit-error", "emit-progress", "emit-first"])
+        window.__tabvista.listen(name, ({ payload }) => window.__events.push({ name, payload, at: performance.now() }));
+      window.__tabvistaEmit("shell-drop", { paths: [arguments[0]] });`, file);
+    const [{ table }] = await app.waitForTabs((t) => t.length === 1 && t[0].status === "loading", "a loading tab");
+    // Under way: rows are coming in.
+    await app.waitFor(
+      () => app.driver.executeScript(`return window.__events.some((e) => e.name === "emit-progress")`),
+      "the import under way",
+      20_000,
+    );
+    await app.driver
+      .findElement(By.css(`[data-testid="sheet-tab"][data-table="${table}"] [data-testid="tab-close"]`))
+      .click();
+    const clicked = await app.driver.executeScript("return performance.now()");
+    // Nothing is asked: the tab and its loading toast go at once.
+    await app.waitFor(
+      () => app.driver.executeScript(`return document.querySelectorAll('[data-testid="sheet-tab"]').length === 0`),
+      "the tab gone",
+      1_000,
+    );
+    const cancelled = await app.waitFor(
+      () => app.driver.executeScript(
+        `return window.__events.find((e) => e.name === "emit-cancelled" && e.payload.table === arguments[0]) ?? null`,
+        table),
+      "the import stopped",
+      5_000,
+    );
+    assert.deepEqual(cancelled.payload, { table, kind: "import" });
+    assert.ok(cancelled.at - clicked < 1_500, `stopped ${Math.round(cancelled.at - clicked)} ms after the click`);
+    const gone = await app.invoke("invoke_info", { table });
+    assert.match(gone.err, /no such table/);
+    // Nothing comes back: no tab, no toast, no sheet finished or failed.
+    await new Promise((resolve) => setTimeout(resolve, 1_000));
+    const after = await app.driver.executeScript(`return {
+      tabs: document.querySelectorAll('[data-testid="sheet-tab"]').length,
+      toasts: document.querySelectorAll('.toast').length,
+      startScreen: !!document.querySelector('[data-testid="start-screen"]'),
+      ends: window.__events.filter((e) => e.name === "emit-open" || e.name === "emit-error").length,
+    }`);
+    assert.deepEqual(after, { tabs: 0, toasts: 0, startScreen: true, ends: 0 });
+    await app.screenshot("closed-while-loading");
   });
 });

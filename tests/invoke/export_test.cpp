@@ -260,6 +260,82 @@ TEST_F(Export, SlicesFollowTheNaturalOrder) {
     EXPECT_EQ(lines({{"limit", 0}}).size(), 299u);
 }
 
+TEST_F(Export, TheShownPageIsTheRowsThePageSelectShowsInItsOrder) {
+    table = backend.create_sheet(2, 14);
+    // col_1 repeats (ties for the sort), col_2 is the id with its numeric companion; row 7 is
+    // blank, row 3 deleted, and the ordinals run backwards so natural order is not id order.
+    backend.sql("UPDATE \"" + table +
+                "\" SET col_1 = substr('bac', id % 3 + 1, 1), col_2 = id, col_2_real = id, "
+                "ordinal = 100 - id");
+    backend.sql("UPDATE \"" + table +
+                "\" SET col_1 = '', col_2 = '', col_2_real = NULL WHERE id = 7");
+    backend.sql("UPDATE \"" + table + "\" SET deleted_at = 1 WHERE id = 3");
+    const json columns = {"col_1", "col_2"};
+    const json not_c = {{{"column", "col_1"}, {"operator", "<>"}, {"value", "'c'"}}};
+    const json above_4 = {{{"column", "col_2_real"}, {"operator", ">"}, {"value", "4"}}};
+    struct Case {
+        std::string name;
+        json order;
+        json filters;
+        std::uint64_t offset;
+        std::uint64_t limit;
+        bool all;
+    };
+    const Case cases[] = {
+        {"sorted", {{"col_1", "asc"}}, json::array(), 0, 0, false},
+        {"filtered", json::object(), not_c, 0, 0, false},
+        {"sorted and filtered", {{"col_1", "desc"}}, above_4, 0, 0, false},
+        {"slice of the filtered rows", {{"col_1", "asc"}}, not_c, 2, 4, false},
+        {"slice past the end", {{"col_2_real", "desc"}}, not_c, 8, 5, false},
+        {"limit 0 takes every matching row", {{"col_1", "desc"}}, not_c, 5, 0, false},
+        {"natural slice", json::object(), json::array(), 3, 6, false},
+        {"all ignores sort, filters and slice", {{"col_1", "desc"}}, above_4, 2, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the page shows for the same arguments (every live row in natural order for all).
+        const json page = c.all
+                              ? backend.page(table, columns)
+                              : backend.page(table, columns, c.offset, c.limit, c.order, c.filters);
+        std::string expected = kBom;
+        int blank = 0;
+        for (const json& row : page["data"]) {
+            const std::string first = row[0];
+            const std::string second = row[1];
+            if (first.empty() && second.empty()) {
+                ++blank;
+                continue;
+            }
+            expected += first + "," + second + "\r\n";
+        }
+        ASSERT_GT(expected.size(), kBom.size());
+        EXPECT_EQ(exported({{"order", c.order},
+                            {"filters", c.filters},
+                            {"offset", c.offset},
+                            {"limit", c.limit},
+                            {"all", c.all},
+                            {"quoteMode", "required"}}),
+                  expected);
+        const auto events = backend.sink->events();
+        const Event& report = events[events.size() - 2];
+        ASSERT_EQ(report.name, "emit-export-report");
+        EXPECT_EQ(report.payload.value("blankRows", -1), blank);
+    }
+    // The blank row is counted wherever the page holds it.
+    exported({{"order", {{"col_2_real", "asc"}}}, {"filters", json::array()}});
+    EXPECT_EQ(backend.sink->events().end()[-2].payload.value("blankRows", -1), 1);
+    // Sort and filter arguments are refused as a page refuses them; nothing is written.
+    const auto bad = backend.call("invoke_export", {{"filename", (dir / "bad.csv").string()},
+                                                    {"table", table},
+                                                    {"columns", columns},
+                                                    {"limit", 0},
+                                                    {"offset", 0},
+                                                    {"order", {{"col_1", "sideways"}}}});
+    EXPECT_FALSE(bad.ok);
+    EXPECT_NE(bad.text.find("sideways"), std::string::npos) << bad.text;
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.csv"));
+}
+
 // The names in a folder, sorted: temporary files left behind show up here.
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> names;

@@ -216,6 +216,15 @@ TEST(CommandThread, StopsAConsoleStatementThatNeverEndsWithoutQueueingTheStop) {
                   [&](Outcome outcome) { endless_answer.set_value(std::move(outcome)); });
     std::future<Outcome> endless = endless_answer.get_future();
 
+    // Stopping an import does not wait behind the statement either.
+    bool cancel_answered = false;
+    commands.post(CommandThread::kCancelImportCommand, {{"table", "Tnothing1"}},
+                  [&](Outcome outcome) {
+                      EXPECT_EQ(outcome.text, "false");
+                      cancel_answered = true;
+                  });
+    EXPECT_TRUE(cancel_answered);
+
     // Asked until the statement has started; every stop is answered on this thread at once.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::string stopped = "false";

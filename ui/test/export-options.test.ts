@@ -89,6 +89,26 @@ describe('exportSource', () => {
       offset: 1000,
     });
   });
+
+  it('takes the sort, filters and first row of the page the grid loaded', () => {
+    const shown = {
+      order: { col_2_real: 'desc' },
+      filters: [{ column: 'col_1', operator: '=', value: "'a'" }],
+      offset: 2000,
+    };
+    const source = exportSource('Tabc', [entry('col_1')], { pageSize: 500, offset: 0 }, shown);
+    expect(source).toEqual({
+      table: 'Tabc',
+      columns: ['col_1'],
+      pageSize: 500,
+      offset: 2000,
+      order: { col_2_real: 'desc' },
+      filters: [{ column: 'col_1', operator: '=', value: "'a'" }],
+    });
+    // A copy: sorting or filtering the grid later does not change an export already asked for.
+    shown.filters.push({ column: 'col_1', operator: '<>', value: "'b'" });
+    expect(source.filters).toHaveLength(1);
+  });
 });
 
 describe('exportArgs', () => {
@@ -143,6 +163,30 @@ describe('exportArgs', () => {
     expect(exportArgs('/home/u/out.csv', secondPage, options(changes))).toEqual({
       ...base,
       ...sent,
+    });
+  });
+
+  it.each<[string, boolean, Record<string, unknown>]>([
+    [
+      'the shown page takes its sort and filters',
+      false,
+      { order: { col_1: 'asc' }, filters: [{ column: 'col_2', operator: 'LIKE', value: "'%x%'" }] },
+    ],
+    ['全件出力 leaves them out', true, {}],
+  ])('%s', (_, all, extra) => {
+    const sorted: ExportSource = {
+      ...secondPage,
+      order: { col_1: 'asc' },
+      filters: [{ column: 'col_2', operator: 'LIKE', value: "'%x%'" }],
+    };
+    expect(exportArgs('/home/u/out.csv', sorted, options({ all }))).toEqual({
+      ...base,
+      encoding: 'UTF-8',
+      lineEnding: '\\r\\n',
+      quoteMode: 'all',
+      bom: true,
+      all,
+      ...extra,
     });
   });
 

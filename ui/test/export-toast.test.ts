@@ -55,6 +55,23 @@ describe('export toast', () => {
     );
   });
 
+  it.each<[string, number, number, string]>([
+    ['blank rows alone', 0, 1234, '空の行 1,234 行は出力されませんでした。'],
+    [
+      'blank rows after characters',
+      1,
+      3,
+      '1 文字は Shift_JIS で表せないため、「&#番号;」の形で書き出しました（「〜」）。' +
+        'そのまま保存するには UTF-8 で書き出してください。\n空の行 3 行は出力されませんでした。',
+    ],
+  ])('tells of %s left out', (_, unmappable, blankRows, message) => {
+    const reported: ExportToastAction = {
+      type: 'reported',
+      report: { file: '/d/a.csv', table: 't', unmappable, samples: ['〜'], blankRows },
+    };
+    expect(run([started, reported, { type: 'finished' }])).toEqual({ phase: 'warned', message });
+  });
+
   it.each<[string, ExportToastAction[]]>([
     ['nothing was lost', [started, report('/d/a.csv', 0, []), { type: 'finished' }]],
     [

@@ -3,6 +3,7 @@ import {
   activeSheet,
   displayStatus,
   initialSheetList,
+  isFilling,
   loadingToastSheets,
   progressPercent,
   sheetListReducer,
@@ -39,8 +40,53 @@ describe('listing sheets', () => {
     ]);
     expect(state.sheets).toEqual([
       { table: 't1', name: '売上.csv', path: 'C:\\data\\売上.csv', status: 'loading' },
-      { table: 't2', name: '新しいシート (5列×100行)', path: '', status: 'loaded' },
+      {
+        table: 't2',
+        name: '新しいシート (5列×100行)',
+        path: '',
+        status: 'loaded',
+        creating: true,
+      },
     ]);
+  });
+
+  it.each<[string, SheetListAction[], boolean]>([
+    ['a file loading', [open('t1')], true],
+    ['a file loaded', [open('t1'), finish('t1')], false],
+    ['a file that failed', [open('t1'), fail('t1')], false],
+    [
+      'a blank sheet being created',
+      [{ type: 'created', table: 't1', columns: 1, records: 1 }],
+      true,
+    ],
+    [
+      'a blank sheet created',
+      [{ type: 'created', table: 't1', columns: 1, records: 1 }, finish('t1')],
+      false,
+    ],
+    [
+      'a blank sheet finished early',
+      [finish('t1'), { type: 'created', table: 't1', columns: 1, records: 1 }],
+      false,
+    ],
+  ])('%s is still being filled: %s', (_, actions, filling) => {
+    expect(isFilling(run(actions).sheets[0])).toBe(filling);
+  });
+
+  it('drops every late event of a sheet closed while it loaded, and its toast with it', () => {
+    const late: SheetListAction[] = [
+      { type: 'progressed', table: 't1', bytesRead: 5, bytesTotal: 9, rows: 1 },
+      { type: 'reported', table: 't1', encoding: 'UTF-8', warning: ['lost'] },
+      fail('t1'),
+      finish('t1'),
+    ];
+    const state = run([open('t1'), open('t2'), remove('t1'), ...late]);
+    expect(tables(state)).toEqual(['t2']);
+    expect(loadingToastSheets(state).map((sheet) => sheet.table)).toEqual(['t2']);
+    expect(state.finishedEarly).toEqual([]);
+    expect(state.failedEarly).toEqual([]);
+    expect(state.reportedEarly).toEqual([]);
+    expect(state.notices).toEqual([]);
   });
 
   it.each<[string, SheetListAction[], string[]]>([

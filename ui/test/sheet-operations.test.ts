@@ -7,6 +7,7 @@ import {
 } from '../src/lib/sheet-list';
 import {
   chooseAndOpenFiles,
+  closeFillingSheet,
   closeSheet,
   createBlankSheet,
   openPaths,
@@ -106,6 +107,7 @@ describe('blank sheets', () => {
       name: '新しいシート (3列×20行)',
       path: '',
       status: 'loaded',
+      creating: true,
     });
     expect(list.get().active).toBe('sheet_1');
   });
@@ -120,7 +122,7 @@ describe('blank sheets', () => {
 });
 
 describe('closing sheets', () => {
-  it('removes the tab only once the backend has dropped the table', async () => {
+  it('removes a loaded tab only once the backend has dropped the table', async () => {
     let refuse = true;
     const host = installFakeHost({
       'invoke:invoke_open': opener(),
@@ -131,14 +133,14 @@ describe('closing sheets', () => {
     });
     const list = sheetList();
     await openPaths(['/d/a.csv', '/d/b.csv'], list.dispatch);
+    list.dispatch({ type: 'finished', table: 'sheet_1' });
     await closeSheet('sheet_1', list.dispatch);
     expect(list.get().sheets.map((s) => s.table)).toEqual(['sheet_1', 'sheet_2']);
-    // The user is told why the tab stayed: its import still runs.
     expect(list.get().notices).toMatchObject([
       {
         table: 'sheet_1',
         kind: 'close',
-        message: '読み込み中のシートは閉じられません。読み込みが終わってから閉じてください。',
+        message: 'シートを閉じられませんでした。',
         detail: 'busy',
       },
     ]);
@@ -150,5 +152,32 @@ describe('closing sheets', () => {
       { table: 'sheet_1' },
       { table: 'sheet_1' },
     ]);
+  });
+
+  it.each([
+    ['stopped by the cancel', true, ['invoke:invoke_cancel_import']],
+    ['ended just before: removed', false, ['invoke:invoke_cancel_import', 'invoke:invoke_remove']],
+  ])('closes a loading tab at once, its import %s', async (_, running, sent) => {
+    let answer: (value: boolean) => void = () => undefined;
+    const host = installFakeHost({
+      'invoke:invoke_open': opener(),
+      'invoke:invoke_cancel_import': () => new Promise<boolean>((resolve) => (answer = resolve)),
+      'invoke:invoke_remove': () => null,
+    });
+    const list = sheetList();
+    await openPaths(['/d/a.csv', '/d/b.csv'], list.dispatch);
+    const closing = closeFillingSheet('sheet_1', list.dispatch);
+    // Gone before the backend has answered.
+    expect(list.get().sheets.map((s) => s.table)).toEqual(['sheet_2']);
+    await Promise.resolve();
+    answer(running);
+    await closing;
+    const calls = host.calls.filter((c) => c.name !== 'invoke:invoke_open');
+    expect(calls.map((c) => c.name)).toEqual(sent);
+    expect(calls.every((c) => c.args.table === 'sheet_1')).toBe(true);
+    // Its import's last events change nothing.
+    list.dispatch({ type: 'finished', table: 'sheet_1' });
+    expect(list.get().sheets.map((s) => s.table)).toEqual(['sheet_2']);
+    expect(errors).toEqual([]);
   });
 });

@@ -32,6 +32,11 @@ void BatchWriter::run() noexcept {
             if (batch->empty()) {
                 continue;
             }
+            // A closed sheet's rows are never written: the worker drops the table anyway.
+            if (queue_.cancelled()) {
+                queue_.stop();
+                return;
+            }
             write(*batch);
             if (first_batch_) {
                 first_batch_ = false;

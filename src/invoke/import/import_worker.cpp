@@ -42,10 +42,11 @@ constexpr std::uint64_t kLinesPerBatch = 1000;
 // Everything the reading side of one import keeps.
 class Importer {
 public:
-    Importer(DbManager db, std::string table, std::shared_ptr<EventSink> events)
+    Importer(DbManager db, std::string table, std::shared_ptr<EventSink> events,
+             std::shared_ptr<const std::atomic<bool>> cancel)
         : db_(std::move(db)), table_(std::move(table)), events_(std::move(events)),
-          names_(std::make_shared<ColumnNames>()), queue_(kQueuedBatches),
-          writer_(db_, table_, events_, queue_) {}
+          cancel_(std::move(cancel)), names_(std::make_shared<ColumnNames>()),
+          queue_(kQueuedBatches, cancel_), writer_(db_, table_, events_, queue_) {}
 
     Importer(const Importer&) = delete;
     Importer& operator=(const Importer&) = delete;
@@ -53,7 +54,9 @@ public:
     // data columns the file's lines reached.
     ~Importer() {
         stop_writer();
-        keep_noted_columns();
+        if (!cancel_->load()) {
+            keep_noted_columns();
+        }
     }
 
     // Fills the table and returns what reading the file came to; the caller announces the
@@ -65,6 +68,8 @@ public:
         csv::ReadingReport report;
         try {
             report = read(path, options);
+        } catch (const FillingCancelled&) {
+            throw;
         } catch (...) {
             // Every row built so far comes from whole lines read before the failure: it goes to
             // the writer too, and the destructor lets the writer finish what it was handed.
@@ -75,10 +80,17 @@ public:
             }
             throw;
         }
+        // A file that gives no column at all (empty, or blank lines only) still gets one, so
+        // that the sheet has a cell to type into.
+        if (names_->text.empty()) {
+            widen(1);
+            create_noted_columns();
+        }
         if (!pending_.empty()) {
             hand_over();
         }
         stop_writer();
+        stop_if_cancelled(*cancel_);
         if (writer_.error()) {
             std::rethrow_exception(writer_.error());
         }
@@ -102,6 +114,10 @@ private:
     }
 
     void stop_writer() {
+        if (cancel_->load()) {
+            // The batches still queued are of a sheet being dropped.
+            queue_.stop();
+        }
         queue_.close();
         if (writer_thread_.joinable()) {
             writer_thread_.join();
@@ -123,6 +139,7 @@ private:
             file.fd(),
             [&](std::string_view line, csv::LineEnd end) { records.add_line(line, end); },
             [&](std::uint64_t bytes_read, bool at_end) {
+                stop_if_cancelled(*cancel_);
                 if (at_end) {
                     file.check_unchanged(bytes_read);
                 } else {
@@ -263,8 +280,10 @@ private:
     }
 
     void hand_over() {
+        stop_if_cancelled(*cancel_);
         create_noted_columns();
         if (!queue_.push(std::move(pending_))) {
+            stop_if_cancelled(*cancel_);
             // The writer stopped: its failure ends the import, as itself so that its cause (a
             // full disk, say) reaches the user.
             if (writer_.error()) {
@@ -279,12 +298,13 @@ private:
     void create_companion_indexes() {
         std::vector<std::string> columns = names_->numeric;
         columns.insert(columns.end(), names_->date.begin(), names_->date.end());
-        build_companion_indexes(db_, table_, columns);
+        build_companion_indexes(db_, table_, columns, *cancel_);
     }
 
     DbManager db_;
     std::string table_;
     std::shared_ptr<EventSink> events_;
+    std::shared_ptr<const std::atomic<bool>> cancel_;
     std::shared_ptr<const ColumnNames> names_;
     // The widths records reached before the table got its data columns, in order.
     std::vector<std::uint32_t> noted_widths_;
@@ -307,13 +327,18 @@ void import_csv(DbManager db, const std::string& table, const std::string& path,
     nlohmann::json report;
     try {
         // Out of scope before the event: the writer thread has ended whichever way the import did.
-        Importer importer(std::move(db), table, events);
+        Importer importer(db, table, events, claim.cancel_flag());
         report = import_report_payload(table, path, importer.run(path, options));
+    } catch (const FillingCancelled&) {
+        // Told below: a cancel that came before the end wins however the import ended.
     } catch (const std::exception& error) {
         end = failure_event(FailureKind::Import, table, path, error);
     }
+    if (claim.release_unless_cancelled()) {
+        end_cancelled_filling(db, table, "import", claim, *events);
+        return;
+    }
     // Released before the event, so that a rename sent in answer to it is not refused.
-    claim.release();
     if (!report.is_null()) {
         events->emit("emit-import-report", report);
     }

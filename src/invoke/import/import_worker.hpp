@@ -5,8 +5,9 @@
 // handing rows over in batches of about a thousand lines (before the first batch, the empty table
 // is replaced by one created with every data column its lines reached; later widenings are ALTER
 // TABLE statements) → wait for the writer → one companion index per lock hold →
-// "emit-import-report" (import_report.hpp) → "emit-open". The file's encoding is chosen from its
-// first mebibyte before any line is cut (encoding/detection.hpp). A
+// "emit-import-report" (import_report.hpp) → "emit-open". A file that gives no data column at
+// all (empty, or blank lines only) gets one, col_1 with its companions, and no rows. The file's
+// encoding is chosen from its first mebibyte before any line is cut (encoding/detection.hpp). A
 // failure ends the import with "emit-error" {kind "import", table, file, message, reason}; the rows
 // of the lines read before it stay. Among the failures: a path that is not a regular file
 // (source_file.hpp), a line longer than the bound, a file that changed while it was read, and a
@@ -18,8 +19,8 @@
 #include "invoke/event_sink.hpp"
 #include "invoke/import/line_splitter.hpp"
 
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +51,8 @@ struct ImportOptions {
 
 // Runs on the worker's own thread. `claim` (from the command that started the import) is released
 // once the table is complete or the import has failed, just before "emit-open" or "emit-error".
+// When the sheet is closed meanwhile (DbManager::cancel_filling), the import stops within a
+// block, a batch or an index, drops its table and ends with "emit-cancelled" alone.
 void import_csv(DbManager db, const std::string& table, const std::string& path,
                 const std::shared_ptr<EventSink>& events, ImportOptions options = {},
                 FillingClaim claim = {});

@@ -2,6 +2,8 @@
 // between the two threads.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -68,13 +70,22 @@ private:
 // writer waits instead of growing memory with the size of the file.
 class BatchQueue {
 public:
-    explicit BatchQueue(std::size_t capacity) : capacity_(capacity) {}
+    // `cancel`, when set, ends any wait for room: the import is being given up.
+    explicit BatchQueue(std::size_t capacity,
+                        std::shared_ptr<const std::atomic<bool>> cancel = nullptr)
+        : capacity_(capacity), cancel_(std::move(cancel)) {}
 
-    // Waits for room. Returns false, dropping the batch, once the consumer has stopped.
+    bool cancelled() const noexcept { return cancel_ && cancel_->load(std::memory_order_relaxed); }
+
+    // Waits for room. Returns false, dropping the batch, once the consumer has stopped or the
+    // import is cancelled. The flag is set without this queue's lock, so it is looked at often.
     bool push(RowBatch batch) {
         std::unique_lock guard(mutex_);
-        changed_.wait(guard, [&] { return stopped_ || batches_.size() < capacity_; });
-        if (stopped_) {
+        while (!changed_.wait_for(guard, kCancelPoll, [&] {
+            return stopped_ || batches_.size() < capacity_ || cancelled();
+        })) {
+        }
+        if (stopped_ || cancelled()) {
             return false;
         }
         batches_.push_back(std::move(batch));
@@ -111,10 +122,13 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kCancelPoll{50};
+
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<RowBatch> batches_;
     std::size_t capacity_;
+    std::shared_ptr<const std::atomic<bool>> cancel_;
     bool closed_ = false;
     bool stopped_ = false;
 };

@@ -109,12 +109,22 @@ TEST_F(Import, RowsArriveInBatchesWithOneEmitFirst) {
               json({{"1", "2500", "2500"}}));
 }
 
-TEST_F(Import, EmptyFilesAndMissingPathsGiveEmptySheets) {
-    for (const std::string content : {"", "\n\n\r\n", ",,,\n,"}) {
+TEST_F(Import, EmptyFilesAndMissingPathsGiveOneEmptyColumn) {
+    // Without any column the sheet would have no cell to type into.
+    const json one_column = json::parse(R"({"total":0,"columns":["col_1"]})");
+    for (const std::string content : {"", "\n", "\n\n\r\n", "\r\r", ",,,\n,"}) {
         SCOPED_TRACE(json(content).dump());
         const std::string table = open(content);
-        EXPECT_EQ(backend.ok("invoke_info", {{"table", table}}),
-                  json::parse(R"({"total":0,"columns":[]})"));
+        EXPECT_EQ(backend.ok("invoke_info", {{"table", table}}), one_column);
+        EXPECT_EQ(backend.sql("SELECT name FROM pragma_table_info('" + table +
+                              "') WHERE name LIKE 'col_%' ORDER BY cid"),
+                  json::parse(R"([["col_1"],["col_1_real"],["col_1_date"]])"));
+        // A row typed into it is stored like any other.
+        backend.ok("invoke_update", {{"table", table},
+                                     {"list",
+                                      {"INSERT INTO \"" + table +
+                                       "\" (ordinal, col_1, col_1_real) VALUES (1, '7', 7)"}}});
+        EXPECT_EQ(backend.page(table, {"col_1"})["data"], json::parse(R"([["7"]])"));
     }
     EXPECT_EQ(backend.sink->count("emit-first"), 0u);
 
@@ -123,8 +133,7 @@ TEST_F(Import, EmptyFilesAndMissingPathsGiveEmptySheets) {
     EXPECT_EQ(event.name, "emit-open");
     EXPECT_EQ(read_file(missing), ",,,,\n,,,,\n,,,,\n,,,,");
     EXPECT_EQ(read_file(missing), kBlankTemplate);
-    EXPECT_EQ(backend.ok("invoke_info", {{"table", table}}),
-              json::parse(R"({"total":0,"columns":[]})"));
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", table}}), one_column);
 }
 
 TEST_F(Import, FailuresAreReportedAndLeaveTheDatabaseUsable) {
@@ -825,6 +834,100 @@ TEST_F(Import, RenameAndRemoveWaitUntilTheWorkerFillingTheSheetHasEnded) {
     EXPECT_EQ(backend.ok("invoke_info", {{"table", other}})["total"], 1);
 }
 
+bool is_cancelled(const testing::Event& event, const std::string& table) {
+    return event.name == "emit-cancelled" && event.payload.value("table", "") == table;
+}
+
+// Whether any event other than "emit-first" or a progress word before the end names `table`.
+std::vector<std::string> closing_events_of(const std::vector<testing::Event>& events,
+                                           const std::string& table) {
+    std::vector<std::string> names;
+    for (const testing::Event& event : events) {
+        const bool named = event.payload == table ||
+                           (event.payload.is_object() && event.payload.value("table", "") == table);
+        const bool last_progress =
+            event.name == "emit-progress" && named &&
+            event.payload.value("bytesRead", 0) == event.payload.value("bytesTotal", 1);
+        if (named && (event.name == "emit-open" || event.name == "emit-error" ||
+                      event.name == "emit-import-report" || last_progress)) {
+            names.push_back(event.name);
+        }
+    }
+    return names;
+}
+
+bool table_exists(Backend& backend, const std::string& table) {
+    return !backend.sql("SELECT 1 FROM sqlite_master WHERE name = '" + table + "'").empty();
+}
+
+TEST_F(Import, ClosingALargeImportStopsItWithinASecondAndDropsItsTable) {
+    // About 15 MB: many seconds of import, so the cancel lands while rows are still coming.
+    std::string content;
+    for (int i = 0; i < 400000; ++i) {
+        content += std::to_string(i) + ",text " + std::to_string(i) + ",2024-01-05,あいうえお\n";
+    }
+    const std::string path = write("large.csv", content).string();
+    const std::string table = backend.ok("invoke_open", {{"file", path}}).get<std::string>();
+    backend.sink->wait_for([&](const testing::Event& event) { return event.name == "emit-first"; });
+
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(backend.ok("invoke_cancel_import", {{"table", table}}), true);
+    const testing::Event cancelled = backend.sink->wait_for(
+        [&](const testing::Event& event) { return is_cancelled(event, table); });
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
+    EXPECT_LT(took.count(), 1000) << "the import went on for " << took.count() << " ms";
+    EXPECT_EQ(cancelled.payload, json({{"table", table}, {"kind", "import"}}));
+    backend.dispatcher.wait_for_workers();
+
+    EXPECT_EQ(closing_events_of(backend.sink->events(), table), std::vector<std::string>{});
+    EXPECT_FALSE(table_exists(backend, table));
+    EXPECT_NE(backend.err("invoke_info", {{"table", table}}).find("no such table"),
+              std::string::npos);
+    // Nothing runs under the name any more; the database goes on working.
+    EXPECT_EQ(backend.ok("invoke_cancel_import", {{"table", table}}), false);
+    EXPECT_EQ(open("a,b\n").size(), 9u);
+}
+
+TEST_F(Import, ACancelStopsAnImportOrABlankSheetAtAnyStepAndOnlyWhileItRuns) {
+    struct Case {
+        std::string name;
+        std::string command;
+        json args;
+        std::string kind;
+    };
+    const Case cases[] = {
+        {"import", "invoke_open", {{"file", write("small.csv", "a,b\nc,d\n").string()}}, "import"},
+        {"missing file", "invoke_open", {{"file", (dir / "new.csv").string()}}, "import"},
+        {"blank sheet", "invoke_create_sheet", {{"column", 3}, {"record", 100}}, "create"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = backend.sink->events().size();
+        std::string table;
+        {
+            // The worker waits for the lock to create its table: the cancel comes before any step.
+            LockHolder holder(backend.dispatcher.db());
+            table = backend.ok(c.command, c.args).get<std::string>();
+            EXPECT_EQ(backend.ok("invoke_cancel_import", {{"table", table}}), true);
+        }
+        const testing::Event cancelled = backend.sink->wait_for(
+            [&](const testing::Event& event) { return is_cancelled(event, table); }, before);
+        EXPECT_EQ(cancelled.payload.value("kind", ""), c.kind);
+        backend.dispatcher.wait_for_workers();
+        EXPECT_EQ(closing_events_of(backend.sink->events(), table), std::vector<std::string>{});
+        EXPECT_FALSE(table_exists(backend, table));
+        // The name is free again: nothing refuses it as still loading.
+        EXPECT_EQ(backend.ok("invoke_remove", {{"table", table}}), nullptr);
+    }
+    // A sheet that finished, and a name nobody uses, have nothing to stop.
+    const std::string done = open("x\n");
+    EXPECT_EQ(backend.ok("invoke_cancel_import", {{"table", done}}), false);
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", done}})["total"], 1);
+    EXPECT_EQ(backend.ok("invoke_cancel_import", {{"table", "Tnothing1"}}), false);
+    EXPECT_NE(backend.err("invoke_cancel_import", json::object()).find("table"), std::string::npos);
+}
+
 TEST_F(Import, ADanglingLinkIsRefusedAndItsTargetNeverCreated) {
     const auto target = dir / "target.csv";
     const auto link = dir / "link.csv";
@@ -1016,11 +1119,12 @@ TEST_F(Import, ASmallFileIsToldOnceAndAFailedImportNeverCompletesTheBar) {
     import_csv(backend.dispatcher.db(), "Tsmall", write("small.csv", "a,b\n").string(),
                backend.sink, options);
     EXPECT_EQ(progress_of(backend, "Tsmall").payloads,
-              (std::vector<json>{{{"table", "Tsmall"}, {"bytesRead", 4}, {"bytesTotal", 4}, {"rows", 1}}}));
+              (std::vector<json>{
+                  {{"table", "Tsmall"}, {"bytesRead", 4}, {"bytesTotal", 4}, {"rows", 1}}}));
 
     options.max_line_bytes = 10;
-    import_csv(backend.dispatcher.db(), "Tlong", write("long.csv", "a\n" + std::string(50, 'x')).string(),
-               backend.sink, options);
+    import_csv(backend.dispatcher.db(), "Tlong",
+               write("long.csv", "a\n" + std::string(50, 'x')).string(), backend.sink, options);
     EXPECT_EQ(last_event(backend).name, "emit-error");
     for (const json& payload : progress_of(backend, "Tlong").payloads) {
         EXPECT_LT(payload["bytesRead"], payload["bytesTotal"]);

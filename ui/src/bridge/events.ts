@@ -66,6 +66,8 @@ export interface ExportReportPayload {
   unmappable: number;
   /** The first of them, each once (ten at most). */
   samples: string[];
+  /** Rows left out because every exported cell of theirs was empty. */
+  blankRows?: number;
 }
 
 export interface DropPayload {

@@ -3,6 +3,7 @@ import { Button, Card, Col, Form, Row } from 'react-bootstrap';
 import { ChoiceSelect } from '../common/choice-select';
 import { ModalDialog } from '../common/modal-dialog';
 import {
+  ALL_ROWS_MEANINGS,
   ENCODING_CHOICES,
   LINE_ENDING_CHOICES,
   QUOTE_MODE_CHOICES,
@@ -120,6 +121,13 @@ export function ExportDialog({ show, options, onChange, onCancel, onExport }: Ex
                 checked={options.all}
                 onChange={(checked) => set('all', checked)}
               />
+              <ul className="tv-export-meanings form-text" data-testid="export-all-meanings">
+                {ALL_ROWS_MEANINGS.map(({ all, text }) => (
+                  <li key={String(all)} className={all === options.all ? 'tv-chosen' : undefined}>
+                    {text}
+                  </li>
+                ))}
+              </ul>
             </OptionCard>
           </Col>
         </Row>

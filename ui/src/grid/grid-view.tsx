@@ -372,7 +372,9 @@ export function GridView({
         onExport={
           onExport &&
           (() =>
-            beforeExport.guard(() => onExport(exportSource(table, columnsRef.current, paging))))
+            beforeExport.guard(() =>
+              onExport(exportSource(table, columnsRef.current, paging, pages.sourceRef.current)),
+            ))
         }
       />
       <UnappliedEditsDialog action="discard" {...discard.dialog} />

@@ -68,6 +68,12 @@ export function allRowsHint(all: boolean): string {
   return all ? 'すべてのデータを出力' : '現在表示中のデータのみ出力';
 }
 
+/** What each position of the 全件出力 switch writes, shown under it. */
+export const ALL_ROWS_MEANINGS: readonly { all: boolean; text: string }[] = [
+  { all: true, text: 'オン：シートの全行を元の並び順で出力（並べ替え・絞り込みは適用しません）' },
+  { all: false, text: 'オフ：表示中のページの行を、並べ替え・絞り込み後の表示順で出力' },
+];
+
 /** The options as the dialog hands them over: no byte-order mark outside UTF-8. */
 export function handedOverOptions(options: ExportOptions): ExportOptions {
   return bomOffered(options.encoding) ? { ...options } : { ...options, bom: false };
@@ -81,20 +87,40 @@ export interface ExportSource {
   /** The grid's page size (0 for all rows) and the offset of its page. */
   pageSize: number;
   offset: number;
+  /** The sort and filters the shown page was read with, as invoke_select took them. */
+  order?: Record<string, string>;
+  filters?: unknown[];
 }
 
-/** The export source of a grid view: its sheet, its visible columns in list order, its page. */
+/** How the page on screen was read: its sort, filters and first row. */
+export interface ShownPage {
+  order: Record<string, string>;
+  filters: unknown[];
+  offset: number;
+}
+
+/**
+ * The export source of a grid view: its sheet, its visible columns in list order, its page. The
+ * page is the one the grid loaded (`shown`), so the rows written are the rows on screen even when
+ * the sort or filters were changed since; before any page is loaded, the paging alone.
+ */
 export function exportSource(
   table: string,
   list: readonly ColumnEntry[],
   paging: { pageSize: number; offset: number },
+  shown?: ShownPage | null,
 ): ExportSource {
-  return {
+  const source: ExportSource = {
     table,
     columns: visibleColumns(list).map((entry) => entry.origin),
     pageSize: paging.pageSize,
-    offset: paging.offset,
+    offset: shown ? shown.offset : paging.offset,
   };
+  if (shown) {
+    source.order = { ...shown.order };
+    source.filters = [...shown.filters];
+  }
+  return source;
 }
 
 export interface ExportArgs {
@@ -109,12 +135,15 @@ export interface ExportArgs {
   bom: boolean;
   all: boolean;
   escapeNewline?: true;
+  order?: Record<string, string>;
+  filters?: unknown[];
 }
 
 /**
  * The `invoke_export` request. The page's slice goes along even when `all` is on (the backend
- * then ignores it). `escapeNewline` is left out unless wanted, so the request stays the plain one
- * every backend understands.
+ * then ignores it). Only the shown page takes the page's sort and filters, so that its rows come
+ * out as the grid shows them. `escapeNewline` is left out unless wanted, so the request stays the
+ * plain one every backend understands.
  */
 export function exportArgs(
   filename: string,
@@ -135,6 +164,10 @@ export function exportArgs(
     all: handed.all,
   };
   if (handed.escapeNewline) args.escapeNewline = true;
+  if (!handed.all) {
+    if (source.order) args.order = { ...source.order };
+    if (source.filters) args.filters = [...source.filters];
+  }
   return args;
 }
 

@@ -1,4 +1,5 @@
 import type { ExportReportPayload } from '../bridge/events';
+import { groupDigits } from './paging';
 
 /** How many of the characters the encoding lacks the message names. */
 const SHOWN_SAMPLES = 5;
@@ -6,6 +7,12 @@ const SHOWN_SAMPLES = 5;
 /** The encoding as the user chose it in the export settings ('Shift-JIS' is Shift_JIS). */
 function encodingName(encoding: string): string {
   return encoding === 'Shift-JIS' ? 'Shift_JIS' : encoding;
+}
+
+/** The note for rows left out of the file because all their cells were empty; null for none. */
+export function blankRowsMessage(report: ExportReportPayload): string | null {
+  const rows = report.blankRows ?? 0;
+  return rows > 0 ? `空の行 ${groupDigits(rows)} 行は出力されませんでした。` : null;
 }
 
 /**

@@ -1,5 +1,5 @@
 import type { ExportReportPayload } from '../bridge/events';
-import { exportReportMessage } from './export-report';
+import { blankRowsMessage, exportReportMessage } from './export-report';
 
 /** The toast that follows a dialog-driven export from start to end. */
 export type ExportToastState =
@@ -34,8 +34,11 @@ export function exportToastReducer(
     // they only matter while the toast's own export runs.
     case 'reported': {
       if (state.phase !== 'running' || action.report.file !== state.file) return state;
-      const warning = exportReportMessage(action.report, state.encoding ?? 'UTF-8');
-      return warning === null ? state : { ...state, warning };
+      const notes = [
+        exportReportMessage(action.report, state.encoding ?? 'UTF-8'),
+        blankRowsMessage(action.report),
+      ].filter((note) => note !== null);
+      return notes.length === 0 ? state : { ...state, warning: notes.join('\n') };
     }
     case 'finished':
       if (state.phase !== 'running') return state;

@@ -11,6 +11,8 @@ export interface SheetEntry {
   /** The file the sheet came from; empty for a blank sheet. */
   path: string;
   status: SheetStatus;
+  /** A blank sheet whose table the backend is still creating (it is listed as loaded at once). */
+  creating?: boolean;
   hasUnsavedChanges?: boolean;
   failed?: { message: string };
   /** The encoding the file was read in, once its import has reported. */
@@ -77,6 +79,11 @@ export interface SheetListState {
   reportedEarly: readonly ImportReport[];
   /** Tables whose loading toast the user closed; it must not come back. */
   dismissedLoading: readonly string[];
+  /**
+   * Sheets closed while they were loading: the backend may still send their last events, which
+   * must not be kept as having raced ahead of a tab.
+   */
+  closedLoading: readonly string[];
   notices: readonly FailureNotice[];
   nextNoticeId: number;
 }
@@ -105,6 +112,7 @@ export const initialSheetList: SheetListState = {
   failedEarly: [],
   reportedEarly: [],
   dismissedLoading: [],
+  closedLoading: [],
   notices: [],
   nextNoticeId: 1,
 };
@@ -124,15 +132,20 @@ export function sheetListReducer(state: SheetListState, action: SheetListAction)
         name: blankSheetName(action.columns, action.records),
         path: '',
         status: 'loaded',
+        creating: true,
       });
     case 'finished': {
       const entry = find(state, action.table);
       if (!entry) {
-        if (state.finishedEarly.includes(action.table)) return state;
+        if (
+          state.finishedEarly.includes(action.table) ||
+          state.closedLoading.includes(action.table)
+        )
+          return state;
         return { ...state, finishedEarly: [...state.finishedEarly, action.table] };
       }
-      if (entry.status === 'loaded') return state;
-      return update(state, action.table, { status: 'loaded' });
+      if (entry.status === 'loaded' && !entry.creating) return state;
+      return update(state, action.table, { status: 'loaded', creating: undefined });
     }
     case 'progressed': {
       // Progress that races ahead of its tab is dropped: the next word comes within a second.
@@ -144,12 +157,14 @@ export function sheetListReducer(state: SheetListState, action: SheetListAction)
     case 'reported': {
       const { table, encoding, warning } = action;
       const entry = find(state, table);
+      if (!entry && state.closedLoading.includes(table)) return state;
       if (!entry)
         return { ...state, reportedEarly: [...state.reportedEarly, { table, encoding, warning }] };
       return report(state, entry, { table, encoding, warning });
     }
     case 'failed': {
       const entry = find(state, action.table);
+      if (!entry && state.closedLoading.includes(action.table)) return state;
       if (!entry) {
         const { table, kind, message, detail } = action;
         return { ...state, failedEarly: [...state.failedEarly, { table, kind, message, detail }] };
@@ -178,21 +193,23 @@ export function sheetListReducer(state: SheetListState, action: SheetListAction)
     case 'closeFailed': {
       const entry = find(state, action.table);
       if (!entry) return state;
-      // The backend keeps a sheet whose import still runs; the tab can go once it has loaded.
-      const message =
-        entry.status === 'loading'
-          ? '読み込み中のシートは閉じられません。読み込みが終わってから閉じてください。'
-          : 'シートを閉じられませんでした。';
-      return notify(state, entry, 'close', { message, detail: action.detail });
+      return notify(state, entry, 'close', {
+        message: 'シートを閉じられませんでした。',
+        detail: action.detail,
+      });
     }
     case 'activated':
       return find(state, action.table) ? { ...state, active: action.table } : state;
-    case 'removed':
+    case 'removed': {
+      const entry = find(state, action.table);
       return settle({
         ...state,
         sheets: state.sheets.filter((sheet) => sheet.table !== action.table),
         notices: state.notices.filter((notice) => notice.table !== action.table),
+        closedLoading:
+          entry && isFilling(entry) ? [...state.closedLoading, action.table] : state.closedLoading,
       });
+    }
     case 'unsavedChangesSet':
       return find(state, action.table)
         ? update(state, action.table, { hasUnsavedChanges: action.hasUnsavedChanges })
@@ -203,6 +220,14 @@ export function sheetListReducer(state: SheetListState, action: SheetListAction)
     case 'noticeClosed':
       return { ...state, notices: state.notices.filter((notice) => notice.id !== action.id) };
   }
+}
+
+/**
+ * Whether the backend still fills the sheet's table: a file being imported, or a blank sheet
+ * being created. Nothing in it was edited yet, so it closes without asking.
+ */
+export function isFilling(sheet: SheetEntry): boolean {
+  return !sheet.failed && (sheet.status === 'loading' || sheet.creating === true);
 }
 
 /** Entries whose loading toast is on screen. */
@@ -275,7 +300,7 @@ function list(state: SheetListState, entry: SheetEntry): SheetListState {
   const early = state.finishedEarly.includes(entry.table);
   let next: SheetListState = settle({
     ...state,
-    sheets: [...state.sheets, early ? { ...entry, status: 'loaded' } : entry],
+    sheets: [...state.sheets, early ? { ...entry, status: 'loaded', creating: undefined } : entry],
     finishedEarly: early
       ? state.finishedEarly.filter((table) => table !== entry.table)
       : state.finishedEarly,

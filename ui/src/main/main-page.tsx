@@ -7,6 +7,7 @@ import type { GridFailure } from '../grid/grid-view';
 import {
   activeSheet,
   initialSheetList,
+  isFilling,
   loadingToastSheets,
   sheetListReducer,
 } from '../lib/sheet-list';
@@ -17,7 +18,12 @@ import { SheetToasts } from './sheet-toasts';
 import { SheetView } from './sheet-view';
 import { StartScreen } from './start-screen';
 import { TabBar } from './tab-bar';
-import { chooseAndOpenFiles, closeSheet, createBlankSheet } from './sheet-operations';
+import {
+  chooseAndOpenFiles,
+  closeFillingSheet,
+  closeSheet,
+  createBlankSheet,
+} from './sheet-operations';
 import { useQuickSave } from './use-quick-save';
 import { useStartup } from './use-startup';
 
@@ -50,6 +56,11 @@ function MainWindow() {
     if (table !== active?.table) leave.guard(() => dispatch({ type: 'activated', table }));
   };
   const close = (table: string) => {
+    const entry = state.sheets.find((sheet) => sheet.table === table);
+    if (entry && isFilling(entry)) {
+      void closeFillingSheet(table, dispatch);
+      return;
+    }
     const run = () => void closeSheet(table, dispatch);
     if (table === active?.table) leave.guard(run);
     else run();

@@ -64,3 +64,22 @@ export async function closeSheet(
     dispatch({ type: 'closeFailed', table, detail: String(error) });
   }
 }
+
+/**
+ * Closes a sheet whose table the backend is still filling: the tab goes at once and the backend
+ * stops the import (or creation) and drops the table. When the filling had just ended, the
+ * backend has nothing to stop and the table is removed as for a loaded sheet.
+ */
+export async function closeFillingSheet(
+  table: string,
+  dispatch: Dispatch<SheetListAction>,
+): Promise<void> {
+  dispatch({ type: 'removed', table });
+  try {
+    if (await invoke<boolean>('invoke_cancel_import', { table })) return;
+    await invoke<null>('invoke_remove', { table });
+  } catch (error) {
+    // The tab is gone already; what is left of the table only takes room until the app ends.
+    console.error('シート削除エラー:', error);
+  }
+}
