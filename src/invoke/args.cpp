@@ -98,7 +98,11 @@ std::vector<std::string> Args::strings(std::string_view key) const {
 
 std::uint64_t Args::unsigned_integer(std::string_view key, std::uint64_t min, std::uint64_t max,
                                      std::string_view expected) const {
-    const json& value = required(key);
+    return unsigned_integer(key, required(key), min, max, expected);
+}
+
+std::uint64_t Args::unsigned_integer(std::string_view key, const json& value, std::uint64_t min,
+                                     std::uint64_t max, std::string_view expected) const {
     // A number written with a fraction (1.0 included) or beyond 64 bits arrives as a float.
     if (value.is_number_integer()) {
         const bool negative = !value.is_number_unsigned() && value.get<std::int64_t>() < 0;
@@ -119,6 +123,25 @@ std::uint32_t Args::u32(std::string_view key) const {
 std::uint64_t Args::u64(std::string_view key) const {
     return unsigned_integer(key, 0, std::numeric_limits<std::uint64_t>::max(),
                             "an unsigned 64-bit integer");
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> Args::u64_pairs(std::string_view key) const {
+    const json& value = required(key);
+    constexpr std::string_view kPair = "a pair of unsigned 64-bit integers";
+    if (!value.is_array()) {
+        fail(key, invalid_type(value, "a sequence of pairs of unsigned 64-bit integers"));
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+    out.reserve(value.size());
+    for (const json& element : value) {
+        if (!element.is_array() || element.size() != 2) {
+            fail(key, invalid_type(element, kPair));
+        }
+        const auto max = std::numeric_limits<std::uint64_t>::max();
+        out.emplace_back(unsigned_integer(key, element[0], 0, max, kPair),
+                         unsigned_integer(key, element[1], 0, max, kPair));
+    }
+    return out;
 }
 
 SortMap Args::sort_map(std::string_view key) const {

@@ -41,6 +41,8 @@ public:
     std::vector<std::string> strings(std::string_view key) const;
     std::uint32_t u32(std::string_view key) const;
     std::uint64_t u64(std::string_view key) const;
+    // A list of two-element lists of unsigned 64-bit integers: [[a, b], …].
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> u64_pairs(std::string_view key) const;
     SortMap sort_map(std::string_view key) const;
     std::vector<Filter> filters(std::string_view key) const;
 
@@ -58,6 +60,9 @@ private:
     const nlohmann::json* optional(std::string_view key) const;
     [[noreturn]] void fail(std::string_view key, const std::string& reason) const;
     std::uint64_t unsigned_integer(std::string_view key, std::uint64_t min, std::uint64_t max,
+                                   std::string_view expected) const;
+    std::uint64_t unsigned_integer(std::string_view key, const nlohmann::json& value,
+                                   std::uint64_t min, std::uint64_t max,
                                    std::string_view expected) const;
 
     std::string command_;

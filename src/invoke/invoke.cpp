@@ -8,6 +8,7 @@
 #include "invoke/import/import_worker.hpp"
 #include "invoke/query.hpp"
 #include "invoke/search.hpp"
+#include "invoke/summarize.hpp"
 #include "invoke/update.hpp"
 
 #include <exception>
@@ -86,6 +87,10 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
         {"invoke_search",
          [](Context& context, const Args& args) {
              return search_page(context.db, decode_search_request(args));
+         }},
+        {"invoke_summarize",
+         [](Context& context, const Args& args) {
+             return summary_json(summarize_page(context.db, decode_summarize_request(args)));
          }},
         {"invoke_update",
          [](Context& context, const Args& args) {

@@ -140,6 +140,6 @@ describe("a copy of rows never fetched", () => {
       app.driver.executeScript(
         `return [...document.querySelectorAll('[data-testid="selection-summary"] span')].map((s) => s.textContent)`,
       );
-    await app.waitFor(async () => (await summary()).includes("個数: 1000"), "the status bar counts 1,000 values");
+    await app.waitFor(async () => (await summary()).includes("個数: 1,000"), "the status bar counts 1,000 values");
   });
 });

@@ -4,10 +4,12 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import { Origin } from "selenium-webdriver";
 import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
 import { acceptSaveDialog, cancelDialog } from "./support/desktop.mjs";
 import {
   Key,
+  choosePageSize,
   clickCell,
   textOf,
   waitForDialog,
@@ -115,5 +117,75 @@ describe("status bar", () => {
     assert.equal(await modeSwitch().isEnabled(), false);
     await app.waitForTabs((tabs) => tabs.every((tab) => tab.status === "loaded"), "all loaded");
     await app.waitFor(async () => modeSwitch().isEnabled(), "switch enabled again");
+  });
+});
+
+describe("the summary of a whole column of a large page", () => {
+  const ROWS = 300_000;
+  // Column A holds numbers of several forms, blanks and texts that are no number; every value
+  // is a whole number or a half, so the sum is exact in whichever order it is added.
+  const valueOf = (n) =>
+    [`x${n}`, "", `${n}.5`, "0x1F", "2e3", ` ${n} `, `-${n}`, `${n}`][n % 8];
+  const lines = Array.from({ length: ROWS }, (_, i) => `${valueOf(i + 1)},b${i + 1}`);
+  let app;
+  before(async () => {
+    const file = writeCsv(dir, "large.csv", lines);
+    app = await launch([file]);
+    await app.waitForTabs((tabs) => tabs.length === 1 && tabs[0].status === "loaded", "imported", 120_000);
+    await waitForGrid(app, (s) => s.rows === 1000, "first page");
+  });
+  after(async () => app?.close());
+
+  const summary = () =>
+    app.driver.executeScript(
+      `return [...document.querySelectorAll('[data-testid="selection-summary"] span')].map((s) => s.textContent)`,
+    );
+  const format = (n) => (Number.isInteger(n) ? n.toLocaleString("en-US") : n.toFixed(2));
+
+  it("sums column A on 全て without fetching its rows into the page", async () => {
+    let sum = 0;
+    for (let n = 1; n <= ROWS; n++) {
+      const text = valueOf(n).trim();
+      if (!text.startsWith("x")) sum += text === "" ? 0 : Number(text);
+    }
+    const expected = [`平均: ${format(sum / ROWS)}`, "個数: 300,000", `合計: ${format(sum)}`];
+
+    await choosePageSize(app, 0);
+    await waitForGrid(app, (s) => s.rows === ROWS, "all rows on one page");
+    // Every command the page sends from now on, with the rows it asks for.
+    await app.driver.executeScript(`
+      const host = window.__tabvista;
+      const invoke = host.invoke.bind(host);
+      window.__commands = [];
+      host.invoke = (name, args) => {
+        window.__commands.push({ name, limit: args?.limit ?? null, ranges: args?.ranges ?? null });
+        return invoke(name, args);
+      };`);
+    const box = await app.waitFor(
+      () => app.driver.executeScript("return window.__tabvistaGrid?.bounds(0, -1) ?? null"),
+      "header bounds",
+      5_000,
+    );
+    const clicked = Date.now();
+    await app.driver
+      .actions({ async: true })
+      .move({ origin: Origin.VIEWPORT, x: Math.round(box.x + 20), y: Math.round(box.y + box.height / 2) })
+      .press()
+      .release()
+      .perform();
+    let last = null;
+    await app
+      .waitFor(async () => JSON.stringify((last = await summary())) === JSON.stringify(expected), "summary", 20_000)
+      .catch(() => assert.fail(`summary ${JSON.stringify(last)}, not ${JSON.stringify(expected)}`));
+    const elapsed = Date.now() - clicked;
+    await app.screenshot("status-bar-whole-column");
+
+    const commands = await app.driver.executeScript("return window.__commands");
+    const summarized = commands.filter((c) => c.name === "invoke_summarize");
+    assert.deepEqual(summarized.map((c) => c.ranges), [[[0, ROWS]]]);
+    // Only blocks of rows in view may be fetched, never the column.
+    const fetched = commands.filter((c) => c.name === "invoke_select").reduce((rows, c) => rows + c.limit, 0);
+    assert.ok(fetched <= 2_000, `the page fetched ${fetched} rows: ${JSON.stringify(commands)}`);
+    console.log(`header click to footer: ${elapsed} ms`);
   });
 });

@@ -1,5 +1,22 @@
 import { describe, expect, it } from 'vitest';
-import { cellNumber, formatSummaryNumber, summaryTexts } from '../src/lib/selection-summary';
+import {
+  cellNumber,
+  combineFigures,
+  figuresOf,
+  footerTexts,
+  formatSummaryNumber,
+  summaryTexts,
+} from '../src/lib/selection-summary';
+// The same table is read by the backend's tests: both sides read a cell as the same number.
+import numberTable from '../../tests/fixtures/cell-numbers.json?raw';
+
+/** "-0", "Infinity" and "-Infinity" stand for the numbers JSON cannot write. */
+const numberCases = (
+  JSON.parse(numberTable) as { text: string; number: number | string | null }[]
+).map(({ text, number }): [string, number | null] => [
+  text,
+  typeof number === 'string' ? Number(number) : number,
+]);
 
 describe('summaryTexts', () => {
   it.each<[(string | null)[], string[]]>([
@@ -26,6 +43,7 @@ describe('summaryTexts', () => {
       ['1000000', '234567'],
       ['平均: 617283.50', '個数: 2', '合計: 1,234,567'],
     ],
+    [Array.from({ length: 1500 }, () => 'x'), ['個数: 1,500']],
     [[], []],
   ])('%j → %j', (values, texts) => {
     expect(summaryTexts(values)).toEqual(texts);
@@ -33,6 +51,14 @@ describe('summaryTexts', () => {
 });
 
 describe('cellNumber', () => {
+  it('reads the shared table of cells as the backend does', () => {
+    expect(numberCases.length).toBeGreaterThan(50);
+    for (const [text, number] of numberCases) {
+      expect([text, cellNumber(text)]).toEqual([text, number]);
+      if (number !== null) expect(Object.is(cellNumber(text), number)).toBe(true);
+    }
+  });
+
   it.each<[string | null, number | null]>([
     ['0x1F', 31],
     ['0X1f', 31],
@@ -61,5 +87,29 @@ describe('cellNumber', () => {
     expect(formatSummaryNumber(1234567)).toBe('1,234,567');
     expect(formatSummaryNumber(-1234.5)).toBe('-1234.50');
     expect(formatSummaryNumber(Infinity)).toBe('Infinity');
+  });
+});
+
+describe('figures gathered in parts', () => {
+  it('adds the parts as if the values had been summed at once', () => {
+    const values = ['10', 'abc', '', '0x10', '1,5', '2.5'];
+    const parts = [figuresOf(values.slice(0, 2)), figuresOf(values.slice(2)), figuresOf([])];
+    expect(combineFigures(values.length, parts)).toEqual({ count: 6, sum: 28.5, average: 4.75 });
+    // A backend's part with no number adds nothing, and no number at all means no sum.
+    expect(combineFigures(4, [{ converted: 0, sum: 0 }, figuresOf(['x'])])).toEqual({ count: 4 });
+    expect(
+      combineFigures(2, [
+        { converted: 1, sum: Infinity },
+        { converted: 1, sum: -Infinity },
+      ]).sum,
+    ).toBeNaN();
+  });
+
+  it('shows the count alone while the rest is on its way, and a notice when it failed', () => {
+    expect(footerTexts({ state: 'pending', count: 1000000 })).toEqual(['個数: 1,000,000']);
+    expect(footerTexts({ state: 'failed', count: 3 })).toEqual(['個数: 3', '集計できませんでした']);
+    expect(
+      footerTexts({ state: 'ready', summary: { count: 2000, sum: 3000, average: 1.5 } }),
+    ).toEqual(['平均: 1.50', '個数: 2,000', '合計: 3,000']);
   });
 });

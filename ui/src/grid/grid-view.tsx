@@ -126,7 +126,7 @@ export function GridView({
       }),
   });
   const { model, modelRef, version, fetched, bump, paging, loadPage, goTo, withRows } = pages;
-  const selection = useGridSelection(modelRef, shownRef, version, pages.readCells);
+  const selection = useGridSelection(pages.sourceRef, shownRef, version);
   const { selectionRef, changeSelection } = selection;
   const hasEditsNow = () => modelRef.current?.hasEdits ?? false;
   const discard = useUnappliedGuard(hasEditsNow);

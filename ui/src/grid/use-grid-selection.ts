@@ -1,14 +1,9 @@
 import { CompactSelection, type GridSelection, type Item } from '@glideapps/glide-data-grid';
-import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
+import { useCallback, useRef, useState, type MutableRefObject } from 'react';
 import type { ColumnEntry } from '../lib/column-list';
-import {
-  cellSelection,
-  clampSelection,
-  selectedValues,
-  selectionBounds,
-} from '../lib/grid-selection';
-import type { PageModel } from '../lib/page-model';
-import { useStorageStatus } from '../status/use-storage-status';
+import { cellSelection, clampSelection } from '../lib/grid-selection';
+import type { PageSource } from './use-page-loading';
+import { useSelectionSummary } from './use-selection-summary';
 
 const EMPTY_SELECTION: GridSelection = {
   columns: CompactSelection.empty(),
@@ -17,20 +12,14 @@ const EMPTY_SELECTION: GridSelection = {
 
 /**
  * The grid's selection: what is selected now, the selection before it (a press on a header button
- * must not change it), and the last one made, which comes back after a reload. The selected
- * values go to the status bar once the selection settles.
+ * must not change it), and the last one made, which comes back after a reload. The status bar
+ * sums the selection once it settles.
  */
 export function useGridSelection(
-  modelRef: MutableRefObject<PageModel | null>,
+  sourceRef: MutableRefObject<PageSource | null>,
   shownRef: MutableRefObject<ColumnEntry[]>,
   version: number,
-  readCells: (
-    first: number,
-    last: number,
-    origins: readonly string[],
-  ) => Promise<((row: number, origin: string) => string | null) | null>,
 ) {
-  const { setStatus } = useStorageStatus();
   const [selection, setSelection] = useState<GridSelection>(EMPTY_SELECTION);
   const selectionRef = useRef(selection);
   const previousSelection = useRef(selection);
@@ -69,32 +58,7 @@ export function useGridSelection(
     [changeSelection],
   );
 
-  // The values of rows not fetched are read for the purpose (a whole column of a large page), so
-  // the status bar may follow a moment later; a newer selection wins over an older reading.
-  useEffect(() => {
-    let current = true;
-    const timer = setTimeout(() => {
-      const page = modelRef.current;
-      const shown = shownRef.current;
-      const bounds = page ? selectionBounds(selection, page.length, shown.length) : null;
-      if (!page || !bounds) {
-        setStatus((status) => ({ ...status, selected: [] }));
-        return;
-      }
-      const origins = shown.slice(bounds.left, bounds.right + 1).map((entry) => entry.origin);
-      void readCells(bounds.top, bounds.bottom, origins).then((cell) => {
-        if (!current || !cell) return;
-        const values = selectedValues(selection, page.length, shown.length, (row, column) =>
-          cell(row, shown[column].origin),
-        );
-        setStatus((status) => ({ ...status, selected: values }));
-      });
-    }, 120);
-    return () => {
-      current = false;
-      clearTimeout(timer);
-    };
-  }, [selection, version, setStatus, modelRef, shownRef, readCells]);
+  useSelectionSummary(selection, version, sourceRef, shownRef);
 
   return {
     selection,

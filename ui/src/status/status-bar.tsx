@@ -1,6 +1,6 @@
-import { Form } from 'react-bootstrap';
+import { Form, Spinner } from 'react-bootstrap';
 import { STORAGE_MODES, canSwitchMode } from '../lib/storage-mode';
-import { summaryTexts } from '../lib/selection-summary';
+import { footerTexts } from '../lib/selection-summary';
 import { ModeSwitchDialog } from './mode-switch-dialog';
 import { useModeSwitch } from './use-mode-switch';
 import { useStorageStatus } from './use-storage-status';
@@ -19,7 +19,7 @@ export function StatusBar({ sheets, onSwitchFailed }: StatusBarProps) {
   const { status } = useStorageStatus();
   const modeSwitch = useModeSwitch(onSwitchFailed);
   const enabled = canSwitchMode(sheets, modeSwitch.switching);
-  const summary = summaryTexts(status.selected);
+  const summary = footerTexts(status.footer);
 
   return (
     <div className="tv-status-bar" data-testid="status-bar">
@@ -41,6 +41,15 @@ export function StatusBar({ sheets, onSwitchFailed }: StatusBarProps) {
         {summary.map((text) => (
           <span key={text.slice(0, 2)}>{text}</span>
         ))}
+        {status.footer.state === 'pending' && (
+          <Spinner
+            animation="border"
+            className="tv-summary-spinner"
+            role="status"
+            aria-label="集計中"
+            data-testid="selection-summary-pending"
+          />
+        )}
       </div>
       <ModeSwitchDialog
         show={modeSwitch.dialogOpen}

@@ -1,9 +1,11 @@
 import { createContext, useMemo, useState, type ReactNode } from 'react';
+import { EMPTY_FOOTER, type SelectionFooter } from '../lib/selection-summary';
 
 /** Where the sheets' database lives, and what the status bar reports as selected. */
 export interface StorageStatus {
   isInFileBase: boolean;
-  selected: readonly string[];
+  /** The summary of the cells selected in the grid, written by the grid view. */
+  footer: SelectionFooter;
 }
 
 export interface StorageStatusValue {
@@ -11,7 +13,10 @@ export interface StorageStatusValue {
   setStatus: (update: (status: StorageStatus) => StorageStatus) => void;
 }
 
-export const initialStorageStatus: StorageStatus = { isInFileBase: false, selected: [] };
+export const initialStorageStatus: StorageStatus = {
+  isInFileBase: false,
+  footer: EMPTY_FOOTER,
+};
 
 export const StorageStatusContext = createContext<StorageStatusValue | null>(null);
 
