@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { PageModel, type CellWrite, type PageData } from '../src/lib/page-model';
+import { PageModel, type CellWrite, type PageData, type PagePlace } from '../src/lib/page-model';
 
 const COLUMNS = ['col_1', 'col_2', 'col_3'];
 const SHOWN = ['col_1', 'col_2'];
@@ -11,18 +11,24 @@ interface StoredRow {
   cells: (string | null)[];
 }
 
-/** A page of stored rows shown at positions 1, 2, … */
-function pageOf(rows: readonly StoredRow[]): PageData {
+/** A page of stored rows shown at positions `offset` + 1, + 2, … */
+function pageOf(rows: readonly StoredRow[], offset = 0): PageData {
   return {
     data: rows.map((row) => row.cells),
     ids: rows.map((row) => row.id),
-    ordinals: rows.map((_, i) => i + 1),
+    ordinals: rows.map((_, i) => offset + i + 1),
     storedOrdinals: rows.map((row) => row.ordinal),
   };
 }
 
-function modelOf(rows: readonly StoredRow[], ordinalBeforePage?: number): PageModel {
-  return PageModel.withRows('T', COLUMNS, pageOf(rows), ordinalBeforePage);
+/**
+ * A page of the rows given, the whole sheet unless `place` says otherwise; `before` is the stored
+ * ordinal of the sheet row just before the page, when there is one.
+ */
+function modelOf(rows: readonly StoredRow[], place: Partial<PagePlace> = {}, before?: number) {
+  const model = PageModel.withRows('T', COLUMNS, pageOf(rows, place.offset), place);
+  if (before !== undefined) model.putNeighbour(place.offset!, before);
+  return model;
 }
 
 /** Stored rows 7, 8 and 9 at ordinals 4, 5 and 6. */
@@ -206,7 +212,7 @@ describe('writing past the last row', () => {
     [undefined, 0.5],
     [10, 10.5],
   ])('types into the blank row of an empty page after ordinal %s', (before, ordinal) => {
-    const model = modelOf([], before);
+    const model = modelOf([], before === undefined ? {} : { offset: 1, total: 1 }, before);
     expect(model.writeCells([write(0, 'col_1', 'x')], SHOWN)).toBe(true);
     expect(rowsOf(model)).toEqual([{ cells: ['x', '', ''], id: -1, position: null, ordinal }]);
   });
@@ -233,15 +239,16 @@ describe('inserting rows', () => {
   it.each<[string, number[], number | undefined, number, number, 'above' | 'below', number[]]>([
     ['below a middle row', [1, 2, 3], undefined, 0, 0, 'below', [1, 1.5, 2, 3]],
     ['below the last row', [998, 999, 1000], undefined, 2, 2, 'below', [998, 999, 1000, 1000.5]],
-    // One past a fractional last ordinal would be the next page's first row.
-    ['below a fractional last row', [3, 3.5], undefined, 1, 1, 'below', [3, 3.5, 3.75]],
+    ['below a fractional last row', [3, 3.5], undefined, 1, 1, 'below', [3, 3.5, 4]],
     ['above the first row', [1, 2], undefined, 0, 0, 'above', [0.5, 1, 2]],
     ['above the first row of a later page', [11, 12], 10, 0, 0, 'above', [10.5, 11, 12]],
     ['on an empty page', [], undefined, 0, 1, 'above', [1 / 3, 2 / 3]],
     ['on an empty later page', [], 10, 0, 0, 'below', [10.5]],
   ])('inserts %s', (_, stored, before, top, bottom, where, expected) => {
+    const later = before === undefined ? {} : { offset: 1, total: stored.length + 1 };
     const model = modelOf(
       stored.map((ordinal, i) => ({ id: i + 1, ordinal, cells: [null, null, null] })),
+      later,
       before,
     );
     model.insertRows(top, bottom, where);
@@ -411,7 +418,7 @@ describe('a large page', () => {
 describe('a page fetched in blocks', () => {
   /** A page of `count` stored rows in blocks of 4; row k has id k + 1 and ordinal k + 1. */
   function lazyPage(count: number): PageModel {
-    return new PageModel('T', ['col_1'], count, 0, 4);
+    return new PageModel('T', ['col_1'], count, {}, 4);
   }
   function storedRows(from: number, to: number): PageData {
     const bases = Array.from({ length: to - from }, (_, i) => from + i);
@@ -487,7 +494,7 @@ describe('a page fetched in blocks', () => {
 
   it('writes, inserts and deletes on the last rows of a page of a million without the rest', () => {
     const n = 1_000_000;
-    const model = new PageModel('T', ['col_1'], n, 0);
+    const model = new PageModel('T', ['col_1'], n);
     expect(model.missingBlocks(n - 2, n + 5)).toEqual([Math.floor((n - 1) / model.blockSize)]);
     const { from, to } = model.blockSpan(Math.floor((n - 1) / model.blockSize));
     model.putRows(from, storedRows(from, to));

@@ -4,7 +4,7 @@ import { PageModel } from '../src/lib/page-model';
 
 /** Ten stored rows in blocks of 4; row k holds k line breaks' worth of lines when k is 2 or 6. */
 function page(): PageModel {
-  const model = new PageModel('T', ['c'], 10, 0, 4);
+  const model = new PageModel('T', ['c'], 10, {}, 4);
   const bases = Array.from({ length: 10 }, (_, k) => k);
   model.putRows(0, {
     data: bases.map((k) => [k === 2 ? 'a\nb' : k === 6 ? 'a\nb\nc' : `r${k}`]),

@@ -109,7 +109,7 @@ describe('mergeMatches', () => {
    * only block 0 is fetched unless `both`.
    */
   function lazyPage(both = false): PageModel {
-    const model = new PageModel('T', COLUMNS, 8, 0, 4);
+    const model = new PageModel('T', COLUMNS, 8, {}, 4);
     const cells = (k: number) => [k === 5 ? 'hit' : `r${k}`, k === 1 || k === 6 ? 'hit' : ''];
     for (const block of both ? [0, 1] : [0]) {
       const bases = [0, 1, 2, 3].map((k) => block * 4 + k);

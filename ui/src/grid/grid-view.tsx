@@ -20,7 +20,7 @@ import { unixSeconds } from '../lib/edit-statements';
 import { exportSource, type ExportSource } from '../lib/export-options';
 import { firstRowSpan } from '../lib/grid-selection';
 import { rowsAround } from '../lib/page-blocks';
-import type { PageModel } from '../lib/page-model';
+import { NoRoomError, type PageModel } from '../lib/page-model';
 import { rowHeaderText } from '../lib/paging';
 import type { GridFailureKind, SheetEntry } from '../lib/sheet-list';
 import { applySortFilter, type SortFilterDraft } from '../lib/sort-filter';
@@ -172,12 +172,20 @@ export function GridView({
     () => ({ model, version, fetched, shownEntries }),
     [model, version, fetched, shownEntries],
   );
-  const cells = useCellWrites(modelRef, shownRef, bump, withRows, cellsChanged, () =>
-    onFailure?.({
-      kind: 'load',
-      message: '行を読み込めなかったため、入力を記録できませんでした。もう一度入力してください。',
-      detail: '',
-    }),
+  const noRoom = (message: string) => onFailure?.({ kind: 'insert', message, detail: '' });
+  const cells = useCellWrites(
+    modelRef,
+    shownRef,
+    bump,
+    withRows,
+    cellsChanged,
+    () =>
+      onFailure?.({
+        kind: 'load',
+        message: '行を読み込めなかったため、入力を記録できませんでした。もう一度入力してください。',
+        detail: '',
+      }),
+    noRoom,
   );
   const { write, pasteAt, clearCells } = cells;
 
@@ -202,14 +210,32 @@ export function GridView({
     selection.clampTo(modelRef.current?.length ?? 0);
     bump();
   };
-  /** Runs a row action once the rows it touches and their neighbours are fetched. */
-  const changeRows = (change: (page: PageModel, top: number, bottom: number) => void) => {
+  /**
+   * Runs a row action once the rows it touches and their neighbours are fetched; an insertion
+   * also waits for the rows next to its place in the sheet that the page does not hold.
+   */
+  const changeRows = (
+    change: (page: PageModel, top: number, bottom: number) => void,
+    insert?: 'above' | 'below',
+  ) => {
     const span = firstRowSpan(selectionRef.current);
     if (!span || !modelRef.current) return;
-    void withRows(span.top - 1, span.bottom + 1, (page) => {
-      change(page, span.top, span.bottom);
-      afterRowChange();
-    });
+    const anchor = insert === 'above' ? span.top : span.bottom;
+    void withRows(
+      span.top - 1,
+      span.bottom + 1,
+      (page) => {
+        try {
+          change(page, span.top, span.bottom);
+        } catch (error) {
+          if (!(error instanceof NoRoomError)) throw error;
+          noRoom(error.message);
+          return;
+        }
+        afterRowChange();
+      },
+      insert && ((page) => page.neighbourPositions(anchor, insert)),
+    );
   };
 
   const actions = useGridActions({
@@ -227,8 +253,10 @@ export function GridView({
         pasteAt([current.range.x, current.range.y], parseClipboardText(text));
       },
       clear: () => clearCells(selectionRef.current),
-      insertAbove: () => changeRows((page, top, bottom) => page.insertRows(top, bottom, 'above')),
-      insertBelow: () => changeRows((page, top, bottom) => page.insertRows(top, bottom, 'below')),
+      insertAbove: () =>
+        changeRows((page, top, bottom) => page.insertRows(top, bottom, 'above'), 'above'),
+      insertBelow: () =>
+        changeRows((page, top, bottom) => page.insertRows(top, bottom, 'below'), 'below'),
       deleteRows: () =>
         changeRows((page, top, bottom) => page.deleteRows(top, bottom, unixSeconds())),
       undo: () => {

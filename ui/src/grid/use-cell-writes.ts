@@ -8,7 +8,8 @@ import { useCallback, useRef, type MutableRefObject } from 'react';
 import { pasteBlock } from '../lib/clipboard-text';
 import type { ColumnEntry } from '../lib/column-list';
 import { selectedCells, type Selection } from '../lib/grid-selection';
-import type { CellWrite, PageModel } from '../lib/page-model';
+import { NoRoomError, type CellWrite, type PageModel } from '../lib/page-model';
+import type { WithRows } from './use-page-loading';
 
 const LOADING_CELL: GridCell = { kind: GridCellKind.Loading, allowOverlay: false };
 
@@ -21,14 +22,18 @@ export function useCellWrites(
   modelRef: MutableRefObject<PageModel | null>,
   shownRef: MutableRefObject<ColumnEntry[]>,
   bump: () => void,
-  withRows: (first: number, last: number, action: (page: PageModel) => void) => Promise<boolean>,
+  withRows: WithRows,
   /** Changes whenever the rows or the shown columns change, so the grid asks again. */
   version: unknown,
   /** The rows a write touches could not be read: the write was not recorded. */
   onWriteLost: () => void,
+  /** Rows the write would append have no room before the sheet's next row: nothing was recorded. */
+  onNoRoom: (message: string) => void,
 ) {
   const lost = useRef(onWriteLost);
   lost.current = onWriteLost;
+  const noRoom = useRef(onNoRoom);
+  noRoom.current = onNoRoom;
 
   const getCellContent = useCallback(
     ([column, row]: Item): GridCell => {
@@ -55,7 +60,7 @@ export function useCellWrites(
 
   /**
    * Records the writes once their rows are fetched; rows past the end also need the last row,
-   * whose ordinal the appended ones follow.
+   * whose ordinal the appended ones follow, and the row after it in the sheet, which they precede.
    */
   const write = useCallback(
     (writes: CellWrite[]) => {
@@ -68,11 +73,22 @@ export function useCellWrites(
         first = Math.min(first, row);
         last = Math.max(last, row);
       }
-      if (last >= page.length) last = page.length - 1;
+      const appends = last >= page.length;
+      if (appends) last = page.length - 1;
       first = Math.min(first, last);
-      void withRows(first, last, (current) => {
-        if (current.writeCells(writes, shown)) bump();
-      }).then((done) => {
+      void withRows(
+        first,
+        last,
+        (current) => {
+          try {
+            if (current.writeCells(writes, shown)) bump();
+          } catch (error) {
+            if (!(error instanceof NoRoomError)) throw error;
+            noRoom.current(error.message);
+          }
+        },
+        appends ? (current) => current.neighbourPositions(current.length - 1, 'below') : undefined,
+      ).then((done) => {
         if (!done && modelRef.current === page) lost.current();
       });
     },

@@ -38,8 +38,8 @@ export interface PageSource {
 }
 
 /**
- * Reads `limit` stored rows of the page from its base index `from` (-1: the row just before the
- * page) in the columns `columns`, with the page's sort and filters.
+ * Reads `limit` stored rows of the page from its base index `from` in the columns `columns`, with
+ * the page's sort and filters.
  */
 function selectRows(source: PageSource, columns: readonly string[], from: number, limit: number) {
   return invoke<SelectReply>('invoke_select', {
@@ -49,6 +49,28 @@ function selectRows(source: PageSource, columns: readonly string[], from: number
     filters: source.filters,
     offset: source.offset + from,
     limit,
+  });
+}
+
+export type WithRows = (
+  first: number,
+  last: number,
+  action: (page: PageModel) => void,
+  neighbours?: (page: PageModel) => number[],
+) => Promise<boolean>;
+
+/**
+ * The stored row at sheet position `position` in the sheet's own order (no sort, no filter),
+ * whatever the page shows: a neighbour of rows inserted next to it.
+ */
+function selectNeighbour(source: PageSource, position: number) {
+  return invoke<SelectReply>('invoke_select', {
+    table: source.table,
+    columns: [source.model.columns[0]],
+    order: {},
+    filters: [],
+    offset: position - 1,
+    limit: 1,
   });
 }
 
@@ -76,9 +98,10 @@ export interface PageLoading {
   showRows: (first: number, last: number) => void;
   /**
    * Runs `action` once the stored rows shown in the grid rows [first, last] are fetched (at once
-   * when they are); false when they could not be read.
+   * when they are), and the sheet rows `neighbours` names (see PageModel.neighbourPositions) are
+   * read; false when they could not be read.
    */
-  withRows: (first: number, last: number, action: (page: PageModel) => void) => Promise<boolean>;
+  withRows: WithRows;
   /**
    * The texts of the columns `origins` in the grid rows [first, last], reading the rows not held
    * from the backend without keeping them (a selection of a whole column of a million rows must
@@ -209,24 +232,55 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     [fetchBlocks],
   );
 
-  const withRows = useCallback(
-    async (first: number, last: number, action: (page: PageModel) => void) => {
+  /** Reads the stored ordinals of the sheet rows `neighbours` asks for, until it asks no more. */
+  const readNeighbours = useCallback(
+    async (source: PageSource, neighbours: (page: PageModel) => number[]): Promise<boolean> => {
+      const { model: page } = source;
+      // Each round reads what the page as it is now lacks; a second round is only needed when an
+      // edit made meanwhile moved the place.
+      for (let round = 0; round < 3; round++) {
+        if (modelRef.current !== page) return false;
+        const positions = neighbours(page);
+        if (positions.length === 0) return true;
+        const end = begin();
+        try {
+          for (const position of positions) {
+            const reply = await selectNeighbour(source, position);
+            page.putNeighbour(position, reply.data.length > 0 ? reply.storedOrdinals[0] : null);
+          }
+        } catch (error) {
+          console.error('前後の行の取得エラー:', error);
+          return false;
+        } finally {
+          end();
+        }
+      }
+      return false;
+    },
+    [begin],
+  );
+
+  const withRows = useCallback<WithRows>(
+    async (first, last, action, neighbours) => {
       const source = sourceRef.current;
       if (!source) return false;
       const { model: page } = source;
       const missing = page.missingBlocks(first, last);
-      if (missing.length === 0) {
+      const ready = () => page.missingBlocks(first, last).length === 0;
+      if (missing.length === 0 && (!neighbours || neighbours(page).length === 0)) {
         action(page);
         return true;
       }
       for (const block of missing) pinned.current.set(block, (pinned.current.get(block) ?? 0) + 1);
       try {
-        const end = begin();
-        const fetched = await fetchBlocks(source, missing).finally(end);
-        // Rows dropped meanwhile (another page loaded) or never read: the action cannot run.
-        if (!fetched || modelRef.current !== page || page.missingBlocks(first, last).length > 0) {
-          return false;
+        if (missing.length > 0) {
+          const end = begin();
+          const fetched = await fetchBlocks(source, missing).finally(end);
+          // Rows dropped meanwhile (another page loaded) or never read: the action cannot run.
+          if (!fetched || modelRef.current !== page || !ready()) return false;
         }
+        if (neighbours && !(await readNeighbours(source, neighbours))) return false;
+        if (modelRef.current !== page || !ready()) return false;
         action(page);
         return true;
       } finally {
@@ -237,7 +291,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
         }
       }
     },
-    [begin, fetchBlocks],
+    [begin, fetchBlocks, readNeighbours],
   );
 
   const readCells = useCallback(async (first: number, last: number, origins: readonly string[]) => {
@@ -260,17 +314,6 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
       if (base === null || page.storedRow(base)) return held(row, origin);
       return data[base - from]?.[origins.indexOf(origin)] ?? null;
     };
-  }, []);
-
-  /** The stored ordinal of the row just before the page, which rows inserted above it need. */
-  const fetchOrdinalBefore = useCallback(async (source: PageSource) => {
-    try {
-      const reply = await selectRows(source, [source.model.columns[0]], -1, 1);
-      const ordinal = reply.storedOrdinals[0] ?? reply.ordinals[0];
-      if (typeof ordinal === 'number') source.model.ordinalBeforePage = ordinal;
-    } catch {
-      // Rows inserted above the first row then go between 0 and that row.
-    }
   }, []);
 
   /**
@@ -319,7 +362,11 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
       });
       if (!alive.current) return;
       const matched = reply.matched ?? reply.total;
-      const next = new PageModel(table, origins, pageLength(matched, offset, pageSize));
+      const next = new PageModel(table, origins, pageLength(matched, offset, pageSize), {
+        offset,
+        total: reply.total,
+        inSheetOrder: Object.keys(request.order).length === 0 && request.filters.length === 0,
+      });
       next.putRows(0, reply);
       const source: PageSource = { model: next, ...request, offset };
       inFlight.current = new Map();
@@ -342,7 +389,6 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
           element.scrollTop = position.top;
         }
       });
-      if (offset > 0 && pageSize > 0) void fetchOrdinalBefore(source);
     } catch (error) {
       // The grid keeps what it showed; the user is told why nothing changed.
       console.error('ページ取得エラー:', error);
@@ -350,7 +396,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     } finally {
       end();
     }
-  }, [begin, table, bump, fitColumns, fetchOrdinalBefore]);
+  }, [begin, table, bump, fitColumns]);
 
   const wasRequested = useCallback(() => requested.current, []);
 

@@ -1,26 +1,32 @@
 /**
- * Ordinals for `count` rows inserted between two neighbouring rows, evenly spaced strictly between
- * them so that rows inserted later between any two still find room. Both bounds count by their
- * size alone, so the ordinals are positive whatever sign the caller's ordinals carry.
+ * Ordinals for `count` rows going between two neighbouring rows of the sheet: evenly spaced
+ * strictly between `low` and `high`, so that rows inserted later between any two still find room.
+ * `high` null means no row follows (the end of the sheet): the bound is then `low` + 1.
+ *
+ * Ordinals are doubles, so the room between two rows is not endless: inserting again and again
+ * at one place halves it each time (about forty times between two whole ordinals near 1,000).
+ * When the step between the new rows would come within a few units of the last place of the
+ * ordinals, the rows would share an ordinal or tie with a neighbour and swap places once stored;
+ * the answer is then null and nothing may be inserted there. The margin also covers a text
+ * literal read back by the database one unit off.
  */
-export function ordinalsBetween(upper: number, lower: number, count: number): number[] {
-  const a = Math.abs(upper);
-  const b = Math.abs(lower);
-  const step = (b - a) / (count + 1);
+export function ordinalsWithin(low: number, high: number | null, count: number): number[] | null {
+  const upper = high ?? low + 1;
+  if (count <= 0) return [];
+  if (!Number.isFinite(low) || !Number.isFinite(upper) || !(low < upper)) return null;
+  const step = (upper - low) / (count + 1);
+  const unit = Number.EPSILON * Math.max(Math.abs(low), Math.abs(upper));
+  if (!(step > MARGIN_UNITS * unit) || step < Number.MIN_VALUE) return null;
   const ordinals: number[] = [];
+  let previous = low;
   for (let j = 1; j <= count; j++) {
-    ordinals.push(a + step * j);
+    const ordinal = low + step * j;
+    if (!(ordinal > previous)) return null;
+    ordinals.push(ordinal);
+    previous = ordinal;
   }
-  return ordinals;
+  return previous < upper ? ordinals : null;
 }
 
-/**
- * Ordinals for `count` rows the program appends after a page's last row (`null` for an empty
- * page), such as a paste running past the end. They stay below the next whole number, where the
- * following page's rows usually sit, so appended rows never jump over rows of the next page; and
- * they are positive even on an empty page.
- */
-export function ordinalsAfter(last: number | null, count: number): number[] {
-  const upper = Math.abs(last ?? 0);
-  return ordinalsBetween(upper, Math.floor(upper) + 1, count);
-}
+/** Units in the last place that must separate two neighbouring ordinals. */
+const MARGIN_UNITS = 4;

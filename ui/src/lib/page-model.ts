@@ -6,7 +6,8 @@ import {
   updateById,
   updateByOrdinal,
 } from './edit-statements';
-import { ordinalsAfter, ordinalsBetween } from './insert-ordinals';
+import { gapSides, type GapPage, type Room, type Side } from './insert-gap';
+import { ordinalsWithin } from './insert-ordinals';
 import { RowSequence, type Run } from './row-sequence';
 
 /**
@@ -50,6 +51,29 @@ export interface ChangeGroup {
   readonly operations: readonly Operation[];
 }
 
+/** Where a page sits in its sheet, as it was loaded. */
+export interface PagePlace {
+  /** Sheet rows before the page's first row. */
+  offset: number;
+  /** Live rows of the sheet. */
+  total: number;
+  /** The page shows the sheet's own order (no sort, no filter): grid neighbours are sheet ones. */
+  inSheetOrder: boolean;
+}
+
+/**
+ * The ordinals of the rows on either side of an insertion leave no room for them: storing them
+ * would give rows equal ordinals and change their order. Nothing was recorded.
+ */
+export class NoRoomError extends Error {
+  constructor() {
+    super(
+      'ここには行を追加できません。前後の行の間に、新しい行の並び順を表す値の余地がありません。',
+    );
+    this.name = 'NoRoomError';
+  }
+}
+
 /** Rows fetched at a time; a page's rows are fetched in blocks of this many as they come into view. */
 export const BLOCK_ROWS = 256;
 
@@ -63,14 +87,12 @@ export const BLOCK_ROWS = 256;
  * deletions need the rows they touch (and their neighbours, for ordinals): `missingBlocks` names
  * what to fetch first.
  *
- * Ordinals the page cannot take from two neighbours are chosen here:
- * - above the first row: between the row before the page (`ordinalBeforePage`, 0 on the first
- *   page) and the first row;
- * - rows the grid appends itself (a paste past the last row, a value typed into the blank row of
- *   an empty page), rows inserted below the last row and rows inserted on an empty page: after
- *   the last row, below the next whole number, so they stay ahead of the next page's rows, which
- *   usually sit on whole numbers.
- * All of them are positive as long as the sheet's own ordinals are.
+ * A row inserted or appended here goes strictly between the stored ordinals of the row it is
+ * inserted next to and the row on its other side in the sheet's own order (`ordinal`, then `id`),
+ * whichever page, sort or filter shows them: the grid's neighbour where the grid shows that
+ * order, else the stored row next to it by position, read from the sheet (`neighbourPositions`
+ * names them, `putNeighbour` hands them over), and closer still any row inserted here and not
+ * applied yet that lies between them.
  */
 export class PageModel {
   private readonly sequence: RowSequence<GridRow>;
@@ -81,6 +103,11 @@ export class PageModel {
   private readonly undoSteps: ChangeGroup[] = [];
   private readonly redoSteps: ChangeGroup[] = [];
   private nextTemporaryId = -1;
+  /** Stored ordinals of sheet rows by position, read for insertions; null: no row there. */
+  private readonly neighbours = new Map<number, number | null>();
+  /** The bounds each row inserted here went between, by its temporary id. */
+  private readonly rooms = new Map<number, Room>();
+  readonly place: PagePlace;
 
   constructor(
     readonly table: string,
@@ -88,11 +115,12 @@ export class PageModel {
     readonly columns: readonly string[],
     /** How many stored rows the page holds. */
     readonly baseCount: number,
-    /** The stored ordinal of the row just before the page; 0 when the page starts the sheet. */
-    public ordinalBeforePage: number = 0,
+    /** Where the page sits; by default it is the whole sheet in its own order. */
+    place: Partial<PagePlace> = {},
     readonly blockSize: number = BLOCK_ROWS,
   ) {
     this.sequence = new RowSequence(baseCount);
+    this.place = { offset: 0, total: baseCount, inSheetOrder: true, ...place };
   }
 
   /** A page whose rows are all given at once. */
@@ -100,9 +128,9 @@ export class PageModel {
     table: string,
     columns: readonly string[],
     page: PageData,
-    ordinalBeforePage = 0,
+    place: Partial<PagePlace> = {},
   ): PageModel {
-    const model = new PageModel(table, columns, page.data.length, ordinalBeforePage);
+    const model = new PageModel(table, columns, page.data.length, place);
     model.putRows(0, page);
     return model;
   }
@@ -200,6 +228,22 @@ export class PageModel {
     });
   }
 
+  /**
+   * The sheet positions of stored rows whose ordinals rows inserted below or above the grid row
+   * `index` (appended rows: below the last one) need and that are not known yet.
+   */
+  neighbourPositions(index: number, where: 'above' | 'below'): number[] {
+    const { low, high } = gapSides(this.gapPage(), index, where);
+    return [low, high].flatMap((side) =>
+      side.kind === 'position' && !this.neighbours.has(side.position) ? [side.position] : [],
+    );
+  }
+
+  /** The stored ordinal of the sheet row at `position`, as read; null when there is none. */
+  putNeighbour(position: number, ordinal: number | null): void {
+    this.neighbours.set(position, ordinal);
+  }
+
   /** Lets go of fetched blocks (rows edited here are kept apart and stay). */
   dropBlocks(blocks: Iterable<number>): void {
     for (const block of blocks) this.blocks.delete(block);
@@ -245,8 +289,8 @@ export class PageModel {
     let end = 0;
     for (const row of byRow.keys()) end = Math.max(end, row + 1);
     const appendedCount = Math.max(0, end - length);
-    const appendedOrdinals =
-      appendedCount > 0 ? ordinalsAfter(this.lastOrdinal(), appendedCount) : [];
+    const appendedRoom = appendedCount > 0 ? this.gapAt(length - 1, 'below') : null;
+    const appendedOrdinals = appendedRoom ? this.ordinalsIn(appendedRoom, appendedCount) : [];
 
     for (const row of [...byRow.keys()].sort((a, b) => a - b)) {
       const changes = byRow.get(row)!;
@@ -285,6 +329,7 @@ export class PageModel {
         };
         statements.push(insertWithValues(this.table, this.valuesOf(added, shown), added.ordinal));
         appended.push(added);
+        this.rooms.set(added.id, appendedRoom!);
       }
       operations.push({ kind: 'insert', index: length, rows: appended });
     }
@@ -295,36 +340,24 @@ export class PageModel {
 
   /**
    * Inserts as many empty rows as the range [top, bottom] holds, above its top row or below its
-   * bottom row, with ordinals between the neighbours'.
+   * bottom row, with ordinals between the neighbours' in the sheet (see `neighbourPositions`).
+   * Throws NoRoomError, recording nothing, when the neighbours leave no room.
    */
   insertRows(top: number, bottom: number, where: 'above' | 'below'): void {
     const count = bottom - top + 1;
     if (count <= 0) return;
     const length = this.length;
-    let index: number;
-    let ordinals: number[];
-    if (length === 0) {
-      index = 0;
-      ordinals = ordinalsAfter(this.ordinalBeforePage, count);
-    } else if (where === 'above') {
-      index = Math.min(top, length - 1);
-      const upper = index > 0 ? this.needRow(index - 1).ordinal : this.ordinalBeforePage;
-      ordinals = ordinalsBetween(upper, this.needRow(index).ordinal, count);
-    } else {
-      const last = Math.min(bottom, length - 1);
-      index = last + 1;
-      const upper = this.needRow(last).ordinal;
-      // Below the last row the bound is the next whole number, as for appended rows: one past the
-      // last row's ordinal could land on the next page's first row when the last one is fractional.
-      const lower = index < length ? this.needRow(index).ordinal : Math.floor(Math.abs(upper)) + 1;
-      ordinals = ordinalsBetween(upper, lower, count);
-    }
+    const anchor = where === 'above' ? top : bottom;
+    const index = length === 0 ? 0 : Math.min(anchor, length - 1) + (where === 'below' ? 1 : 0);
+    const room = this.gapAt(anchor, where);
+    const ordinals = this.ordinalsIn(room, count);
     const rows = ordinals.map((ordinal) => ({
       cells: this.columns.map(() => null),
       id: this.nextTemporaryId--,
       position: null,
       ordinal,
     }));
+    for (const row of rows) this.rooms.set(row.id, room);
     this.record({
       statements: ordinals.map((ordinal) => insertEmpty(this.table, ordinal)),
       operations: [{ kind: 'insert', index, rows }],
@@ -422,8 +455,61 @@ export class PageModel {
     return row;
   }
 
-  private lastOrdinal(): number {
-    return this.length > 0 ? this.needRow(this.length - 1).ordinal : this.ordinalBeforePage;
+  private gapPage(): GapPage {
+    return {
+      length: this.length,
+      ...this.place,
+      baseCount: this.baseCount,
+      row: (index) => this.needRow(index),
+      roomOf: (row) => {
+        const room = this.rooms.get(row.id);
+        if (!room) throw new Error(`row ${row.id} has no room recorded`);
+        return room;
+      },
+    };
+  }
+
+  /**
+   * The bounds rows inserted below or above the grid row `index` go between: the neighbours in
+   * the sheet, narrowed by rows inserted here (not applied) that lie between them. Their grid
+   * places tell nothing on a sorted or filtered page, so they are all looked at.
+   */
+  private gapAt(index: number, where: 'above' | 'below'): Room {
+    const sides = gapSides(this.gapPage(), index, where);
+    let high = this.resolve(sides.high);
+    const knownLow = this.resolve(sides.low);
+    // Rows go after 0 when nothing precedes them, as the sheet's own ordinals start above it.
+    let low = knownLow ?? (high === null || high > 0 ? 0 : high - 1);
+    if (sides.anchor === null) return { low, high };
+    this.sequence.forEachRun((run) => {
+      if (run.kind !== 'rows') return;
+      for (const { ordinal } of run.rows) {
+        if (ordinal <= low || (high !== null && ordinal >= high)) continue;
+        if (sides.anchor === 'low') high = ordinal;
+        else low = ordinal;
+      }
+    });
+    return { low, high };
+  }
+
+  private resolve(side: Side): number | null {
+    switch (side.kind) {
+      case 'ordinal':
+        return side.ordinal;
+      case 'edge':
+        return null;
+      case 'position': {
+        const ordinal = this.neighbours.get(side.position);
+        if (ordinal === undefined) throw new Error(`the row at ${side.position} is not read`);
+        return ordinal;
+      }
+    }
+  }
+
+  private ordinalsIn(room: Room, count: number): number[] {
+    const ordinals = ordinalsWithin(room.low, room.high, count);
+    if (!ordinals) throw new NoRoomError();
+    return ordinals;
   }
 
   private valuesOf(row: GridRow, shown: readonly string[]) {

@@ -62,8 +62,11 @@ export interface ImportReport {
 
 export type FailureKind = 'import' | 'create';
 
-/** What failed in a sheet's grid: writing its edits, reading a page, or renaming its table. */
-export type GridFailureKind = 'apply' | 'load' | 'rename' | 'copy' | 'search';
+/**
+ * What failed in a sheet's grid: writing its edits, reading a page, renaming its table, copying,
+ * searching, or adding rows where there was no room for them.
+ */
+export type GridFailureKind = 'apply' | 'load' | 'rename' | 'copy' | 'search' | 'insert';
 
 export interface SheetListState {
   sheets: readonly SheetEntry[];

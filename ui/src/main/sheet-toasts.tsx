@@ -24,6 +24,7 @@ const FAILURE_TITLES: Record<FailureNotice['kind'], string> = {
   rename: 'テーブル名の変更に失敗しました',
   copy: 'コピーに失敗しました',
   search: '検索に失敗しました',
+  insert: '行を追加できませんでした',
   storage: '動作モードの切り替えに失敗しました',
   close: 'シートを閉じられませんでした',
   importWarning: '読み込めなかった内容があります',

@@ -1,0 +1,110 @@
+// Rows inserted in the grid land right next to the row they were inserted at, in the sheet's own
+// order, even where that row's neighbour is not on the page: the last row of a page followed by
+// rows a paste added, and a sorted page, whose grid neighbours are not the sheet's.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { tempDir, writeCsv } from "./support/app.mjs";
+import {
+  Key,
+  apply,
+  chooseMenu,
+  clickCell,
+  clickHeaderButton,
+  openOne,
+  rightClickCell,
+  rowHeader,
+  toolbar,
+  typeKeys,
+  waitForCell,
+  waitForGrid,
+} from "./support/grid.mjs";
+
+const dir = tempDir();
+const ROWS = 5000;
+
+describe("a row inserted below the last row of a page", () => {
+  let app;
+  let table;
+  before(async () => {
+    const lines = Array.from({ length: ROWS }, (_, i) => `r${i + 1},${i + 1}`);
+    ({ app, table } = await openOne(writeCsv(dir, "five-thousand.csv", lines)));
+    await waitForGrid(app, (s) => s.rows === 1000, "first page");
+  });
+  after(async () => app?.close());
+
+  const control = (key) =>
+    app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
+  /** Column A of the sheet rows at positions from, from + 1, … in the sheet's own order. */
+  const sheetRows = async (from, count) => {
+    const answer = await app.invoke("invoke_select", {
+      table, columns: ["col_1"], offset: from - 1, limit: count, order: {}, filters: [],
+    });
+    assert.ok(answer.ok, answer.err);
+    return answer.ok.data.map(([text]) => text);
+  };
+  /** Goes to the last row of the page on screen and selects it. */
+  const lastRowOfPage = async () => {
+    await clickCell(app, 0, 0);
+    await control(Key.END);
+    await waitForCell(app, 0, 999, await cellAt(999), 10_000);
+  };
+  const cellAt = (row) =>
+    app.driver.executeScript(`return document.getElementById("glide-cell-1-" + arguments[0])?.textContent ?? null;`, row)
+      .then((text) => text ?? "");
+
+  it("goes right below it, before the rows a paste added after it", async () => {
+    // Five lines pasted at A1000: one row written, four added past the end, then applied.
+    execFileSync("xclip", ["-selection", "clipboard", "-i"], {
+      input: "P1\nP2\nP3\nP4\nP5\n",
+      stdio: ["pipe", "ignore", "ignore"],
+    });
+    await lastRowOfPage();
+    await control("v");
+    await waitForGrid(app, (s) => s.rows === 1004 && s.applyEnabled, "four rows added by the paste");
+    await apply(app);
+    assert.deepEqual(await sheetRows(1000, 6), ["P1", "P2", "P3", "P4", "P5", "r1001"]);
+    await waitForGrid(app, (s) => s.rows === 1000, "the first page again");
+
+    await lastRowOfPage();
+    await waitForCell(app, 0, 999, "P1", 10_000);
+    await rightClickCell(app, 0, 999);
+    await chooseMenu(app, "insertBelow");
+    await waitForGrid(app, (s) => s.rows === 1001 && s.applyEnabled, "one row inserted below row 1,000");
+    assert.equal(await rowHeader(app, 1000), "[new]");
+    await clickCell(app, 0, 999);
+    await typeKeys(app, Key.ARROW_DOWN, "typed", Key.ENTER);
+    await waitForCell(app, 0, 1000, "typed");
+    await app.screenshot("insert-place-below-last-row");
+    await apply(app);
+
+    assert.deepEqual(await sheetRows(1000, 7), ["P1", "typed", "P2", "P3", "P4", "P5", "r1001"]);
+    // The next page starts with it, numbered 1,001.
+    await toolbar(app, "page-next");
+    await waitForGrid(app, (s) => s.range === "1,001-2,000件", "the second page");
+    await waitForCell(app, 0, 0, "typed");
+    assert.equal(await rowHeader(app, 0), "1,001");
+    await waitForCell(app, 0, 1, "P2");
+    assert.equal(await rowHeader(app, 1), "1,002");
+  });
+
+  it("goes right after its row in the sheet on a sorted page", async () => {
+    await toolbar(app, "page-first");
+    await waitForGrid(app, (s) => s.range === "1-1,000件", "the first page");
+    // Column A sorted downwards as text: "typed", then r999 and r998. r1000 (now P1) follows r999
+    // in the sheet, far down the sorted page.
+    await clickHeaderButton(app, 0, "down");
+    await waitForCell(app, 0, 1, "r999", 10_000);
+    await waitForCell(app, 0, 2, "r998");
+    assert.equal(await rowHeader(app, 1), "999");
+    await rightClickCell(app, 0, 1);
+    await chooseMenu(app, "insertBelow");
+    await waitForGrid(app, (s) => s.applyEnabled, "one row inserted below r999");
+    assert.equal(await rowHeader(app, 2), "[new]");
+    await clickCell(app, 0, 2);
+    await typeKeys(app, "under r999", Key.ENTER);
+    await waitForCell(app, 0, 2, "under r999");
+    await apply(app);
+    assert.deepEqual(await sheetRows(999, 3), ["r999", "under r999", "P1"]);
+  });
+});
