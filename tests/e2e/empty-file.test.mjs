@@ -10,6 +10,7 @@ import {
   cellText,
   columnHeaders,
   openOne,
+  rowHeader,
   toolbar,
   typeIntoCell,
   waitForCell,
@@ -29,16 +30,20 @@ describe("an empty file", () => {
   after(async () => app?.close());
 
   it("gives one column whose blank row stores what is typed on 適用", async () => {
-    const state = await waitForGrid(app, (s) => s.rows === 1, "the empty page's blank row");
+    // A page without rows shows one blank row to type into.
+    const state = await waitForGrid(app, (s) => s.rows === 0 && s.version > 0, "the empty page loaded");
     assert.equal(state.applyEnabled, false);
-    assert.deepEqual((await columnHeaders(app)).length, 1);
+    assert.equal(await rowHeader(app, 0), "[new]");
+    assert.deepEqual(await columnHeaders(app), ["A"]);
     await typeIntoCell(app, 0, 0, "最初の値");
+    await waitForGrid(app, (s) => s.rows === 1 && s.applyEnabled, "a row from the blank one");
     await apply(app);
     assert.deepEqual((await backendRows(app, table, ["col_1"])).data, [["最初の値"]]);
     await toolbar(app, "reload");
     await waitForGrid(app, (s) => s.total === "全 1 件", "one stored row");
     await waitForCell(app, 0, 0, "最初の値");
     assert.equal(await cellText(app, 0, 0), "最初の値");
+    await waitForGrid(app, (s) => s.rows === 1, "the stored row on screen");
     await app.screenshot("empty-file-typed");
   });
 });

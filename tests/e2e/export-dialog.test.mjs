@@ -438,8 +438,8 @@ describe("an export of the shown page of a sorted and filtered sheet", () => {
       return [...document.querySelectorAll('[data-testid="export-all-meanings"] li')]
         .map((li) => [li.textContent, li.classList.contains("tv-chosen")])`);
     assert.deepEqual(meanings, [
-      ["オン：シートの全行を元の並び順で出力（並べ替え・絞り込みは適用しません）", false],
-      ["オフ：表示中のページの行を、並べ替え・絞り込み後の表示順で出力", true],
+      ["オン：シートの全行を元の順序で出力（並べ替え・絞り込みは適用しない）", false],
+      ["オフ：表示中のページを、並べ替え・絞り込み後の表示順で出力", true],
     ]);
     await app.screenshot("export-dialog-shown-page");
     await app.driver.findElement(By.css('[data-testid="export-dialog"] .modal-footer .btn-secondary')).click();

@@ -286,7 +286,7 @@ TEST_F(Export, TheShownPageIsTheRowsThePageSelectShowsInItsOrder) {
         {"filtered", json::object(), not_c, 0, 0, false},
         {"sorted and filtered", {{"col_1", "desc"}}, above_4, 0, 0, false},
         {"slice of the filtered rows", {{"col_1", "asc"}}, not_c, 2, 4, false},
-        {"slice past the end", {{"col_2_real", "desc"}}, not_c, 8, 5, false},
+        {"slice past the end", {{"col_2_real", "desc"}}, not_c, 5, 5, false},
         {"limit 0 takes every matching row", {{"col_1", "desc"}}, not_c, 5, 0, false},
         {"natural slice", json::object(), json::array(), 3, 6, false},
         {"all ignores sort, filters and slice", {{"col_1", "desc"}}, above_4, 2, 3, true},

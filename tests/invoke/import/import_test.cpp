@@ -1035,7 +1035,7 @@ TEST_F(Import, TheTableDefinitionIsTheOneAddingColumnsOneByOneGave) {
          {2, 4},
          "emit-open"},
         {"650 fields, then narrower", line(650) + lines(3, 10), {650}, "emit-open"},
-        {"blank lines only", "\n,,\n", {}, "emit-open"},
+        {"blank lines only", "\n,,\n", {1}, "emit-open"},
         // A failed import keeps the columns its lines had reached.
         {"a line too wide before the first batch", "a\nb,c\n" + line(700), {1, 2}, "emit-error"},
         {"a line too wide after the first batch",

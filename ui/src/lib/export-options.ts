@@ -70,8 +70,8 @@ export function allRowsHint(all: boolean): string {
 
 /** What each position of the 全件出力 switch writes, shown under it. */
 export const ALL_ROWS_MEANINGS: readonly { all: boolean; text: string }[] = [
-  { all: true, text: 'オン：シートの全行を元の並び順で出力（並べ替え・絞り込みは適用しません）' },
-  { all: false, text: 'オフ：表示中のページの行を、並べ替え・絞り込み後の表示順で出力' },
+  { all: true, text: 'オン：シートの全行を元の順序で出力（並べ替え・絞り込みは適用しない）' },
+  { all: false, text: 'オフ：表示中のページを、並べ替え・絞り込み後の表示順で出力' },
 ];
 
 /** The options as the dialog hands them over: no byte-order mark outside UTF-8. */
