@@ -7,7 +7,8 @@
 // holds numbers written as the status bar meets them (decimals, blanks, exponents, a 0x integer,
 // now and then a text that is no number); col_2 plain integers with their numeric companion.
 // Each request is timed once right after an edit (the kept facts of the sheet are gone then) and
-// as the median of the repeats after it; times in milliseconds.
+// as the median of the repeats after it, with the median CPU time of the command's thread beside
+// it (on a busy machine the wall time grows, the CPU time does not); times in milliseconds.
 #include "bench_support.hpp"
 #include "db_manager/db_manager.hpp"
 #include "invoke/invoke.hpp"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +32,14 @@ using tabvista::bench::milliseconds_since;
 using tabvista::bench::must;
 using tabvista::bench::sqlite3_cli;
 using tabvista::bench::TimedEvents;
+
+// CPU time of the calling thread: on a machine busy with other work the wall time grows, this
+// does not.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 } // namespace
 
@@ -99,29 +109,34 @@ int main(int argc, char** argv) {
             dispatcher, "invoke_update",
             {{"table", table}, {"list", {"UPDATE " + quoted + " SET col_4 = col_4 WHERE id = 7"}}});
     };
+    double cpu_ms = 0;
     const auto time_once = [&](const json& args) {
         const auto begin = Clock::now();
+        const double cpu_begin = thread_cpu_ms();
         must(dispatcher, "invoke_summarize", args);
+        cpu_ms = thread_cpu_ms() - cpu_begin;
         return milliseconds_since(begin);
     };
 
     const std::filesystem::path file = database_copy_for_cli(dispatcher);
-    std::printf("%-38s %10s %10s %10s %14s   %s\n", "invoke_summarize", "cells", "after edit",
-                "median ms", "sqlite3 CLI ms", "sum");
+    std::printf("%-38s %10s %10s %10s %10s %14s   %s\n", "invoke_summarize", "cells", "after edit",
+                "median ms", "(cpu ms)", "sqlite3 CLI ms", "sum");
     for (const Case& c : cases) {
         edit();
         const double cold = time_once(c.args);
         std::vector<double> times;
+        std::vector<double> cpu;
         for (int i = 0; i < repeats; ++i) {
             times.push_back(time_once(c.args));
+            cpu.push_back(cpu_ms);
         }
         const json result = must(dispatcher, "invoke_summarize", c.args);
         std::vector<double> cli;
         for (int r = 0; r < 3; ++r) {
             cli.push_back(sqlite3_cli(file, c.cli_script));
         }
-        std::printf("%-38s %10lld %10.0f %10.0f %14.0f   %s\n", c.name.c_str(),
-                    result["count"].get<long long>(), cold, median(times), median(cli),
+        std::printf("%-38s %10lld %10.0f %10.0f %10.0f %14.0f   %s\n", c.name.c_str(),
+                    result["count"].get<long long>(), cold, median(times), median(cpu), median(cli),
                     result["sum"].dump().c_str());
     }
     std::filesystem::remove_all(file.parent_path());

@@ -162,19 +162,21 @@ std::string SheetReader::where_clause(const std::vector<PageFilter>& filters) {
     return clause;
 }
 
-Statement SheetReader::page(const SelectRequest& request) {
+Statement SheetReader::page(const SelectRequest& request, RowOrderKind ordered) {
     std::string sql = "SELECT " + select_list(request.columns) + " FROM " + quoted_ +
                       where_clause(request.filters);
-    sql += " ORDER BY ";
-    if (request.order.empty()) {
-        // Ties of ordinal may come in any order; by id they come in canonical order, so that
-        // positions of an unfiltered page follow from its offset.
-        sql += kCanonicalOrder;
-    } else {
-        for (std::size_t i = 0; i < request.order.size(); ++i) {
-            const auto& [column, direction] = request.order[i];
-            sql += (i > 0 ? ", " : "") + quote_identifier(column) + " " +
-                   std::string(sql_text(direction));
+    if (ordered == RowOrderKind::Ordered) {
+        sql += " ORDER BY ";
+        if (request.order.empty()) {
+            // Ties of ordinal may come in any order; by id they come in canonical order, so that
+            // positions of an unfiltered page follow from its offset.
+            sql += kCanonicalOrder;
+        } else {
+            for (std::size_t i = 0; i < request.order.size(); ++i) {
+                const auto& [column, direction] = request.order[i];
+                sql += (i > 0 ? ", " : "") + quote_identifier(column) + " " +
+                       std::string(sql_text(direction));
+            }
         }
     }
     if (request.limit > 0) {

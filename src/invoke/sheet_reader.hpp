@@ -33,10 +33,16 @@ public:
     // filter set, then kept like the total.
     std::int64_t matched(const std::vector<PageFilter>& filters);
 
+    // Whether the page statement's rows come in order. Only a caller that reads every row
+    // passing the filters and to whom their order is nothing asks for them in the table's own:
+    // a scan of the table, without the walk of an index and a lookup of each row.
+    enum class RowOrderKind { Ordered, Unordered };
+
     // The page statement, prepared and bound: result columns id, ordinal, then the requested
     // columns, of the live rows that pass the filters, in the requested order or the canonical
-    // one, limited when a limit is given.
-    sqlite::Statement page(const SelectRequest& request);
+    // one (or none: Unordered), limited when a limit is given.
+    sqlite::Statement page(const SelectRequest& request,
+                           RowOrderKind ordered = RowOrderKind::Ordered);
 
 private:
     // Ids of the soft-deleted rows, ascending.

@@ -142,6 +142,12 @@ TEST_F(Summarize, FiguresAreThoseOfTheRangesOfThePageInvokeSelectGives) {
     };
     const Case cases[] = {
         {"one range, natural order", {}, {{0, 40}}},
+        // A page of every row that passes the filters, each row taken alike, is read unordered.
+        {"every row of a sorted, filtered page", {0, 0, sorted, filtered}, {{0, 1000}}},
+        {"every row twice", {0, 0, sorted}, {{0, 40}, {0, 20}, {20, 20}, {0, 40}}},
+        {"every row of a page ended by its limit", {0, 40, sorted}, {{0, 40}}},
+        {"all but the last row", {0, 0, sorted}, {{0, 39}}},
+        {"every row but one twice", {0, 0, sorted}, {{0, 40}, {0, 39}}},
         {"several ranges of a sorted, filtered page",
          {0, 0, sorted, filtered},
          {{0, 3}, {5, 4}, {12, 1}, {20, 30}}},
@@ -219,7 +225,10 @@ TEST_F(Summarize, BadRequestsFailWithoutFigures) {
     missing.erase("ranges");
     json no_column = args(page, {{0, 1}});
     no_column["columns"] = {"col_9"};
+    json no_sort_key = args(page, {{0, 40}});
+    no_sort_key["order"] = {{"col_9", "asc"}};
     const Case cases[] = {
+        {"a sort key the sheet lacks", no_sort_key, "no such column: col_9"},
         {"a range of three numbers", pair_of_three,
          "invalid args `ranges` for command `invoke_summarize`: invalid type: sequence, expected "
          "a pair of unsigned 64-bit integers"},
@@ -238,11 +247,14 @@ TEST_F(Summarize, BadRequestsFailWithoutFigures) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(backend.err("invoke_summarize", c.args), c.error);
     }
-    // A cell invoke_select refuses fails the summary alike.
+    // A cell invoke_select refuses fails the summary alike; rows outside the ranges are not read.
     backend.sql("UPDATE \"" + table + "\" SET col_2 = CAST(x'ff' AS TEXT) WHERE col_3 = 'k02'");
-    EXPECT_EQ(backend.err("invoke_summarize", args(page, {{0, 5}})),
+    const PageArgs sorted{0, 0, {{"col_3", "asc"}}};
+    EXPECT_EQ(backend.err("invoke_summarize", args(sorted, {{0, 5}})),
               "column `col_2` holds text that is not valid UTF-8");
-    EXPECT_EQ(summarize(page, {{3, 5}}), expected(page, {{3, 5}}));
+    const PageArgs after_it{3, 5, {{"col_3", "asc"}}};
+    EXPECT_EQ(summarize(after_it, {{0, 5}}), expected(after_it, {{0, 5}}));
+    EXPECT_EQ(summarize(sorted, {{3, 5}}), expected(after_it, {{0, 5}}));
 }
 
 } // namespace
