@@ -1,6 +1,7 @@
 // Rows inserted in the grid land right next to the row they were inserted at, in the sheet's own
 // order, even where that row's neighbour is not on the page: the last row of a page followed by
-// rows a paste added, and a sorted page, whose grid neighbours are not the sheet's.
+// rows a paste added, and a sorted page, whose grid neighbours are not the sheet's. Where two
+// rows leave no room between them, the insertion is refused with a notice.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -17,7 +18,9 @@ import {
   rowHeader,
   toolbar,
   typeKeys,
+  runSql,
   waitForCell,
+  waitForErrorToast,
   waitForGrid,
 } from "./support/grid.mjs";
 
@@ -124,5 +127,32 @@ describe("a row inserted below the last row of a page", () => {
     await app.screenshot("insert-place-sorted");
     await apply(app);
     assert.deepEqual(await sheetRows(999, 3), ["r999", "under r999", "P1"]);
+  });
+});
+
+describe("a row inserted between rows that leave no room", () => {
+  let app;
+  let table;
+  before(async () => {
+    ({ app, table } = await openOne(writeCsv(dir, "tied.csv", ["a,1", "b,2", "c,3"])));
+    await waitForGrid(app, (s) => s.rows === 3, "three rows");
+  });
+  after(async () => app?.close());
+
+  it("is refused with a notice, and nothing waits to be applied", async () => {
+    // Rows b and c share one ordinal: they order by id, and nothing fits between them.
+    await runSql(app, `UPDATE "${table}" SET ordinal = 2 WHERE col_1 = 'c'`);
+    await toolbar(app, "reload");
+    await waitForGrid(app, (s) => s.rows === 3, "the page read again");
+    await waitForCell(app, 0, 1, "b");
+    await rightClickCell(app, 0, 1);
+    await chooseMenu(app, "insertBelow");
+    const toast = await waitForErrorToast(app);
+    assert.equal(toast.title, "行を追加できませんでした");
+    assert.match(toast.message, /ここには行を追加できません/);
+    await app.screenshot("insert-place-no-room");
+    const state = await waitForGrid(app, () => true, "the grid");
+    assert.equal(state.rows, 3);
+    assert.equal(state.applyEnabled, false);
   });
 });
