@@ -72,6 +72,24 @@ describe("a row inserted below the last row of a page", () => {
       5_000,
     );
 
+  /**
+   * Sorts a column downwards from its header arrow. A click that lands while the page is still
+   * settling after a load is sometimes not taken as the arrow's; the unsorted first row tells.
+   */
+  const sortDown = async (column, first) => {
+    for (let attempt = 1; ; attempt++) {
+      const before = await cellText(app, column, 0);
+      await clickHeaderButton(app, column, "down");
+      try {
+        await waitForCell(app, column, 0, first, 5_000);
+        return;
+      } catch (error) {
+        await waitForGrid(app, () => true, "the grid settled");
+        if (attempt === 3 || (await cellText(app, column, 0)) !== before) throw error;
+      }
+    }
+  };
+
   it("goes right below it, before the rows a paste added after it", async () => {
     // Five lines pasted at A1000: one row written, four added past the end, then applied.
     execFileSync("xclip", ["-selection", "clipboard", "-i"], {
@@ -113,8 +131,7 @@ describe("a row inserted below the last row of a page", () => {
     await toTop();
     // Column B sorted downwards as text: 999 first, 998 next. P1 (B 1000) follows r999 in the
     // sheet, far down the sorted page.
-    await clickHeaderButton(app, 1, "down");
-    await waitForCell(app, 1, 0, "999", 10_000);
+    await sortDown(1, "999");
     await waitForCell(app, 1, 1, "998");
     assert.equal(await rowHeader(app, 0), "999");
     await rightClickCell(app, 0, 0);
