@@ -344,3 +344,33 @@ describe('rows that find no room', () => {
     expect(new Set(order).size).toBe(order.length);
   });
 });
+
+describe('a row inserted after a large paste', () => {
+  it(
+    'lands right below row 4,000 of a page, not among the rows pasted after it',
+    { timeout: 30_000 },
+    () => {
+      // Page 4 of 1,000 rows; 10,000 lines pasted at A3,503 write 498 rows and append 9,502 after
+      // row 4,000, applied. Bounding the insertion by the next whole number put it at 8,752.
+      let sheet = sheetOf(Array.from({ length: 20_000 }, (_, i) => i + 1));
+      const pasted = loadPage(sheet, { offset: 3000, size: 1000 });
+      readNeighbours(pasted, sheet, pasted.neighbourPositions(999, 'below'));
+      const writes = Array.from({ length: 10_000 }, (_, i) => ({
+        row: 502 + i,
+        column: 'col_1',
+        value: `P${i + 1}`,
+      }));
+      pasted.writeCells(writes, ['col_1']);
+      sheet = applied(pasted, sheet);
+      expect(sheet).toHaveLength(29_502);
+
+      const page = loadPage(sheet, { offset: 3000, size: 1000 });
+      const anchor = page.row(999)!;
+      insert(page, sheet, 999, 'below');
+      const added = page.row(1000)!;
+      const order = applied(page, sheet);
+      expect(order.findIndex((row) => row.ordinal === anchor.ordinal) + 1).toBe(4000);
+      expect(order.findIndex((row) => row.ordinal === added.ordinal) + 1).toBe(4001);
+    },
+  );
+});

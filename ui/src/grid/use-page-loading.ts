@@ -271,7 +271,15 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
         action(page);
         return true;
       }
-      for (const block of missing) pinned.current.set(block, (pinned.current.get(block) ?? 0) + 1);
+      // Every block of the rows stays until the action ran, also those held already: reading the
+      // neighbours takes a moment, in which scrolling may drop far blocks.
+      const { from, to } = page.baseSpan(first, last);
+      const blocks: number[] = [];
+      if (to > from) {
+        for (let b = Math.floor(from / page.blockSize); b * page.blockSize < to; b++)
+          blocks.push(b);
+      }
+      for (const block of blocks) pinned.current.set(block, (pinned.current.get(block) ?? 0) + 1);
       try {
         if (missing.length > 0) {
           const end = begin();
@@ -284,7 +292,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
         action(page);
         return true;
       } finally {
-        for (const block of missing) {
+        for (const block of blocks) {
           const left = (pinned.current.get(block) ?? 1) - 1;
           if (left > 0) pinned.current.set(block, left);
           else pinned.current.delete(block);
