@@ -26,6 +26,7 @@ describe('summaryTexts', () => {
       ['1000000', '234567'],
       ['平均: 617283.50', '個数: 2', '合計: 1,234,567'],
     ],
+    [Array.from({ length: 1234 }, () => 'x'), ['個数: 1,234']],
     [[], []],
   ])('%j → %j', (values, texts) => {
     expect(summaryTexts(values)).toEqual(texts);

@@ -41,7 +41,7 @@ export function summaryTexts(values: readonly (string | null)[]): string[] {
   const { count, sum, average } = summarize(values);
   const texts: string[] = [];
   if (average !== undefined) texts.push(`平均: ${formatSummaryNumber(average)}`);
-  if (count !== 0) texts.push(`個数: ${count}`);
+  if (count !== 0) texts.push(`個数: ${groupDigits(count)}`);
   if (sum !== undefined) texts.push(`合計: ${formatSummaryNumber(sum)}`);
   return texts;
 }
