@@ -21,7 +21,7 @@ import { exportSource, type ExportSource } from '../lib/export-options';
 import { firstRowSpan } from '../lib/grid-selection';
 import { rowsAround } from '../lib/page-blocks';
 import type { PageModel } from '../lib/page-model';
-import { rowHeaderText } from '../lib/paging';
+import { pagedRows, rowHeaderText } from '../lib/paging';
 import type { GridFailureKind, SheetEntry } from '../lib/sheet-list';
 import { applySortFilter, type SortFilterDraft } from '../lib/sort-filter';
 import { CellInput, type CellInputHandle } from './cell-input';
@@ -51,6 +51,7 @@ import { usePagingActions } from './use-paging-actions';
 import { useRowHeights } from './use-row-heights';
 import { useScrollerElement } from './use-scroller-element';
 import { findOnPage } from './find-on-page';
+import { useRevealCell } from './use-reveal-cell';
 import { useSearch } from './use-search';
 import { useTestProbe } from './use-test-probe';
 
@@ -166,6 +167,9 @@ export function GridView({
       pages.showRows(from, to);
     },
   });
+
+  const rowHeightRef = useRef(rowHeight);
+  rowHeightRef.current = rowHeight;
 
   // A new token whenever what the cells show may have changed.
   const cellsChanged = useMemo(
@@ -292,6 +296,13 @@ export function GridView({
       }),
   });
 
+  const reveal = useRevealCell({
+    scroller,
+    rowHeight: () => rowHeightRef.current,
+    columnWidths: () => gridColumns.map((column) => ('width' in column ? column.width : 0)),
+    headerHeight: HEADER_HEIGHT,
+    markerWidth: ROW_MARKER_WIDTH,
+  });
   const search = useSearch(
     async (query) => {
       const found = await findOnPage(pages.sourceRef.current, shownRef.current, query);
@@ -306,7 +317,7 @@ export function GridView({
       return found.matches;
     },
     selection.selectCell,
-    editor,
+    reveal,
   );
 
   const applyAdvanced = (name: string, columns: ColumnEntry[]) => {
@@ -348,7 +359,13 @@ export function GridView({
 
   const scrollerElement = useScrollerElement(container);
 
-  const pagingActions = usePagingActions(paging, columnList.total, goTo, loadPage, discard.guard);
+  const pagingActions = usePagingActions(
+    paging,
+    pagedRows(columnList.total, pages.matched),
+    goTo,
+    loadPage,
+    discard.guard,
+  );
 
   const highlightRegions = useMemo(
     () => searchHighlights(search.highlights, scheme),
@@ -363,6 +380,7 @@ export function GridView({
         offset={paging.offset}
         pageSize={paging.pageSize}
         total={columnList.total}
+        matched={pages.matched}
         rows={rowCount}
         hasEdits={hasEdits}
         {...pagingActions}
