@@ -113,6 +113,8 @@ describe("sort and filter dialog", () => {
     await within(dialog, "filter-delete").click();
     await applyDialog(app, dialog, "sort-filter-apply");
     await waitForGrid(app, (s) => s.rows === 4, "all four rows again");
+    // Filtering C chose no sort: the date sort chosen on B before still holds.
+    await waitForColumn(app, 1, ["2024-03-01", "2024-01-15", "2023-12-31", ""]);
 
     dialog = await openFilter(app, 0);
     await within(dialog, "filter-add-first").click();
