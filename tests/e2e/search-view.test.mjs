@@ -1,10 +1,20 @@
 // The search bar moves the view to the match it selects, on the real window: on a page of 1,000
 // rows whose rows have different heights (cells of several lines), and on a "全て" page of
-// 120,000 rows that are fetched only as they come into view.
+// 120,000 rows that are fetched only as they come into view, whose rows on their way show their
+// number and a loading mark.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
-import { Key, choosePageSize, clickCell, openOne, textOf, waitForGrid } from "./support/grid.mjs";
+import {
+  Key,
+  choosePageSize,
+  clickCell,
+  openOne,
+  rowHeader,
+  textOf,
+  waitForCell,
+  waitForGrid,
+} from "./support/grid.mjs";
 
 const dir = tempDir();
 
@@ -149,6 +159,24 @@ describe("search on a page of all 120,000 rows", () => {
     await waitForGrid(app, (s) => s.rows === ROWS, "all rows", 30_000);
   });
   after(async () => app?.close());
+
+  it("numbers rows on their way by their place on the page", async () => {
+    // Row 100,001 has never been near the view: its block was never asked for.
+    assert.equal(await rowHeader(app, 100_000), "100,001");
+    await app.driver.executeScript('document.querySelector(".dvn-scroller").scrollTop = 2000000');
+    await app.screenshot("lazy-rows-on-their-way");
+    // The first row drawn down there, once fetched (the grid's accessibility table follows it).
+    const first = await app.waitFor(
+      () => app.driver.executeScript(`
+        const cell = [...document.querySelectorAll("[data-testid=grid] td[id^='glide-cell-1-']")]
+          .find((td) => Number(td.id.split("-").pop()) > 50000 && td.textContent !== "");
+        return cell ? Number(cell.id.split("-").pop()) : null;`),
+      "rows far down fetched",
+    );
+    // Fetched, the header shows the row's own position, the same number here (stored order).
+    await waitForCell(app, 0, first, String(first + 1));
+    assert.equal(await rowHeader(app, first), (first + 1).toLocaleString("en-US"));
+  });
 
   it("scrolls to each match forward and back, rows never fetched included", async () => {
     const field = await openSearch(app, "ZULU");

@@ -10,7 +10,14 @@ import type { ColumnEntry } from '../lib/column-list';
 import { selectedCells, type Selection } from '../lib/grid-selection';
 import type { CellWrite, PageModel } from '../lib/page-model';
 
-const LOADING_CELL: GridCell = { kind: GridCellKind.Loading, allowOverlay: false };
+// A grey bar of varying length says the text is on its way, where an empty cell would say the
+// value is empty.
+const LOADING_CELL: GridCell = {
+  kind: GridCellKind.Loading,
+  allowOverlay: false,
+  skeletonWidth: 60,
+  skeletonWidthVariability: 25,
+};
 
 /**
  * The grid's cells read from the page model, and every way the user writes them: typing, the
