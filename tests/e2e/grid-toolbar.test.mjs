@@ -1,6 +1,7 @@
 // The sheet toolbar and column widths on the real program: a tooltip goes when its button turns
 // disabled, the page-size button reads well in the dark theme, columns widen for a later page's
-// longer values and never narrow again, and a header sort asks before dropping edits.
+// longer values and never narrow again, a header sort asks before dropping edits, a filtered
+// sheet is paged by the rows the filter passes, and another page opens at its top.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { By } from "selenium-webdriver";
@@ -12,6 +13,8 @@ import {
   toolbar,
   typeIntoCell,
   waitForCell,
+  waitForDialog,
+  waitForDialogsClosed,
   waitForGrid,
 } from "./support/grid.mjs";
 
@@ -106,5 +109,69 @@ describe("the sheet toolbar and column widths", () => {
       return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);`);
     assert.ok(ratio >= 4.5, `contrast ${ratio.toFixed(2)}:1`);
     await app.shell("test_prefer_dark", { dark: false });
+  });
+});
+
+// Column B holds "keep" on the first 150 of 2,502 rows.
+const filtered = Array.from({ length: 2_502 }, (_, i) => `${i + 1},${i < 150 ? "keep" : "drop"}`);
+
+async function filterColumnB(app, value) {
+  await clickHeaderButton(app, 1, "filter");
+  const dialog = await waitForDialog(app, "sort-filter-dialog");
+  const within = (id) => dialog.findElement(By.css(`[data-testid="${id}"]`));
+  for (const remove of await dialog.findElements(By.css('[data-testid="filter-delete"]'))) await remove.click();
+  if (value !== null) {
+    await within("filter-add-first").click();
+    await within("filter-value").sendKeys(value);
+  }
+  await within("sort-filter-apply").click();
+  await waitForDialogsClosed(app);
+}
+
+const scrollTop = (app) =>
+  app.driver.executeScript('return document.querySelector(".dvn-scroller").scrollTop');
+
+describe("paging a filtered sheet, and where another page opens", () => {
+  let app;
+  before(async () => {
+    ({ app } = await openOne(writeCsv(dir, "filtered.csv", filtered)));
+    await waitForGrid(app, (s) => s.rows === 1_000, "first page");
+  });
+  after(async () => app?.close());
+
+  it("pages by the rows the filter passes and names both counts", async () => {
+    await filterColumnB(app, "keep");
+    let state = await waitForGrid(app, (s) => s.rows === 150, "150 rows pass");
+    assert.equal(state.range, "1-150件");
+    assert.equal(state.total, "150 件（全 2,502 件）");
+    assert.equal(state.nextEnabled, false);
+    await app.screenshot("toolbar-filtered");
+
+    await filterColumnB(app, "none of them");
+    state = await waitForGrid(app, (s) => s.total === "0 件（全 2,502 件）", "no row passes");
+    assert.equal(state.range, "0件");
+    const enabled = await app.driver.executeScript(`return ["page-first", "page-previous", "page-next", "page-last"]
+      .map((id) => !document.querySelector('[data-testid="' + id + '"]').disabled)`);
+    assert.deepEqual(enabled, [false, false, false, false]);
+
+    await filterColumnB(app, null);
+    state = await waitForGrid(app, (s) => s.total === "全 2,502 件", "the filter lifted");
+    assert.equal(state.range, "1-1,000件");
+    assert.equal(state.nextEnabled, true);
+  });
+
+  it("opens another page at its top, and keeps the place on a reload", async () => {
+    await app.driver.executeScript('document.querySelector(".dvn-scroller").scrollTop = 6000');
+    await app.waitFor(async () => (await scrollTop(app)) === 6000, "scrolled down");
+    await toolbar(app, "reload");
+    await waitForGrid(app, (s) => s.range === "1-1,000件", "reloaded");
+    await sleep(300);
+    assert.equal(await scrollTop(app), 6000);
+
+    await toolbar(app, "page-next");
+    await waitForGrid(app, (s) => s.range === "1,001-2,000件", "second page");
+    await sleep(300);
+    assert.equal(await scrollTop(app), 0);
+    await waitForCell(app, 0, 0, "1001");
   });
 });

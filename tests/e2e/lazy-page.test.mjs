@@ -91,13 +91,13 @@ describe("a page of a million rows", () => {
     const currentCell = () =>
       app.driver.findElement(By.css('[data-testid="grid"]')).getAttribute("data-current-cell");
     await field.sendKeys("ZULU", Key.ENTER);
-    await app.waitFor(async () => (await counter()) === "1/1001", "counter 1/1001", 10_000);
+    await app.waitFor(async () => (await counter()) === "1/1,001", "counter 1/1,001", 10_000);
     assert.equal(await currentCell(), "1:999");
     await field.sendKeys(Key.SHIFT, Key.ENTER);
-    await app.waitFor(async () => (await counter()) === "1001/1001", "counter at the last match");
+    await app.waitFor(async () => (await counter()) === "1,001/1,001", "counter at the last match");
     assert.equal(await currentCell(), "1:1000000");
     await field.sendKeys(Key.SHIFT, Key.ENTER);
-    await app.waitFor(async () => (await counter()) === "1000/1001", "counter at the pasted row");
+    await app.waitFor(async () => (await counter()) === "1,000/1,001", "counter at the pasted row");
     assert.equal(await currentCell(), "1:999999");
     assert.equal(await cellText(app, 1, ROWS - 1), "zulu-pasted");
     await app.screenshot("lazy-page-search");

@@ -113,6 +113,8 @@ describe("sort and filter dialog", () => {
     await within(dialog, "filter-delete").click();
     await applyDialog(app, dialog, "sort-filter-apply");
     await waitForGrid(app, (s) => s.rows === 4, "all four rows again");
+    // Filtering C chose no sort: the date sort chosen on B before still holds.
+    await waitForColumn(app, 1, ["2024-03-01", "2024-01-15", "2023-12-31", ""]);
 
     dialog = await openFilter(app, 0);
     await within(dialog, "filter-add-first").click();
@@ -263,22 +265,26 @@ describe("advanced settings", () => {
     await waitForCell(app, 0, 0, "100");
   });
 
-  it("renames the table; the sheet stays active under the new name", async () => {
+  it("renames the table; the sheet stays active under the new name, its column names kept", async () => {
     await toolbar(app, "advanced");
     const dialog = await waitForDialog(app, "advanced-settings-dialog");
     const name = await within(dialog, "advanced-table-name");
     await name.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
     assert.equal(await within(dialog, "advanced-apply").isEnabled(), false);
     await name.sendKeys("売上");
+    // Names from the first row in the same 適用 as the new table name: the filtered page's only
+    // row, 100 / 2024-01-15 / AB, with B hidden.
+    await within(dialog, "advanced-header-row").click();
     await applyDialog(app, dialog, "advanced-apply");
     const tabs = await app.waitForTabs((t) => t.length === 1 && t[0].table === "売上", "renamed tab");
     assert.equal(tabs[0].active, true);
     assert.deepEqual((await backendRows(app, "売上", ["col_1"])).data.map(([v]) => v), ["名前", ...rows.map((r) => r.split(",")[0])]);
     const old = await app.invoke("invoke_info", { table });
     assert.ok(old.err, "the old name is gone");
-    // The sheet starts afresh under its new name: every column, lettered, no filter.
+    // The page starts afresh under the new name, without the filter; the names from the first
+    // row and the hidden column B stay as they were set.
     await waitForGrid(app, (s) => s.rows === 5, "all rows of the renamed sheet");
-    assert.deepEqual(await columnHeaders(app), ["A", "B", "C"]);
+    assert.deepEqual(await columnHeaders(app), ["100", "AB"]);
   });
 
   it("tells when the backend refuses a page", async () => {

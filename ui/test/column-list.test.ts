@@ -55,6 +55,20 @@ describe('buildColumnList', () => {
     ]);
   });
 
+  it.each([
+    [false, ['A', 'B'], [true, true]],
+    // A renamed table's list keeps what the user named and hid.
+    [true, ['名前', '金額'], [true, false]],
+  ])('keeping names %s: names %j, shown %j', (keepNames, names, shown) => {
+    const previous = list(
+      entry('col_1', { name: '名前' }),
+      entry('col_2', { name: '金額', enable: false }),
+    );
+    const result = buildColumnList(previous, ['id', 'col_1', 'col_2'], keepNames);
+    expect(result.map((column) => column.name)).toEqual(names);
+    expect(result.map((column) => column.enable)).toEqual(shown);
+  });
+
   it('renames columns by their place among the received names', () => {
     const previous = list(entry('col_1', { name: 'A' }), entry('col_3', { name: 'C' }));
     const result = buildColumnList(previous, ['col_3', 'col_1']);

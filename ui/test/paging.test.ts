@@ -7,6 +7,7 @@ import {
   lastOffset,
   nextOffset,
   pageSizeLabel,
+  pagedRows,
   previousOffset,
   rangeText,
   rowHeaderText,
@@ -76,6 +77,36 @@ describe('a page of all rows', () => {
     [2499, '1-2,499件'],
   ])('shows %i rows of 2,500 as %s', (rows, text) => {
     expect(rangeText(0, 0, 2500, rows)).toBe(text);
+  });
+});
+
+describe('a filtered page of a sheet of 2,502 rows', () => {
+  const total = 2502;
+  // What the toolbar shows and where its buttons lead, paging by the rows the filter passes.
+  it.each([
+    // matched, page size, offset, rows in the grid, range, total text, next page (null: none), last
+    [150, 1000, 0, 150, '1-150件', '150 件（全 2,502 件）', null, 0],
+    // The last page is a full one ending at the last passing row.
+    [1500, 1000, 0, 1000, '1-1,000件', '1,500 件（全 2,502 件）', 500, 500],
+    [1500, 1000, 500, 1000, '501-1,500件', '1,500 件（全 2,502 件）', null, 500],
+    [0, 1000, 0, 0, '0件', '0 件（全 2,502 件）', null, 0],
+    [150, 0, 0, 150, '1-150件', '150 件（全 2,502 件）', null, 0],
+    [1234567, 1000, 0, 1000, '1-1,000件', '1,234,567 件（全 2,502 件）', 1000, 1233567],
+  ])('%i passing, %i a page, at %i', (matched, size, offset, rows, range, text, next, last) => {
+    const count = pagedRows(total, matched);
+    expect(rangeText(offset, size, count, rows)).toBe(range);
+    expect(totalText(total, matched)).toBe(text);
+    expect(canGoNext(offset, size, count)).toBe(next !== null);
+    expect(nextOffset(offset, size, count)).toBe(next ?? offset);
+    expect(lastOffset(size, count)).toBe(last);
+  });
+
+  it('pages by the whole sheet, and says only its total, while no filter is set', () => {
+    const count = pagedRows(total, null);
+    expect(count).toBe(2502);
+    expect(rangeText(0, 1000, count, 1000)).toBe('1-1,000件');
+    expect(totalText(total, null)).toBe('全 2,502 件');
+    expect(lastOffset(1000, count)).toBe(1502);
   });
 });
 

@@ -70,11 +70,15 @@ describe('moving between matches', () => {
     expect(stepMatch(current, count, step)).toBe(next);
   });
 
-  it('counts from one, or says 0件, and marks a capped list', () => {
-    expect(matchCounter(0, 3)).toBe('1/3');
-    expect(matchCounter(2, 12)).toBe('3/12');
-    expect(matchCounter(0, 0)).toBe('0件');
-    expect(matchCounter(4, 100000, true)).toBe('5/100000+');
+  it.each([
+    [0, 3, false, '1/3'],
+    [2, 12, false, '3/12'],
+    [0, 0, false, '0件'],
+    [12, 1111, false, '13/1,111'],
+    [1233, 1234, false, '1,234/1,234'],
+    [4, 100000, true, '5/100,000+'],
+  ] as const)('at %i of %i (capped: %s) reads %s', (current, count, capped, text) => {
+    expect(matchCounter(current, count, capped)).toBe(text);
   });
 });
 

@@ -89,9 +89,34 @@ describe('applySortFilter', () => {
       sortType: 'real',
       conditions: [],
     });
-    expect(next.map((column) => column.sorting)).toEqual([undefined, undefined, undefined]);
+    expect(next.map((column) => column.sorting)).toEqual([
+      undefined,
+      { sortOrder: 'asc', sortType: 'real' },
+      undefined,
+    ]);
     expect(next[0].filters).toEqual([]);
-    expect(orderArgument(next)).toEqual({});
+  });
+
+  // The sheet sorted by B; a dialog of another column that chose no sort leaves that sort.
+  const sortedByB = [
+    entry('col_1'),
+    entry('col_2', { sorting: { sortOrder: 'desc', sortType: 'date' } }),
+  ];
+  it.each<[string, SortFilterDraft['order'], Record<string, string>]>([
+    ['col_1', 'none', { col_2_date: 'desc' }],
+    ['col_1', 'asc', { col_1: 'asc' }],
+    ['col_2', 'none', {}],
+    ['col_2', 'asc', { col_2: 'asc' }],
+  ])('a filter applied in the dialog of %s with sort %s sorts by %j', (origin, order, sent) => {
+    const next = applySortFilter(sortedByB, origin, {
+      order,
+      sortType: 'string',
+      conditions: [{ operator: '=', value: 'x' }],
+    });
+    expect(orderArgument(next)).toEqual(sent);
+    expect(next.find((column) => column.origin === origin)?.filters).toEqual([
+      { operator: '=', value: 'x' },
+    ]);
   });
 
   it('leaves the list it was given as it was', () => {

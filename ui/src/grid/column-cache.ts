@@ -14,7 +14,27 @@ export function cacheColumns(table: string, columns: ColumnEntry[]): void {
   cache.set(table, columns);
 }
 
-/** Drops what was kept for a table that no longer goes by that name. */
-export function forgetColumns(table: string): void {
-  cache.delete(table);
+/** Tables whose kept list came over from their old name and has not been built on since. */
+const carried = new Set<string>();
+
+/**
+ * Hands what was kept for a table on to its new name, and drops it under the old one so that a
+ * later table of that name does not inherit it. The display names, hidden columns, order and
+ * widths are the user's and outlive the rename; the sort and filters do not, as the renamed
+ * sheet's page starts afresh.
+ */
+export function carryColumns(from: string, to: string): void {
+  const kept = cache.get(from);
+  cache.delete(from);
+  if (!kept) return;
+  cache.set(
+    to,
+    kept.map(({ sorting: _sorting, ...entry }) => ({ ...entry, filters: [] })),
+  );
+  carried.add(to);
+}
+
+/** Whether the list kept for `table` came over from its old name; true once only. */
+export function takeCarried(table: string): boolean {
+  return carried.delete(table);
 }

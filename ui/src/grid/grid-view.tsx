@@ -2,6 +2,7 @@ import {
   DataEditorCore,
   ImageWindowLoaderImpl,
   getDefaultTheme,
+  loadingCellRenderer,
   type DataEditorRef,
   type GridColumn,
 } from '@glideapps/glide-data-grid';
@@ -21,7 +22,7 @@ import { exportSource, type ExportSource } from '../lib/export-options';
 import { firstRowSpan } from '../lib/grid-selection';
 import { rowsAround } from '../lib/page-blocks';
 import { NoRoomError, type PageModel } from '../lib/page-model';
-import { rowHeaderText } from '../lib/paging';
+import { groupDigits, pagedRows, rowHeaderText } from '../lib/paging';
 import type { GridFailureKind, SheetEntry } from '../lib/sheet-list';
 import { applySortFilter, type SortFilterDraft } from '../lib/sort-filter';
 import { CellInput, type CellInputHandle } from './cell-input';
@@ -31,7 +32,7 @@ import { gridTheme, searchHighlights } from './grid-theme';
 import { makeHeaderDrawer } from './header-drawing';
 import { openConsoleWindow } from './open-console';
 import { renameTable } from './rename-table';
-import { rowMarkerRenderer } from './row-marker-renderer';
+import { rowMarkerRenderer, type GridRenderer } from './row-marker-renderer';
 import { SearchBar } from './search-bar';
 import { SheetToolbar } from './sheet-toolbar';
 import { topAlignedTextRenderer } from './text-cell-renderer';
@@ -51,6 +52,7 @@ import { usePagingActions } from './use-paging-actions';
 import { useRowHeights } from './use-row-heights';
 import { useScrollerElement } from './use-scroller-element';
 import { findOnPage } from './find-on-page';
+import { useRevealCell } from './use-reveal-cell';
 import { useSearch } from './use-search';
 import { useTestProbe } from './use-test-probe';
 
@@ -167,6 +169,9 @@ export function GridView({
     },
   });
 
+  const rowHeightRef = useRef(rowHeight);
+  rowHeightRef.current = rowHeight;
+
   // A new token whenever what the cells show may have changed.
   const cellsChanged = useMemo(
     () => ({ model, version, fetched, shownEntries }),
@@ -189,19 +194,38 @@ export function GridView({
   );
   const { write, pasteAt, clearCells } = cells;
 
-  const rowLabel = useCallback(
+  /** A row whose block is on its way: only its place on the page is known yet. */
+  const onItsWay = useCallback(
     (row: number) => {
       const page = modelRef.current;
-      const entry = page?.row(row);
-      // A row on its way has no number yet; an empty page's blank row reads "[new]".
-      if (page && !entry && row < page.length) return '';
-      return rowHeaderText(entry && entry.id > 0 ? entry.position : null);
+      return !!page && row < page.length && !page.row(row);
     },
     [modelRef],
   );
+  const rowLabel = useCallback(
+    (row: number) => {
+      const page = modelRef.current;
+      // A row on its way is numbered by its place on the page, drawn faint: its own position in
+      // the sheet comes with its values (it differs on a sorted or filtered page, and after rows
+      // were inserted). An empty page's blank row reads "[new]".
+      if (page && onItsWay(row)) {
+        const base = page.baseAt(row);
+        return base === null ? '' : groupDigits((pages.sourceRef.current?.offset ?? 0) + base + 1);
+      }
+      const entry = page?.row(row);
+      return rowHeaderText(entry && entry.id > 0 ? entry.position : null);
+    },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [modelRef, onItsWay],
+  );
   const renderers = useMemo(
-    () => [topAlignedTextRenderer(measure, ROW_HEIGHT), rowMarkerRenderer(rowLabel)],
-    [measure, rowLabel],
+    () => [
+      topAlignedTextRenderer(measure, ROW_HEIGHT),
+      rowMarkerRenderer(rowLabel, onItsWay),
+      // Draws the grey bar of the cells of rows on their way; without it they would be blank.
+      loadingCellRenderer as unknown as GridRenderer,
+    ],
+    [measure, rowLabel, onItsWay],
   );
   const imageWindowLoader = useMemo(() => new ImageWindowLoaderImpl(), []);
 
@@ -320,6 +344,13 @@ export function GridView({
       }),
   });
 
+  const reveal = useRevealCell({
+    scroller,
+    rowHeight: () => rowHeightRef.current,
+    columnWidths: () => gridColumns.map((column) => ('width' in column ? column.width : 0)),
+    headerHeight: HEADER_HEIGHT,
+    markerWidth: ROW_MARKER_WIDTH,
+  });
   const search = useSearch(
     async (query) => {
       const found = await findOnPage(pages.sourceRef.current, shownRef.current, query);
@@ -334,7 +365,7 @@ export function GridView({
       return found.matches;
     },
     selection.selectCell,
-    editor,
+    reveal,
   );
 
   const applyAdvanced = (name: string, columns: ColumnEntry[]) => {
@@ -376,7 +407,13 @@ export function GridView({
 
   const scrollerElement = useScrollerElement(container);
 
-  const pagingActions = usePagingActions(paging, columnList.total, goTo, loadPage, discard.guard);
+  const pagingActions = usePagingActions(
+    paging,
+    pagedRows(columnList.total, pages.matched),
+    goTo,
+    loadPage,
+    discard.guard,
+  );
 
   const highlightRegions = useMemo(
     () => searchHighlights(search.highlights, scheme),
@@ -391,6 +428,7 @@ export function GridView({
         offset={paging.offset}
         pageSize={paging.pageSize}
         total={columnList.total}
+        matched={pages.matched}
         rows={rowCount}
         hasEdits={hasEdits}
         {...pagingActions}

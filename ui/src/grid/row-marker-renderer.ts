@@ -9,9 +9,13 @@ export type GridRenderer = NonNullable<DataEditorCoreProps['renderers']>[number]
 
 /**
  * Row headers that show what `label` says for a row (grouped positions, "[new]") instead of the
- * plain row numbers the grid would draw.
+ * plain row numbers the grid would draw; a number that is only an estimate (`provisional`) is
+ * drawn fainter.
  */
-export function rowMarkerRenderer(label: (row: number) => string): GridRenderer {
+export function rowMarkerRenderer(
+  label: (row: number) => string,
+  provisional: (row: number) => boolean = () => false,
+): GridRenderer {
   const renderer = {
     kind: InnerGridCellKind.Marker,
     needsHover: false,
@@ -23,11 +27,14 @@ export function rowMarkerRenderer(label: (row: number) => string): GridRenderer 
       ctx.font = font;
       ctx.fillStyle = theme.textLight;
       ctx.textAlign = 'center';
+      const alpha = ctx.globalAlpha;
+      if (provisional(cell.row)) ctx.globalAlpha = alpha * 0.45;
       ctx.fillText(
         label(cell.row),
         rect.x + rect.width / 2,
         rect.y + rect.height / 2 + getMiddleCenterBias(ctx, font),
       );
+      ctx.globalAlpha = alpha;
       ctx.textAlign = 'start';
     },
     onPaste: () => undefined,

@@ -5,6 +5,7 @@ import {
   canGoNext,
   canGoPrevious,
   pageSizeLabel,
+  pagedRows,
   rangeText,
   totalText,
 } from '../lib/paging';
@@ -69,6 +70,8 @@ export interface SheetToolbarProps {
   offset: number;
   pageSize: number;
   total: number;
+  /** Rows passing the page's filters, or null while no filter is set. */
+  matched: number | null;
   rows: number;
   hasEdits: boolean;
   onFirst: () => void;
@@ -86,7 +89,10 @@ export interface SheetToolbarProps {
 
 /** Paging, reload and apply on the left; the sheet's wider tools and the row counts on the right. */
 export function SheetToolbar(props: SheetToolbarProps) {
-  const { offset, pageSize, total, rows, hasEdits } = props;
+  const { offset, pageSize, total, matched, rows, hasEdits } = props;
+  const count = pagedRows(total, matched);
+  // Nothing to page through: a filter that no row passes, or an empty sheet.
+  const nowhere = count === 0 && offset === 0;
   const [menuOpen, setMenuOpen] = useState(false);
   const [sizeTooltip, setSizeTooltip] = useState(false);
   return (
@@ -96,6 +102,7 @@ export function SheetToolbar(props: SheetToolbarProps) {
           icon="bi-chevron-double-left"
           tooltip="最初のデータまで移動する"
           onClick={props.onFirst}
+          disabled={nowhere}
           testId="page-first"
         />
         <ToolbarButton
@@ -146,13 +153,14 @@ export function SheetToolbar(props: SheetToolbarProps) {
           icon="bi-chevron-right"
           tooltip="次のページを表示する"
           onClick={props.onNext}
-          disabled={!canGoNext(offset, pageSize, total)}
+          disabled={!canGoNext(offset, pageSize, count)}
           testId="page-next"
         />
         <ToolbarButton
           icon="bi-chevron-double-right"
           tooltip="最後のデータまで移動する"
           onClick={props.onLast}
+          disabled={nowhere}
           testId="page-last"
         />
         <ToolbarButton
@@ -186,10 +194,10 @@ export function SheetToolbar(props: SheetToolbarProps) {
           testId="open-console"
         />
         <span className="tv-range-text" data-testid="range-text">
-          {rangeText(offset, pageSize, total, rows)}
+          {rangeText(offset, pageSize, count, rows)}
         </span>
         <span className="tv-total-text" data-testid="total-text">
-          {totalText(total)}
+          {totalText(total, matched)}
         </span>
         <ToolbarButton
           icon="bi-box-arrow-up-right"

@@ -11,7 +11,14 @@ import { selectedCells, type Selection } from '../lib/grid-selection';
 import { NoRoomError, type CellWrite, type PageModel } from '../lib/page-model';
 import type { WithRows } from './use-page-loading';
 
-const LOADING_CELL: GridCell = { kind: GridCellKind.Loading, allowOverlay: false };
+// A grey bar of varying length says the text is on its way, where an empty cell would say the
+// value is empty.
+const LOADING_CELL: GridCell = {
+  kind: GridCellKind.Loading,
+  allowOverlay: false,
+  skeletonWidth: 60,
+  skeletonWidthVariability: 25,
+};
 
 /**
  * The grid's cells read from the page model, and every way the user writes them: typing, the

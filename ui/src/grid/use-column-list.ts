@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 
 import { invoke } from '../bridge';
 import { buildColumnList, type ColumnEntry } from '../lib/column-list';
 import type { SheetEntry } from '../lib/sheet-list';
-import { cacheColumns, cachedColumns } from './column-cache';
+import { cacheColumns, cachedColumns, takeCarried } from './column-cache';
 
 interface InfoReply {
   columns: string[];
@@ -40,6 +40,8 @@ export function useColumnList(sheet: SheetEntry, onFirstBuild: () => void): Colu
   firstBuild.current = onFirstBuild;
   const alive = useRef(true);
   const built = useRef(false);
+  /** The list came over from the table's old name: its first build keeps names and hidden columns. */
+  const [carried] = useState(() => takeCarried(sheet.table));
 
   const setColumns = useCallback(
     (next: ColumnEntry[]) => {
@@ -55,7 +57,7 @@ export function useColumnList(sheet: SheetEntry, onFirstBuild: () => void): Colu
     try {
       const info = await invoke<InfoReply>('invoke_info', { table: sheet.table });
       if (!alive.current) return;
-      setColumns(buildColumnList(current.current, info.columns));
+      setColumns(buildColumnList(current.current, info.columns, carried && !built.current));
       setTotal(info.total);
       if (!built.current) {
         built.current = true;
@@ -64,7 +66,7 @@ export function useColumnList(sheet: SheetEntry, onFirstBuild: () => void): Colu
     } catch {
       // The list stays as it was; a first build that fails loads no page.
     }
-  }, [sheet.table, setColumns]);
+  }, [sheet.table, setColumns, carried]);
 
   const refreshTotal = useCallback(async () => {
     try {

@@ -87,12 +87,15 @@ export interface PageLoading {
   /** Tells the grid that the model's rows changed. */
   bump: () => void;
   paging: Paging;
+  /** Rows passing the filters of the page shown, or null when it has no filter. */
+  matched: number | null;
   /** The columns are about to take their measured widths (the first page's 100 ms). */
   sizing: boolean;
+  /** Loads the page again, where the view is. */
   loadPage: () => Promise<void>;
   /** Whether a page was asked for since the view was created. */
   requested: () => boolean;
-  /** Moves to another page (and page size) and loads it. */
+  /** Moves to another page (and page size) and loads it, shown from its first row and column. */
   goTo: (offset: number, pageSize?: number) => void;
   /** The grid shows the rows [first, last]: fetches what they and their surroundings lack. */
   showRows: (first: number, last: number) => void;
@@ -156,6 +159,9 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
   const bump = useCallback(() => setVersion((value) => value + 1), []);
   const [fetched, setFetched] = useState(0);
   const [paging, setPaging] = useState<Paging>({ offset: 0, pageSize: 1000 });
+  const [matched, setMatched] = useState<number | null>(null);
+  /** The next load shows its page from the top: another page is not the one scrolled before. */
+  const fromTop = useRef(false);
   const pagingRef = useRef(paging);
   const autoSizePending = useRef(options.autoSizePending);
   const [sizing, setSizing] = useState(false);
@@ -354,7 +360,10 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     requested.current = true;
     const end = begin();
     const scroll = scroller();
-    const position = scroll ? { left: scroll.scrollLeft, top: scroll.scrollTop } : null;
+    const position = fromTop.current
+      ? { left: 0, top: 0 }
+      : scroll && { left: scroll.scrollLeft, top: scroll.scrollTop };
+    fromTop.current = false;
     const { offset, pageSize } = pagingRef.current;
     const origins = visible.map((entry) => entry.origin);
     const request = { table, order: orderArgument(list), filters: filtersArgument(list) };
@@ -382,6 +391,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
       sourceRef.current = source;
       modelRef.current = next;
       setModel(next);
+      setMatched(request.filters.length > 0 ? matched : null);
       bump();
       if (autoSizePending.current) {
         setSizing(true);
@@ -412,6 +422,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     (offset: number, pageSize = pagingRef.current.pageSize) => {
       pagingRef.current = { offset, pageSize };
       setPaging(pagingRef.current);
+      fromTop.current = true;
       void loadPage();
     },
     [loadPage],
@@ -425,6 +436,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     fetched,
     bump,
     paging,
+    matched,
     sizing,
     loadPage,
     requested: wasRequested,

@@ -7,7 +7,8 @@ import type { Paging } from './use-page-loading';
  */
 export function usePagingActions(
   paging: Paging,
-  total: number,
+  /** The rows paged through: those passing the filters while a filter is set. */
+  count: number,
   goTo: (offset: number, pageSize?: number) => void,
   loadPage: () => Promise<void>,
   guard: (action: () => void) => void,
@@ -16,8 +17,8 @@ export function usePagingActions(
   return {
     onFirst: () => guard(() => goTo(0)),
     onPrevious: () => guard(() => goTo(previousOffset(offset, pageSize))),
-    onNext: () => guard(() => goTo(nextOffset(offset, pageSize, total))),
-    onLast: () => guard(() => goTo(lastOffset(pageSize, total))),
+    onNext: () => guard(() => goTo(nextOffset(offset, pageSize, count))),
+    onLast: () => guard(() => goTo(lastOffset(pageSize, count))),
     onPageSize: (size: number) => guard(() => goTo(0, size)),
     onReload: () => guard(() => void loadPage()),
   };

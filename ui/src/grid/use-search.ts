@@ -1,5 +1,5 @@
-import type { DataEditorRef, Item } from '@glideapps/glide-data-grid';
-import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import type { Item } from '@glideapps/glide-data-grid';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { isSearchKey } from '../lib/keyboard-rules';
 import { isSearchable, matchCounter, stepMatch, type Match, type Matches } from '../lib/search';
 
@@ -30,7 +30,7 @@ export interface Search {
 export function useSearch(
   find: (query: string) => Promise<Matches | null>,
   select: (cell: Item) => void,
-  editor: RefObject<DataEditorRef>,
+  reveal: (cell: Item) => void,
 ): Search {
   const [shown, setShown] = useState(false);
   const [text, setText] = useState('');
@@ -38,8 +38,8 @@ export function useSearch(
   const [current, setCurrent] = useState(0);
   const [capped, setCapped] = useState(false);
   const [searching, setSearching] = useState(false);
-  const latest = useRef({ find, select });
-  latest.current = { find, select };
+  const latest = useRef({ find, select, reveal });
+  latest.current = { find, select, reveal };
   /** Counts searches, so that an answer to an older one (or after closing) is dropped. */
   const generation = useRef(0);
 
@@ -49,7 +49,7 @@ export function useSearch(
     if (!match) return;
     const [row, column] = match;
     latest.current.select([column, row]);
-    editor.current?.scrollTo(column, row, 'both', 0, 0, { vAlign: 'center', hAlign: 'center' });
+    latest.current.reveal([column, row]);
   };
 
   const show = (found: Matches) => {

@@ -63,6 +63,8 @@ function visibleSlots(list: readonly ColumnEntry[]): number[] {
 export function buildColumnList(
   previous: readonly ColumnEntry[],
   names: readonly string[],
+  /** Columns the user already had keep their display name and visibility too (a renamed table). */
+  keepNames = false,
 ): ColumnEntry[] {
   const letters = new Map<string, string>();
   for (const name of names) {
@@ -74,7 +76,7 @@ export function buildColumnList(
   const shownBefore = previous.filter((entry) => entry.enable);
   const result = previous.map((entry) => {
     const letter = letters.get(entry.origin);
-    return letter === undefined
+    return letter === undefined || keepNames
       ? copyEntry(entry)
       : { ...copyEntry(entry), name: letter, enable: true };
   });

@@ -64,9 +64,22 @@ export function rangeText(offset: number, size: number, total: number, rows: num
   return groupDigits(first) + '-' + groupDigits(last) + '件';
 }
 
-/** The pager's row count text: "全 2,500 件". */
-export function totalText(total: number): string {
-  return '全 ' + groupDigits(total) + ' 件';
+/**
+ * The rows the pager pages through: those passing the filters while a filter is set (`matched`),
+ * otherwise every row of the sheet. Paging by the sheet's total on a filtered page would lead to
+ * pages past the last match, all empty.
+ */
+export function pagedRows(total: number, matched: number | null): number {
+  return matched ?? total;
+}
+
+/**
+ * The pager's row count text: "全 2,500 件"; with a filter set, the rows passing it first and the
+ * sheet's total after them: "150 件（全 2,502 件）".
+ */
+export function totalText(total: number, matched: number | null = null): string {
+  const all = '全 ' + groupDigits(total) + ' 件';
+  return matched === null ? all : groupDigits(matched) + ' 件（' + all + '）';
 }
 
 /** A row header's text: its ordinal, or "[new]" for a row not saved yet (no positive ordinal). */

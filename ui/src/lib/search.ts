@@ -1,4 +1,5 @@
 import type { GridRow, PageModel } from './page-model';
+import { groupDigits } from './paging';
 
 /** A cell of the page as [row, column] in grid positions. */
 export type Match = readonly [number, number];
@@ -134,10 +135,10 @@ export function stepMatch(current: number, count: number, step: 1 | -1): number 
 }
 
 /**
- * The counter beside the field: "3/12", or "0件" when nothing matched; "3/100,000+" when the
- * page holds more matches than are listed.
+ * The counter beside the field, its figures grouped like the toolbar's: "3/1,234", or "0件" when
+ * nothing matched; "3/100,000+" when the page holds more matches than are listed.
  */
 export function matchCounter(current: number, count: number, capped = false): string {
   if (count === 0) return '0件';
-  return `${current + 1}/${count}${capped ? '+' : ''}`;
+  return `${groupDigits(current + 1)}/${groupDigits(count)}${capped ? '+' : ''}`;
 }

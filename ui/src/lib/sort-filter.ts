@@ -85,8 +85,9 @@ export function draftIsValid(draft: SortFilterDraft): boolean {
 
 /**
  * The column list after "適用" in the dialog of the column `origin`: its sort becomes the chosen
- * one (none removes it), its conditions become the dialog's, and every other column loses its
- * sort but keeps its conditions.
+ * one (none removes it) and its conditions become the dialog's. The sheet sorts by one column: a
+ * sort chosen here replaces another column's, while a dialog that chose no sort (a filter only)
+ * leaves another column's sort as it was. Every other column keeps its conditions.
  */
 export function applySortFilter(
   list: readonly ColumnEntry[],
@@ -95,8 +96,11 @@ export function applySortFilter(
 ): ColumnEntry[] {
   return list.map((entry) => {
     const copy: ColumnEntry = { ...entry, filters: entry.filters.map((filter) => ({ ...filter })) };
+    if (entry.origin !== origin) {
+      if (draft.order !== 'none') delete copy.sorting;
+      return copy;
+    }
     delete copy.sorting;
-    if (entry.origin !== origin) return copy;
     copy.filters = draft.conditions.map((condition) => ({ ...condition }));
     if (draft.order !== 'none') copy.sorting = { sortOrder: draft.order, sortType: draft.sortType };
     return copy;
