@@ -36,16 +36,33 @@ LockedConnection DbManager::lock() const {
     return locked;
 }
 
-LockedConnection DbManager::lock_after_commands() const {
-    // Commands hold the lock for milliseconds; a worker that waits longer than this is facing a
-    // long console statement or a stream of requests, and takes its turn anyway.
-    constexpr auto kLongestYield = std::chrono::milliseconds(100);
+namespace {
+
+// Commands hold the lock for milliseconds; whoever gives way longer than this is facing a long
+// statement or a stream of requests, and takes its turn anyway.
+constexpr auto kLongestYield = std::chrono::milliseconds(100);
+
+void wait_for_commands(const std::atomic<int>& waiting) {
     const auto give_up = std::chrono::steady_clock::now() + kLongestYield;
-    while (cell_->waiting_commands.load(std::memory_order_acquire) > 0 &&
+    while (waiting.load(std::memory_order_acquire) > 0 &&
            std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+}
+
+} // namespace
+
+LockedConnection DbManager::lock_after_commands() const {
+    wait_for_commands(cell_->waiting_commands);
     LockedConnection locked(*cell_);
+    locked.cache().clear();
+    return locked;
+}
+
+LockedConnection DbManager::lock_alone() const {
+    LockedConnection locked = lock();
+    cell_->console_ended.wait(locked.guard_, [this] { return !cell_->console_pending; });
+    // Other commands may have run while this one waited.
     locked.cache().clear();
     return locked;
 }
@@ -145,7 +162,7 @@ void DbManager::refuse_if_filling(std::string_view table) const {
 
 void DbManager::remove_table(std::string_view table) const {
     refuse_if_filling(table);
-    auto locked = lock();
+    auto locked = lock_alone();
     locked->prepare_single(drop_table_statement(table)).run_without_rows();
 }
 
@@ -186,32 +203,73 @@ void DbManager::switch_to_memory() const {
     switch_to(":memory:");
 }
 
-ConsoleRun::ConsoleRun(std::shared_ptr<ConsoleRunState> state, sqlite::Connection& connection)
-    : state_(std::move(state)) {
+ConsoleRun::ConsoleRun(std::shared_ptr<ConsoleRunState> state, ConnectionCell& cell)
+    : state_(std::move(state)), cell_(&cell) {
     std::lock_guard guard(state_->lock);
-    state_->running = &connection;
+    state_->active = true;
+    state_->running = &cell.connection;
+    state_->stop_requested = false;
 }
 
 ConsoleRun::~ConsoleRun() {
-    std::lock_guard guard(state_->lock);
-    state_->running = nullptr;
+    {
+        std::lock_guard guard(state_->lock);
+        state_->active = false;
+        state_->running = nullptr;
+        state_->stop_requested = false;
+    }
+    // Still under the connection's lock: whoever waits for the run to end gets the connection
+    // once the statement is finalized and the lock released.
+    cell_->console_ended.notify_all();
 }
 
 ConsoleRun DbManager::start_console_run(LockedConnection& locked) const {
-    return ConsoleRun(console_, locked.connection());
+    return ConsoleRun(console_, *locked.cell_);
+}
+
+bool DbManager::commands_waiting() const noexcept {
+    return cell_->waiting_commands.load(std::memory_order_acquire) > 0;
+}
+
+void DbManager::give_way_to_commands(LockedConnection& locked, ConsoleRun& run) const {
+    ConsoleRunState& state = *run.state_;
+    {
+        std::lock_guard guard(state.lock);
+        // The connection was interrupted already: the next step fails at once.
+        if (state.stop_requested) {
+            return;
+        }
+        // From now on a stop must not interrupt the connection: it would stop a command's
+        // statement instead.
+        state.running = nullptr;
+    }
+    cell_->console_pending = true;
+    locked.guard_.unlock();
+    wait_for_commands(cell_->waiting_commands);
+    locked.guard_.lock();
+    cell_->console_pending = false;
+    std::lock_guard guard(state.lock);
+    state.running = &cell_->connection;
+    if (state.stop_requested) {
+        state.running->interrupt();
+    }
 }
 
 bool DbManager::interrupt_console() const {
     std::lock_guard guard(console_->lock);
-    if (console_->running == nullptr) {
+    if (!console_->active) {
         return false;
     }
-    console_->running->interrupt();
+    console_->stop_requested = true;
+    if (console_->running != nullptr) {
+        console_->running->interrupt();
+    }
     return true;
 }
 
 void DbManager::switch_to(const std::string& target) const {
-    auto locked = lock();
+    // Closing the connection under a pending console statement would leave it dangling.
+    auto locked = lock_alone();
     sqlite::Connection fresh = sqlite::Connection::open(target);
     locked->backup_into(fresh);
     // Only a complete copy gets here; the old connection closes as it is replaced.

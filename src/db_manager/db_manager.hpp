@@ -11,6 +11,7 @@
 #include "db_manager/sqlite.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,12 @@ struct ConnectionCell {
     // again at once would keep the window's requests waiting for seconds.
     std::atomic<int> waiting_commands{0};
     sqlite::Connection connection;
+    // True while a reading console statement is left pending on the connection so that commands
+    // can run between its rows (guarded by `lock`). SQLite lets other statements run beside it,
+    // but not a DROP, a change of journal mode or closing the connection: that work waits on
+    // `console_ended` until the statement has ended.
+    bool console_pending = false;
+    std::condition_variable console_ended;
     // Facts derived from sheet tables, valid only until the next unit of work that may write.
     SheetCache cache;
 };
@@ -84,7 +91,13 @@ private:
 // connection's: the request to stop a statement must get through while the statement holds that.
 struct ConsoleRunState {
     std::mutex lock;
+    // A console statement has started and not ended.
+    bool active = false;
+    // The connection it holds now; null while it has given the connection to other commands.
     sqlite::Connection* running = nullptr;
+    // A stop was asked for during this run: one asked while the statement had given the
+    // connection away is delivered when it takes the connection back.
+    bool stop_requested = false;
 };
 
 // Marks the console's statement as running on a locked connection until destruction, so that
@@ -97,8 +110,9 @@ public:
 
 private:
     friend class DbManager;
-    ConsoleRun(std::shared_ptr<ConsoleRunState> state, sqlite::Connection& connection);
+    ConsoleRun(std::shared_ptr<ConsoleRunState> state, ConnectionCell& cell);
     std::shared_ptr<ConsoleRunState> state_;
+    ConnectionCell* cell_;
 };
 
 // Exclusive use of the connection between construction and destruction.
@@ -128,6 +142,10 @@ public:
     // lets the commands waiting for the lock have it, for at most a short while, so that the
     // window's pages come between the worker's units rather than after the whole import.
     LockedConnection lock_after_commands() const;
+    // lock() for work that SQLite refuses, or that would be unsafe, beside a pending statement
+    // (dropping a table, changing the journal mode, replacing the connection): when a reading
+    // console statement is paused between rows, waits until it has ended.
+    LockedConnection lock_alone() const;
 
     // "T" and 8 characters drawn uniformly from A–Z, a–z, 0–9 by an OS-seeded generator.
     static std::string new_table_name();
@@ -154,6 +172,13 @@ public:
     // Marks the console statement about to run on `locked` (see ConsoleRun). Keep the returned
     // mark no longer than the lock.
     ConsoleRun start_console_run(LockedConnection& locked) const;
+    // True when commands are waiting for the connection.
+    bool commands_waiting() const noexcept;
+    // Between two rows of a reading console statement marked by `run`: gives the connection to
+    // the commands waiting for it, leaving the statement pending, and takes it back once they
+    // had their turn (or after a short while). Returns at once when a stop was asked for, so
+    // that the next step fails as interrupted.
+    void give_way_to_commands(LockedConnection& locked, ConsoleRun& run) const;
     // Stops the console statement running now; false when none runs. Callable from any thread
     // without waiting for the connection's lock: whatever else runs on the connection (an import,
     // a page for the window) is never stopped.

@@ -56,10 +56,11 @@ std::string run_console_query(const DbManager& db, const std::string& query, boo
         return "[]";
     }
     // Marked after the statement, so that it is unmarked before it is finalized.
-    const ConsoleRun running = db.start_console_run(locked);
+    ConsoleRun running = db.start_console_run(locked);
     // A reading statement stops at the limit; one that writes runs to its end, so that what it
     // does never depends on how many of its rows the caller wanted to see.
-    const bool stop_at_limit = statement.read_only();
+    const bool reading = statement.read_only();
+    const bool stop_at_limit = reading;
     const int columns = statement.column_count();
     std::string out = "[";
     bool first_row = true;
@@ -83,6 +84,12 @@ std::string run_console_query(const DbManager& db, const std::string& query, boo
             append_row([&](int c) { return value_to_text(statement, c); });
         }
         ++rows;
+        // A long read must not keep the window's pages waiting: between its rows it lets waiting
+        // commands run, its statement left pending. A writing statement keeps the connection to
+        // its end, so that nothing runs inside its changes.
+        if (reading && db.commands_waiting()) {
+            db.give_way_to_commands(locked, running);
+        }
     }
     out.push_back(']');
     return out;

@@ -13,7 +13,9 @@ namespace tabvista {
 // statement's column names (nothing is added for a statement without result columns). With
 // `limit`, at most that many result rows follow; a statement that may change the database still
 // runs to its end, only its rows past the limit are not kept. DbManager::interrupt_console stops
-// the statement, which then fails with SQLite's "interrupted".
+// the statement, which then fails with SQLite's "interrupted". A statement that only reads lets
+// other commands use the connection between its rows; rows they change meanwhile may or may not
+// be seen by it, as SQLite gives a pending statement no snapshot of its own.
 std::string run_console_query(const DbManager& db, const std::string& query, bool header,
                               std::optional<std::uint64_t> limit = std::nullopt);
 

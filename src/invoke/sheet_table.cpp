@@ -75,7 +75,8 @@ private:
 } // namespace
 
 void start_sheet_table(const DbManager& db, const std::string& table) {
-    auto locked = db.lock();
+    // The batch may change the journal mode, which SQLite refuses beside a pending statement.
+    auto locked = db.lock_alone();
     locked->execute_batch(kConfigurationBatch);
     for (const std::string& sql : create_table_statements(table)) {
         locked->run(sql);

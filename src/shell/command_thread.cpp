@@ -7,11 +7,16 @@
 namespace tabvista::shell {
 
 CommandThread::CommandThread(Dispatcher& dispatcher) : dispatcher_(dispatcher) {
+    start(commands_, "command");
+    start(console_, "console");
+}
+
+void CommandThread::start(Lane& lane, const char* name) {
     try {
-        thread_ = std::thread([this] { run(); });
+        lane.thread = std::thread([this, &lane] { run(lane); });
     } catch (const std::system_error& error) {
-        // Without it no command could ever be answered.
-        std::fprintf(stderr, "tabvista: cannot start the command thread: %s\n", error.what());
+        // Without it no command (or no console statement) could ever be answered.
+        std::fprintf(stderr, "tabvista: cannot start the %s thread: %s\n", name, error.what());
         std::abort();
     }
 }
@@ -21,8 +26,11 @@ CommandThread::~CommandThread() {
         std::lock_guard guard(mutex_);
         stopping_ = true;
     }
-    wake_.notify_one();
-    thread_.join();
+    wake_.notify_all();
+    // A console statement may run for minutes; closing the application must not wait for it.
+    dispatcher_.db().interrupt_console();
+    commands_.thread.join();
+    console_.thread.join();
 }
 
 void CommandThread::post(std::string command, nlohmann::json args, Answer answer) {
@@ -35,22 +43,23 @@ void CommandThread::post(std::string command, nlohmann::json args, Answer answer
     }
     {
         std::lock_guard guard(mutex_);
-        queue_.push_back({std::move(command), std::move(args), std::move(answer)});
+        Lane& lane = command == kConsoleCommand ? console_ : commands_;
+        lane.queue.push_back({std::move(command), std::move(args), std::move(answer)});
     }
-    wake_.notify_one();
+    wake_.notify_all();
 }
 
-void CommandThread::run() {
+void CommandThread::run(Lane& lane) {
     for (;;) {
         Request request;
         {
             std::unique_lock guard(mutex_);
-            wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+            wake_.wait(guard, [&] { return stopping_ || !lane.queue.empty(); });
             if (stopping_) {
                 return;
             }
-            request = std::move(queue_.front());
-            queue_.pop_front();
+            request = std::move(lane.queue.front());
+            lane.queue.pop_front();
         }
         request.answer(dispatcher_.invoke(request.command, request.args));
     }

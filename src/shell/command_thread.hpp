@@ -1,6 +1,9 @@
-// The command thread: every command from every page is handled here, one after another in
-// arrival order, so that the window's main loop never waits for the database. Each answer goes
-// to the callback that came with its request; the platform layer carries it back to its loop.
+// The command threads: every command from every page is handled off the window's main loop, so
+// that the loop never waits for the database. Commands are handled one after another in arrival
+// order on one thread, except the console's statements, which have a thread and a queue of their
+// own: a long statement typed into the console must not keep the main window's pages queued
+// behind it. Each answer goes to the callback that came with its request; the platform layer
+// carries it back to its loop.
 #pragma once
 
 #include "invoke/invoke.hpp"
@@ -21,19 +24,22 @@ public:
     using Answer = std::function<void(Outcome)>;
 
     explicit CommandThread(Dispatcher& dispatcher);
-    // Stops after the request being handled; requests still queued get no answer.
+    // Stops a running console statement, then each thread after the request it is handling;
+    // requests still queued get no answer.
     ~CommandThread();
     CommandThread(const CommandThread&) = delete;
     CommandThread& operator=(const CommandThread&) = delete;
 
-    // Callable from any thread. `answer` runs on the command thread, except for the immediate
-    // commands, which are handled and answered on the calling thread at once.
+    // Callable from any thread. `answer` runs on the thread that handled the request, except for
+    // the immediate commands, which are handled and answered on the calling thread at once.
+    // Answers come in arrival order among the console's statements, and among all other commands.
     void post(std::string command, nlohmann::json args, Answer answer);
 
     // Commands that stop work the queue may be waiting behind, and never wait for the database
     // themselves: stopping the console's statement, stopping a sheet's import.
     static constexpr const char* kImmediateCommand = "invoke_interrupt_console";
     static constexpr const char* kCancelImportCommand = "invoke_cancel_import";
+    static constexpr const char* kConsoleCommand = "invoke_query_console";
 
 private:
     struct Request {
@@ -42,14 +48,21 @@ private:
         Answer answer;
     };
 
-    void run();
+    // One queue and the thread that empties it in order.
+    struct Lane {
+        std::deque<Request> queue;
+        std::thread thread;
+    };
+
+    void run(Lane& lane);
+    void start(Lane& lane, const char* name);
 
     Dispatcher& dispatcher_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Request> queue_;
     bool stopping_ = false;
-    std::thread thread_;
+    Lane commands_;
+    Lane console_;
 };
 
 } // namespace tabvista::shell

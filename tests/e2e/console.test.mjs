@@ -4,7 +4,7 @@
 // by the main window's grid.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { By, tempDir, writeCsv } from "./support/app.mjs";
+import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
 import { Key, openOne, toolbar, waitForCell, waitForGrid } from "./support/grid.mjs";
 
 const dir = tempDir();
@@ -138,5 +138,61 @@ describe("the SQL console", () => {
     await app.driver.switchTo().window(mainHandle);
     await toolbar(app, "reload");
     await waitForCell(app, 0, 1, "変更済み");
+  });
+});
+
+describe("a long console statement beside the main window", () => {
+  const ROWS = 300_000;
+  let app;
+  let table;
+  before(async () => {
+    const lines = Array.from({ length: ROWS }, (_, i) => `${i + 1},r${i + 1}`);
+    app = await launch([writeCsv(dir, "big.csv", lines)]);
+    [{ table }] = await app.waitForTabs(
+      (tabs) => tabs.length === 1 && tabs[0].status === "loaded", "the big sheet imported", 120_000);
+    await waitForGrid(app, (s) => s.rows === 1000 && s.range === "1-1,000件", "the first page");
+  });
+  after(async () => app?.close());
+
+  it("leaves the main window paging while only the console shows itself busy", async () => {
+    const mainHandle = await app.driver.getWindowHandle();
+    await toolbar(app, "open-console");
+    const consoleHandle = await app.waitFor(async () => {
+      const all = await app.driver.getAllWindowHandles();
+      return all.length === 2 ? all.find((handle) => handle !== mainHandle) : null;
+    }, "the console window");
+    await app.driver.switchTo().window(consoleHandle);
+    const editor = await app.waitFor(
+      async () => (await app.driver.findElements(By.css('[data-testid="sql-editor-content"]')))[0] ?? null,
+      "the editor");
+    // Seconds of counting, reading the sheet for each of its hundred rows.
+    await editor.click();
+    await editor.sendKeys(
+      "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 8000000) " +
+      `SELECT n, (SELECT col_2 FROM "${table}" WHERE id = n / 80000) AS v FROM r WHERE n % 80000 = 0`);
+    const started = Date.now();
+    await app.driver.findElement(By.css('[data-testid="console-run"]')).click();
+    await app.waitFor(async () => (await app.driver.findElements(By.css('[data-testid="console-running"]'))).length === 1,
+      "the console busy");
+
+    await app.driver.switchTo().window(mainHandle);
+    const asked = Date.now();
+    await toolbar(app, "page-next");
+    const state = await waitForGrid(app, (s) => s.range === "1,001-2,000件", "the next page", 30_000);
+    await waitForCell(app, 1, 0, "r1001", 30_000);
+    const waited = Date.now() - asked;
+    // The blocks around the view follow, each as quick as the page.
+    await waitForGrid(app, (s) => s.range === "1,001-2,000件", "the page settled", 5_000);
+    await app.screenshot("console-beside-main-window");
+    await app.driver.switchTo().window(consoleHandle);
+    const stillRunning = (await app.driver.findElements(By.css('[data-testid="console-running"]'))).length === 1;
+    await app.screenshot("console-running-beside-main-window");
+    assert.ok(waited < 2_000, `the next page took ${waited} ms (${JSON.stringify(state)})`);
+    assert.ok(stillRunning, `the console statement ended within ${Date.now() - started} ms, before the page was checked`);
+
+    await app.waitFor(async () => (await app.driver.findElements(By.css('[data-testid="console-tab-result"]'))).length === 1,
+      "the console's result", 120_000);
+    assert.equal(await app.driver.executeScript(
+      `return document.querySelector('[data-testid="console-result-rows"]').textContent`), "100行");
   });
 });

@@ -3,11 +3,47 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace tabvista {
 namespace {
 
 using testing::Backend;
 using testing::json;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A read that takes seconds and gives a row every few milliseconds: one row per 20,000 numbers
+// counted, each with the number of rows in `table`.
+std::string slow_read(const std::string& table) {
+    return "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 2000000) "
+           "SELECT n, (SELECT count(*) FROM \"" +
+           table + "\") FROM r WHERE n % 20000 = 0";
+}
+
+json slow_read_rows(int table_rows) {
+    json rows = json::array();
+    for (int n = 20000; n <= 2000000; n += 20000) {
+        rows.push_back({std::to_string(n), std::to_string(table_rows)});
+    }
+    return rows;
+}
+
+// The console's statement on a thread of its own, as the window's shell runs it.
+std::future<Outcome> run_in_console(Backend& backend, const std::string& query) {
+    auto answer = std::async(std::launch::async, [&backend, query] {
+        return backend.call("invoke_query_console", {{"query", query}});
+    });
+    // Long enough for the statement to have taken the connection.
+    std::this_thread::sleep_for(200ms);
+    return answer;
+}
+
+bool ended(std::future<Outcome>& answer) {
+    return answer.wait_for(0s) == std::future_status::ready;
+}
 
 TEST(Console, ValuesBecomeTextByTheirStoredType) {
     Backend backend;
@@ -149,6 +185,142 @@ TEST(Console, AStatementHoldingANulIsRefusedAndNothingRuns) {
                       std::to_string(query.find('\0')) +
                       "); SQLite would ignore everything after it");
         EXPECT_EQ(backend.sql("SELECT group_concat(x) FROM t"), json::parse(R"([["1,2,3"]])"));
+    }
+}
+
+TEST(ConsoleBesideCommands, AReadLetsPagesInBetweenItsRowsAWriteKeepsTheDatabase) {
+    struct Case {
+        std::string what;
+        bool reading;
+    };
+    const Case cases[] = {{"a read", true}, {"a write", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Backend backend;
+        const std::string table = backend.create_sheet(2, 300);
+        backend.sql("CREATE TABLE written (n, rows)");
+        const std::string query =
+            c.reading ? slow_read(table) : "INSERT INTO written " + slow_read(table);
+        auto console = run_in_console(backend, query);
+        ASSERT_FALSE(ended(console)) << "the statement ended before the pages were asked for";
+
+        for (int i = 0; i < 5; ++i) {
+            const auto asked = Clock::now();
+            const json page =
+                backend.page(table, {"col_1"}, static_cast<std::uint64_t>(i) * 50, 50);
+            const auto waited = Clock::now() - asked;
+            EXPECT_EQ(page["ids"].size(), 50u);
+            if (c.reading) {
+                EXPECT_LT(waited, 500ms) << "page " << i;
+                EXPECT_FALSE(ended(console)) << "page " << i << " came after the statement";
+            } else {
+                // Nothing runs inside a writing statement's changes.
+                EXPECT_TRUE(ended(console)) << "page " << i << " ran inside the write";
+            }
+        }
+        const Outcome outcome = console.get();
+        ASSERT_TRUE(outcome.ok) << outcome.text;
+        if (c.reading) {
+            EXPECT_EQ(json::parse(outcome.text), slow_read_rows(300));
+        } else {
+            EXPECT_EQ(backend.sql("SELECT count(*), sum(rows) FROM written"),
+                      json::parse(R"([["100","30000"]])"));
+        }
+    }
+}
+
+TEST(ConsoleBesideCommands, ChangesToTheDatabaseDuringAReadAreSafe) {
+    testing::TempDir dir;
+    struct Case {
+        std::string what;
+        // Sends the command, returns its table's name afterwards (empty once removed).
+        std::function<std::string(Backend&, const std::string&)> command;
+        // The command waits for the statement to end rather than run beside it.
+        bool waits;
+    };
+    const Case cases[] = {
+        {"removal",
+         [](Backend& backend, const std::string& table) {
+             EXPECT_EQ(backend.ok("invoke_remove", {{"table", table}}), nullptr);
+             return std::string();
+         },
+         true},
+        {"rename",
+         [](Backend& backend, const std::string& table) {
+             EXPECT_EQ(backend.ok("invoke_table_name_change", {{"old", table}, {"new", "改名"}}),
+                       nullptr);
+             return std::string("改名");
+         },
+         false},
+        {"to a file",
+         [&dir](Backend& backend, const std::string& table) {
+             EXPECT_EQ(backend.ok("invoke_to_file_base", {{"file", (dir / "base.db").string()}}),
+                       nullptr);
+             return table;
+         },
+         true},
+        {"to memory",
+         [](Backend& backend, const std::string& table) {
+             EXPECT_EQ(backend.ok("invoke_to_memory_base"), nullptr);
+             return table;
+         },
+         true},
+        {"an edit",
+         [](Backend& backend, const std::string& table) {
+             EXPECT_EQ(
+                 backend.ok("invoke_update",
+                            {{"table", table},
+                             {"list", {"UPDATE \"" + table + "\" SET col_1 = '済' WHERE id = 7"}}}),
+                 nullptr);
+             return table;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Backend backend;
+        const std::string table = backend.create_sheet(2, 300);
+        auto console = run_in_console(backend, slow_read(table));
+        ASSERT_FALSE(ended(console)) << "the statement ended before the command was sent";
+        const std::string after = c.command(backend, table);
+        EXPECT_EQ(ended(console), c.waits);
+
+        const Outcome outcome = console.get();
+        ASSERT_TRUE(outcome.ok) << outcome.text;
+        EXPECT_EQ(json::parse(outcome.text), slow_read_rows(300));
+        if (after.empty()) {
+            EXPECT_EQ(backend.err("invoke_info", {{"table", table}}), "no such table: " + table);
+            continue;
+        }
+        EXPECT_EQ(backend.sql("SELECT count(*), max(id) FROM \"" + after + "\""),
+                  json::parse(R"([["300","300"]])"));
+        EXPECT_EQ(backend.page(after, {"col_1"}, 6, 1)["ids"], json::array({7}));
+    }
+}
+
+TEST(ConsoleBesideCommands, AStopEndsTheReadAndNoPageBetweenItsRows) {
+    Backend backend;
+    const std::string table = backend.create_sheet(2, 300);
+    // Asked at a different moment each round: while the statement holds the connection, or
+    // while a page has it.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        auto console = run_in_console(backend, slow_read(table));
+        ASSERT_FALSE(ended(console));
+        int pages = 0;
+        bool stopped = false;
+        while (!ended(console)) {
+            EXPECT_EQ(backend.page(table, {"col_1"}, 0, 10)["ids"].size(), 10u);
+            if (++pages == 3 + round && !stopped) {
+                EXPECT_EQ(backend.ok("invoke_interrupt_console"), true);
+                stopped = true;
+            }
+        }
+        const Outcome outcome = console.get();
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.text, "interrupted");
+        EXPECT_EQ(backend.ok("invoke_interrupt_console"), false);
+        EXPECT_EQ(backend.page(table, {"col_1"}, 290, 50)["ids"].size(), 10u);
     }
 }
 

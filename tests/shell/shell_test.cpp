@@ -178,32 +178,90 @@ TEST(CommandThread, AnswersInArrivalOrderOffTheCallingThread) {
     CommandThread commands(dispatcher);
 
     std::mutex mutex;
-    std::vector<std::string> answers;
+    // The console's statements and the other commands, each in their own order.
+    std::vector<std::string> console_answers;
+    std::vector<std::string> other_answers;
     std::vector<std::thread::id> threads;
     std::promise<void> all_done;
     const std::vector<std::pair<std::string, json>> requests = {
         {"invoke_query_console", {{"query", "CREATE TABLE t(x)"}}},
-        {"invoke_query_console", {{"query", "INSERT INTO t VALUES (1), (2)"}}},
-        {"invoke_query_console", {{"query", "SELECT count(*) FROM t"}}},
         {"invoke_init", json::object()},
+        {"invoke_query_console", {{"query", "INSERT INTO t VALUES (1), (2)"}}},
         {"Invoke_init", json::object()},
+        {"invoke_query_console", {{"query", "SELECT count(*) FROM t"}}},
     };
     for (const auto& [name, args] : requests) {
-        commands.post(name, args, [&](Outcome outcome) {
+        commands.post(name, args, [&, console = name == "invoke_query_console"](Outcome outcome) {
             std::lock_guard guard(mutex);
-            answers.push_back((outcome.ok ? "ok " : "err ") + outcome.text);
+            (console ? console_answers : other_answers)
+                .push_back((outcome.ok ? "ok " : "err ") + outcome.text);
             threads.push_back(std::this_thread::get_id());
-            if (answers.size() == requests.size()) {
+            if (threads.size() == requests.size()) {
                 all_done.set_value();
             }
         });
     }
     ASSERT_EQ(all_done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(answers, (std::vector<std::string>{"ok []", "ok []", "ok [[\"2\"]]", "ok [\"a.csv\"]",
-                                                 "err Command Invoke_init not found"}));
+    EXPECT_EQ(console_answers, (std::vector<std::string>{"ok []", "ok []", "ok [[\"2\"]]"}));
+    EXPECT_EQ(other_answers,
+              (std::vector<std::string>{"ok [\"a.csv\"]", "err Command Invoke_init not found"}));
     for (const auto& id : threads) {
         EXPECT_NE(id, std::this_thread::get_id());
     }
+}
+
+// Posts a command and waits for its answer.
+Outcome answer_to(CommandThread& commands, const std::string& name, const json& args) {
+    std::promise<Outcome> answer;
+    commands.post(name, args, [&](Outcome outcome) { answer.set_value(std::move(outcome)); });
+    std::future<Outcome> future = answer.get_future();
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
+    return future.get();
+}
+
+TEST(CommandThread, PagesAreAnsweredWhileALongConsoleReadRuns) {
+    Dispatcher dispatcher(DbManager::create_in_memory(), std::make_shared<NoEvents>(), {});
+    CommandThread commands(dispatcher);
+    answer_to(commands, "invoke_query_console",
+              {{"query", "CREATE TABLE sheet AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
+                         "SELECT n + 1 FROM r WHERE n < 1000) SELECT n AS id, n AS ordinal, "
+                         "NULL AS deleted_at, 'v' || n AS col_1, NULL AS col_1_real, "
+                         "NULL AS col_1_date FROM r"}});
+    std::promise<Outcome> read_answer;
+    commands.post("invoke_query_console",
+                  {{"query", "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+                             "WHERE n < 2000000) SELECT n, (SELECT count(*) FROM sheet) FROM r "
+                             "WHERE n % 20000 = 0"},
+                   {"header", true}},
+                  [&](Outcome outcome) { read_answer.set_value(std::move(outcome)); });
+    std::future<Outcome> read = read_answer.get_future();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_NE(read.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+
+    for (int i = 0; i < 5; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        const Outcome page = answer_to(commands, "invoke_select",
+                                       {{"table", "sheet"},
+                                        {"columns", {"col_1"}},
+                                        {"offset", i * 100},
+                                        {"limit", 2},
+                                        {"order", json::object()},
+                                        {"filters", json::array()}});
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+        ASSERT_TRUE(page.ok) << page.text;
+        EXPECT_EQ(json::parse(page.text)["data"],
+                  json({{"v" + std::to_string(i * 100 + 1)}, {"v" + std::to_string(i * 100 + 2)}}));
+    }
+    EXPECT_NE(read.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the pages were not asked for while the statement ran";
+
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const Outcome outcome = read.get();
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    const json rows = json::parse(outcome.text);
+    ASSERT_EQ(rows.size(), 101u);
+    EXPECT_EQ(rows[1], json({"20000", "1000"}));
+    EXPECT_EQ(rows[100], json({"2000000", "1000"}));
 }
 
 TEST(CommandThread, StopsAConsoleStatementThatNeverEndsWithoutQueueingTheStop) {

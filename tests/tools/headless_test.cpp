@@ -82,6 +82,22 @@ TEST(Headless, AnswersInOrderReportsGarbageAndWaitsForWorkers) {
     EXPECT_EQ(event, json({{"event", "emit-open"}, {"payload", answer["ok"]}}));
 }
 
+TEST(Headless, AConsoleStatementHoldsUpTheLinesAfterIt) {
+    // Unlike the window's shell, the driver runs the console's statement in line order: a
+    // script reading its answers one per line can count on that.
+    const HeadlessRun run = run_headless(
+        R"({"id":1,"cmd":"invoke_query_console","args":{"query":"WITH RECURSIVE r(n) AS )"
+        R"((SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 500000) SELECT max(n) FROM r"}})"
+        "\n"
+        R"({"id":2,"cmd":"invoke_init","args":{}})"
+        "\n",
+        "a.csv");
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines[0], json::parse(R"({"id":1,"ok":[["500000"]]})"));
+    EXPECT_EQ(run.lines[1], json::parse(R"({"id":2,"ok":["a.csv"]})"));
+}
+
 TEST(Headless, FailedWorkersReportTheirReasonInJapanese) {
     TempDir dir;
     std::string line;

@@ -244,7 +244,8 @@ private:
         if (noted_widths_.empty()) {
             return;
         }
-        auto locked = db_.lock_after_commands();
+        // SQLite refuses the DROP beside a console statement paused between its rows.
+        auto locked = db_.lock_alone();
         sqlite::Savepoint replace(locked.connection(), "tabvista_columns");
         if (is_empty(locked.connection())) {
             locked->run(drop_table_statement(table_));
