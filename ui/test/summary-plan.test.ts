@@ -29,7 +29,7 @@ function rowsFrom(from: number, to: number): PageData {
  * block of base rows 12…15 is never fetched.
  */
 function editedPage(fetchAll: boolean): PageModel {
-  const page = new PageModel('T', COLUMNS, STORED, 0, BLOCK);
+  const page = new PageModel('T', COLUMNS, STORED, {}, BLOCK);
   for (let block = 0; block * BLOCK < STORED; block++) {
     if (fetchAll || block !== 3)
       page.putRows(block * BLOCK, rowsFrom(block * BLOCK, (block + 1) * BLOCK));
