@@ -2,6 +2,8 @@
 
 #include "db_manager/sheet_layout.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <thread>
@@ -72,6 +74,29 @@ private:
     bool spill_to_disk_;
 };
 
+// Lets the index build of a sheet closed meanwhile stop part-way: one index over millions of rows
+// takes seconds, and the window is told within one. SQLite asks between virtual machine steps;
+// the build then fails as interrupted and is rolled back. Set only for the one statement.
+class CancelWatch {
+public:
+    CancelWatch(sqlite::Connection& connection, const std::atomic<bool>& cancel)
+        : handle_(connection.handle()) {
+        sqlite3_progress_handler(handle_, kSteps, &CancelWatch::asked,
+                                 const_cast<std::atomic<bool>*>(&cancel));
+    }
+    CancelWatch(const CancelWatch&) = delete;
+    CancelWatch& operator=(const CancelWatch&) = delete;
+    ~CancelWatch() { sqlite3_progress_handler(handle_, 0, nullptr, nullptr); }
+
+private:
+    static constexpr int kSteps = 10000;
+    static int asked(void* cancel) {
+        return static_cast<const std::atomic<bool>*>(cancel)->load(std::memory_order_relaxed) ? 1
+                                                                                              : 0;
+    }
+    sqlite3* handle_;
+};
+
 } // namespace
 
 void start_sheet_table(const DbManager& db, const std::string& table) {
@@ -90,7 +115,14 @@ void build_companion_indexes(const DbManager& db, const std::string& table,
         stop_if_cancelled(cancel);
         auto locked = db.lock_after_commands();
         SortSettings sorting(locked.connection());
-        locked->run(companion_index_statement(table, column));
+        try {
+            CancelWatch watch(locked.connection(), cancel);
+            locked->run(companion_index_statement(table, column));
+        } catch (const sqlite::SqliteError&) {
+            // Stopped by the watch: the cancel, not the interruption, is what happened.
+            stop_if_cancelled(cancel);
+            throw;
+        }
     }
 }
 

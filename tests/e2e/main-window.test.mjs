@@ -88,7 +88,7 @@ describe("started with two files", () => {
     // every close waits until the active sheet's rows (`rows` of them) are on screen.
     const close = async (table, rows) => {
       await waitForGrid(app, (grid) => grid.rows === rows, `the active sheet's ${rows} rows`);
-      // A sheet still loading cannot be closed yet.
+      // A loaded sheet: closing one still loading stops its import instead (import-progress).
       await app.waitForTabs((t) => t.find((tab) => tab.table === table)?.status === "loaded", "sheet loaded");
       await app.driver
         .findElement(By.css(`[data-testid="sheet-tab"][data-table="${table}"] [data-testid="tab-close"]`))
