@@ -176,11 +176,11 @@ describe("the summary of a whole column of a large page", () => {
     const commands = await app.driver.executeScript(
       "return window.__tabvistaCommands.map(({ name, args }) => ({ name, limit: args.limit, ranges: args.ranges }))",
     );
-    const summarized = commands.filter((c) => c.name === "invoke_summarize");
-    assert.deepEqual(summarized.map((c) => c.ranges), [[[0, ROWS]]]);
     // Only blocks of rows in view may be fetched, never the column.
     const fetched = commands.filter((c) => c.name === "invoke_select").reduce((rows, c) => rows + c.limit, 0);
     assert.ok(fetched <= 2_000, `the page fetched ${fetched} rows: ${JSON.stringify(commands)}`);
+    const summarized = commands.filter((c) => c.name === "invoke_summarize");
+    assert.deepEqual(summarized.map((c) => c.ranges), [[[0, ROWS]]]);
     console.log(`header click to footer: ${elapsed} ms`);
   });
 });
