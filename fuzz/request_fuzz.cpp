@@ -25,24 +25,19 @@ public:
     void emit(std::string_view, const json&) override {}
 };
 
-const std::set<std::string, std::less<>> kSafeCommands = {"invoke_init",
-                                                          "invoke_info",
-                                                          "invoke_select",
-                                                          "invoke_search",
-                                                          "invoke_summarize",
-                                                          "invoke_remove",
-                                                          "invoke_table_name_change",
-                                                          "invoke_unknown"};
+const std::set<std::string, std::less<>> kSafeCommands = {
+    "invoke_init",   "invoke_info",      "invoke_select",
+    "invoke_search", "invoke_summarize", "invoke_remove",
+    "invoke_table_name_change",          "invoke_unknown"};
 
 tabvista::Dispatcher& dispatcher() {
     static tabvista::Dispatcher instance = [] {
         tabvista::DbManager db = tabvista::DbManager::create_in_memory();
         tabvista::Dispatcher made(db, std::make_shared<NoEvents>(), {"a.csv"});
         // One small sheet for the page commands to find.
-        made.invoke(
-            "invoke_query_console",
-            {{"query", "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, "
-                       "deleted_at INTEGER, col_1 TEXT, col_1_real REAL, col_1_date REAL)"}});
+        made.invoke("invoke_query_console",
+                    {{"query", "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, ordinal REAL, "
+                               "deleted_at INTEGER, col_1 TEXT, col_1_real REAL, col_1_date REAL)"}});
         made.invoke("invoke_query_console",
                     {{"query", "INSERT INTO t (ordinal, col_1, col_1_real) VALUES (1, 'a', NULL), "
                                "(2, '10', 10), (3, 'ΟΔΟΣ İ', NULL)"}});
@@ -55,17 +50,13 @@ tabvista::Dispatcher& dispatcher() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (tabvista::json_nests_deeper_than(text, tabvista::kMaxRequestDepth))
-        return 0;
+    if (tabvista::json_nests_deeper_than(text, tabvista::kMaxRequestDepth)) return 0;
     const json request = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!request.is_object())
-        return 0;
+    if (!request.is_object()) return 0;
     const auto cmd = request.find("cmd");
-    if (cmd == request.end() || !cmd->is_string())
-        return 0;
+    if (cmd == request.end() || !cmd->is_string()) return 0;
     const std::string& name = cmd->get_ref<const std::string&>();
-    if (!kSafeCommands.contains(name))
-        return 0;
+    if (!kSafeCommands.contains(name)) return 0;
     const auto args = request.find("args");
     static const json kNoArgs = json::object();
     dispatcher().invoke(name, args != request.end() ? *args : kNoArgs);
