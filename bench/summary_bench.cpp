@@ -20,6 +20,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -39,6 +40,16 @@ double thread_cpu_ms() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// CPU time of the finished child processes so far (the sqlite3 tool and its shell).
+double children_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 } // namespace
@@ -119,8 +130,8 @@ int main(int argc, char** argv) {
     };
 
     const std::filesystem::path file = database_copy_for_cli(dispatcher);
-    std::printf("%-38s %10s %10s %10s %10s %14s   %s\n", "invoke_summarize", "cells", "after edit",
-                "median ms", "(cpu ms)", "sqlite3 CLI ms", "sum");
+    std::printf("%-38s %10s %10s %10s %10s %14s %10s   %s\n", "invoke_summarize", "cells",
+                "after edit", "median ms", "(cpu ms)", "sqlite3 CLI ms", "(cpu ms)", "sum");
     for (const Case& c : cases) {
         edit();
         const double cold = time_once(c.args);
@@ -132,12 +143,15 @@ int main(int argc, char** argv) {
         }
         const json result = must(dispatcher, "invoke_summarize", c.args);
         std::vector<double> cli;
+        std::vector<double> cli_cpu;
         for (int r = 0; r < 3; ++r) {
+            const double cpu_begin = children_cpu_ms();
             cli.push_back(sqlite3_cli(file, c.cli_script));
+            cli_cpu.push_back(children_cpu_ms() - cpu_begin);
         }
-        std::printf("%-38s %10lld %10.0f %10.0f %10.0f %14.0f   %s\n", c.name.c_str(),
+        std::printf("%-38s %10lld %10.0f %10.0f %10.0f %14.0f %10.0f   %s\n", c.name.c_str(),
                     result["count"].get<long long>(), cold, median(times), median(cpu), median(cli),
-                    result["sum"].dump().c_str());
+                    median(cli_cpu), result["sum"].dump().c_str());
     }
     std::filesystem::remove_all(file.parent_path());
     return 0;

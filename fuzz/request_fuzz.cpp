@@ -26,9 +26,9 @@ public:
 };
 
 const std::set<std::string, std::less<>> kSafeCommands = {
-    "invoke_init",   "invoke_info",   "invoke_select",
-    "invoke_search", "invoke_remove", "invoke_table_name_change",
-    "invoke_unknown"};
+    "invoke_init",   "invoke_info",      "invoke_select",
+    "invoke_search", "invoke_summarize", "invoke_remove",
+    "invoke_table_name_change",          "invoke_unknown"};
 
 tabvista::Dispatcher& dispatcher() {
     static tabvista::Dispatcher instance = [] {

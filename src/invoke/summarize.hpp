@@ -30,13 +30,14 @@ SummarizeRequest decode_summarize_request(const Args& args);
 struct CellSummary {
     std::uint64_t count = 0;     // cells taken: rows × requested columns
     std::uint64_t converted = 0; // those that are numbers (cell_number)
-    double sum = 0;              // their total, added in page order, row by row, left to right
+    double sum = 0;              // their total
 };
 
 // The figures over the page's rows in the ranges, in the requested columns. Rows past the page's
 // end are not there and count for nothing; a row in two ranges counts twice, as a cell selected
-// twice does in the status bar. A cell invoke_select would refuse fails the request with the
-// same error.
+// twice does in the status bar. Values are added in page order, except when every row passing
+// the filters is taken alike: then in the table's own order, which may change the sum's last bits.
+// A cell invoke_select would refuse fails the request with the same error.
 CellSummary summarize_page(const DbManager& db, const SummarizeRequest& request);
 
 // {"count": …, "converted": …, "sum": …} as JSON text; a sum that is not finite is written as

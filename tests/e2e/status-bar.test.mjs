@@ -152,15 +152,8 @@ describe("the summary of a whole column of a large page", () => {
 
     await choosePageSize(app, 0);
     await waitForGrid(app, (s) => s.rows === ROWS, "all rows on one page");
-    // Every command the page sends from now on, with the rows it asks for.
-    await app.driver.executeScript(`
-      const host = window.__tabvista;
-      const invoke = host.invoke.bind(host);
-      window.__commands = [];
-      host.invoke = (name, args) => {
-        window.__commands.push({ name, limit: args?.limit ?? null, ranges: args?.ranges ?? null });
-        return invoke(name, args);
-      };`);
+    // The commands the page sends from now on (listed by the page under WebDriver).
+    await app.driver.executeScript("window.__tabvistaCommands = []");
     const box = await app.waitFor(
       () => app.driver.executeScript("return window.__tabvistaGrid?.bounds(0, -1) ?? null"),
       "header bounds",
@@ -180,12 +173,14 @@ describe("the summary of a whole column of a large page", () => {
     const elapsed = Date.now() - clicked;
     await app.screenshot("status-bar-whole-column");
 
-    const commands = await app.driver.executeScript("return window.__commands");
-    const summarized = commands.filter((c) => c.name === "invoke_summarize");
-    assert.deepEqual(summarized.map((c) => c.ranges), [[[0, ROWS]]]);
+    const commands = await app.driver.executeScript(
+      "return window.__tabvistaCommands.map(({ name, args }) => ({ name, limit: args.limit, ranges: args.ranges }))",
+    );
     // Only blocks of rows in view may be fetched, never the column.
     const fetched = commands.filter((c) => c.name === "invoke_select").reduce((rows, c) => rows + c.limit, 0);
     assert.ok(fetched <= 2_000, `the page fetched ${fetched} rows: ${JSON.stringify(commands)}`);
+    const summarized = commands.filter((c) => c.name === "invoke_summarize");
+    assert.deepEqual(summarized.map((c) => c.ranges), [[[0, ROWS]]]);
     console.log(`header click to footer: ${elapsed} ms`);
   });
 });

@@ -16,6 +16,8 @@ export interface TabvistaHost {
 declare global {
   // Injected by the shell; `var` makes it a property of the global object (window).
   var __tabvista: TabvistaHost | undefined;
+  // Under WebDriver, the commands the page sent, for the tests to see what it asked for.
+  var __tabvistaCommands: { name: string; args: object }[] | undefined;
 }
 
 export const NO_HOST_MESSAGE =
@@ -40,6 +42,10 @@ function host(): TabvistaHost | undefined {
 async function call<T>(kind: 'invoke' | 'shell', name: string, args: object): Promise<T> {
   const target = host();
   if (!target) throw NO_HOST_MESSAGE;
+  // The bridge is frozen, so a test cannot watch it; a user's window never has this list.
+  if (kind === 'invoke' && typeof navigator !== 'undefined' && navigator.webdriver) {
+    (globalThis.__tabvistaCommands ??= []).push({ name, args });
+  }
   try {
     return (await target[kind](name, args)) as T;
   } catch (error) {
