@@ -161,6 +161,10 @@ describe("paging a filtered sheet, and where another page opens", () => {
   });
 
   it("opens another page at its top, and keeps the place on a reload", async () => {
+    await app.waitFor(
+      () => app.driver.executeScript('return !!document.querySelector(".dvn-scroller")'),
+      "the grid's scroll area",
+    );
     await app.driver.executeScript('document.querySelector(".dvn-scroller").scrollTop = 6000');
     await app.waitFor(async () => (await scrollTop(app)) === 6000, "scrolled down");
     await toolbar(app, "reload");
