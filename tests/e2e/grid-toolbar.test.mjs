@@ -135,6 +135,9 @@ describe("paging a filtered sheet, and where another page opens", () => {
   let app;
   before(async () => {
     ({ app } = await openOne(writeCsv(dir, "filtered.csv", filtered)));
+    // A page shown while the import still ran keeps the rows it had; a reload shows them all.
+    const state = await waitForGrid(app, (s) => s.rows > 0, "the first rows");
+    if (state.rows !== 1_000) await toolbar(app, "reload");
     await waitForGrid(app, (s) => s.rows === 1_000, "first page");
   });
   after(async () => app?.close());
@@ -161,8 +164,16 @@ describe("paging a filtered sheet, and where another page opens", () => {
   });
 
   it("opens another page at its top, and keeps the place on a reload", async () => {
-    await app.driver.executeScript('document.querySelector(".dvn-scroller").scrollTop = 6000');
-    await app.waitFor(async () => (await scrollTop(app)) === 6000, "scrolled down");
+    await app.waitFor(
+      () => app.driver.executeScript('return !!document.querySelector(".dvn-scroller")'),
+      "the grid's scroll area",
+    );
+    // Set again until it holds: the page loaded last may still put its own position back.
+    await app.waitFor(async () => {
+      await app.driver.executeScript('document.querySelector(".dvn-scroller").scrollTop = 6000');
+      await sleep(100);
+      return (await scrollTop(app)) === 6000;
+    }, "scrolled down");
     await toolbar(app, "reload");
     await waitForGrid(app, (s) => s.range === "1-1,000件", "reloaded");
     await sleep(300);

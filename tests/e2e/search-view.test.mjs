@@ -12,6 +12,7 @@ import {
   openOne,
   rowHeader,
   textOf,
+  toolbar,
   waitForCell,
   waitForGrid,
 } from "./support/grid.mjs";
@@ -102,6 +103,9 @@ describe("search on a page of 1,000 rows of different heights", () => {
   });
   before(async () => {
     ({ app } = await openOne(writeCsv(dir, "rows.csv", lines)));
+    // A page shown while the import still ran keeps the rows it had; a reload shows them all.
+    const state = await waitForGrid(app, (s) => s.rows > 0, "the first rows");
+    if (state.rows !== 1000) await toolbar(app, "reload");
     await waitForGrid(app, (s) => s.rows === 1000, "the page of 1,000 rows");
   });
   after(async () => app?.close());
@@ -163,7 +167,14 @@ describe("search on a page of all 120,000 rows", () => {
   it("numbers rows on their way by their place on the page", async () => {
     // Row 100,001 has never been near the view: its block was never asked for.
     assert.equal(await rowHeader(app, 100_000), "100,001");
-    await app.driver.executeScript('document.querySelector(".dvn-scroller").scrollTop = 2000000');
+    // Set again until it holds: the page loaded last may still put its own position back.
+    await app.waitFor(
+      () => app.driver.executeScript(`
+        const scroller = document.querySelector(".dvn-scroller");
+        scroller.scrollTop = 2000000;
+        return new Promise((done) => setTimeout(() => done(scroller.scrollTop > 1000000), 50));`),
+      "scrolled far down",
+    );
     await app.screenshot("lazy-rows-on-their-way");
     // The first row drawn down there, once fetched (the grid's accessibility table follows it).
     const first = await app.waitFor(

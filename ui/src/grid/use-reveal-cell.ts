@@ -16,10 +16,12 @@ export interface RevealGeometry {
 }
 
 /**
- * How long a revealed cell is held in view: rows around it are fetched and grow to their text
- * as they come into view, moving the cell after the first jump.
+ * A revealed cell is held in view while rows around it are fetched and grow to their text, which
+ * moves it after the first jump: until the heights and the view stayed unchanged for QUIET_MS, and
+ * at most for SETTLE_MS (a busy machine may take a while to fetch the rows).
  */
-const SETTLE_MS = 1500;
+const QUIET_MS = 600;
+const SETTLE_MS = 5000;
 
 /**
  * Brings a cell into view: a cell out of view is centred, one wholly in view is left where it is.
@@ -60,21 +62,25 @@ export function useRevealCell(geometry: RevealGeometry): (cell: Item) => void {
       vertical: !spanInView(start.vertical.span, start.vertical.view),
       horizontal: !spanInView(start.horizontal.span, start.horizontal.view),
     };
+    /** Moves the view along one axis where needed; whether it moved. */
     const place = (
       axis: 'vertical' | 'horizontal',
       span: Span,
       view: { scroll: number; size: number },
-    ) => {
-      if (!centre[axis] && spanInView(span, view)) return;
+    ): boolean => {
+      if (!centre[axis] && spanInView(span, view)) return false;
       centre[axis] = true;
       const target = centredScroll(span, view);
-      if (Math.abs(target - view.scroll) < 1) return;
+      if (Math.abs(target - view.scroll) < 1) return false;
       if (axis === 'vertical') element.scrollTop = target;
       else element.scrollLeft = target;
+      return true;
     };
 
     let frame = 0;
     const until = performance.now() + SETTLE_MS;
+    let quietSince = performance.now();
+    let heights = latest.current.rowHeight();
     const stop = () => {
       cancelAnimationFrame(frame);
       window.removeEventListener('keydown', stop, true);
@@ -90,9 +96,14 @@ export function useRevealCell(geometry: RevealGeometry): (cell: Item) => void {
     // itself first, and is then overruled here.
     const step = () => {
       const now = axes();
-      place('vertical', now.vertical.span, now.vertical.view);
-      place('horizontal', now.horizontal.span, now.horizontal.view);
-      if (performance.now() >= until) stop();
+      const movedDown = place('vertical', now.vertical.span, now.vertical.view);
+      const movedAcross = place('horizontal', now.horizontal.span, now.horizontal.view);
+      // A new row-height function means rows were fetched or measured.
+      const rowHeight = latest.current.rowHeight();
+      const time = performance.now();
+      if (movedDown || movedAcross || rowHeight !== heights) quietSince = time;
+      heights = rowHeight;
+      if (time >= until || time - quietSince >= QUIET_MS) stop();
       else frame = requestAnimationFrame(step);
     };
     frame = requestAnimationFrame(step);
