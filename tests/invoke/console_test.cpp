@@ -214,8 +214,12 @@ TEST(ConsoleBesideCommands, AReadLetsPagesInBetweenItsRowsAWriteKeepsTheDatabase
                 EXPECT_LT(waited, 500ms) << "page " << i;
                 EXPECT_FALSE(ended(console)) << "page " << i << " came after the statement";
             } else {
-                // Nothing runs inside a writing statement's changes.
-                EXPECT_TRUE(ended(console)) << "page " << i << " ran inside the write";
+                // Nothing runs inside a writing statement's changes: by the first page the
+                // write has written every row.
+                auto locked = backend.dispatcher.db().lock();
+                sqlite::Statement written = locked->prepare_single("SELECT count(*) FROM written");
+                ASSERT_TRUE(written.step());
+                EXPECT_EQ(written.column_int64(0), 100) << "page " << i << " ran inside the write";
             }
         }
         const Outcome outcome = console.get();
@@ -283,7 +287,9 @@ TEST(ConsoleBesideCommands, ChangesToTheDatabaseDuringAReadAreSafe) {
         auto console = run_in_console(backend, slow_read(table));
         ASSERT_FALSE(ended(console)) << "the statement ended before the command was sent";
         const std::string after = c.command(backend, table);
-        EXPECT_EQ(ended(console), c.waits);
+        // A command that waited returns once the statement has ended, a moment before the
+        // statement's answer is handed over; one that ran beside it returns seconds before.
+        EXPECT_EQ(console.wait_for(500ms) == std::future_status::ready, c.waits);
 
         const Outcome outcome = console.get();
         ASSERT_TRUE(outcome.ok) << outcome.text;
@@ -298,28 +304,33 @@ TEST(ConsoleBesideCommands, ChangesToTheDatabaseDuringAReadAreSafe) {
     }
 }
 
-TEST(ConsoleBesideCommands, AStopEndsTheReadAndNoPageBetweenItsRows) {
-    Backend backend;
-    const std::string table = backend.create_sheet(2, 300);
-    // Asked at a different moment each round: while the statement holds the connection, or
-    // while a page has it.
-    for (int round = 0; round < 4; ++round) {
-        SCOPED_TRACE(round);
+TEST(ConsoleBesideCommands, AStopEndsTheReadAndNeverTheCommandBetweenItsRows) {
+    for (const bool command_holds : {false, true}) {
+        SCOPED_TRACE(command_holds ? "asked while a command holds the connection"
+                                   : "asked while the statement holds it");
+        Backend backend;
+        const std::string table = backend.create_sheet(2, 300);
+        const DbManager& db = backend.dispatcher.db();
         auto console = run_in_console(backend, slow_read(table));
         ASSERT_FALSE(ended(console));
-        int pages = 0;
-        bool stopped = false;
-        while (!ended(console)) {
-            EXPECT_EQ(backend.page(table, {"col_1"}, 0, 10)["ids"].size(), 10u);
-            if (++pages == 3 + round && !stopped) {
-                EXPECT_EQ(backend.ok("invoke_interrupt_console"), true);
-                stopped = true;
-            }
+        if (command_holds) {
+            // The statement gives way to this hold between two rows and stays pending.
+            auto locked = db.lock();
+            ASSERT_FALSE(ended(console));
+            EXPECT_TRUE(db.interrupt_console());
+            // The command's own statements are not stopped by the request.
+            sqlite::Statement count =
+                locked->prepare_single("SELECT count(*) FROM \"" + table + "\"");
+            ASSERT_TRUE(count.step());
+            EXPECT_EQ(count.column_int64(0), 300);
+        } else {
+            EXPECT_TRUE(db.interrupt_console());
         }
+        ASSERT_EQ(console.wait_for(2s), std::future_status::ready) << "the stop did not end it";
         const Outcome outcome = console.get();
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.text, "interrupted");
-        EXPECT_EQ(backend.ok("invoke_interrupt_console"), false);
+        EXPECT_FALSE(db.interrupt_console());
         EXPECT_EQ(backend.page(table, {"col_1"}, 290, 50)["ids"].size(), 10u);
     }
 }
