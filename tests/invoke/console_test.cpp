@@ -15,17 +15,17 @@ using testing::json;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// A read that takes seconds and gives a row every few milliseconds: one row per 20,000 numbers
+// A read that takes seconds and gives a row every few milliseconds: one row per 30,000 numbers
 // counted, each with the number of rows in `table`.
 std::string slow_read(const std::string& table) {
-    return "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 2000000) "
+    return "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3000000) "
            "SELECT n, (SELECT count(*) FROM \"" +
-           table + "\") FROM r WHERE n % 20000 = 0";
+           table + "\") FROM r WHERE n % 30000 = 0";
 }
 
 json slow_read_rows(int table_rows) {
     json rows = json::array();
-    for (int n = 20000; n <= 2000000; n += 20000) {
+    for (int n = 30000; n <= 3000000; n += 30000) {
         rows.push_back({std::to_string(n), std::to_string(table_rows)});
     }
     return rows;
@@ -287,9 +287,7 @@ TEST(ConsoleBesideCommands, ChangesToTheDatabaseDuringAReadAreSafe) {
         auto console = run_in_console(backend, slow_read(table));
         ASSERT_FALSE(ended(console)) << "the statement ended before the command was sent";
         const std::string after = c.command(backend, table);
-        // A command that waited returns once the statement has ended, a moment before the
-        // statement's answer is handed over; one that ran beside it returns seconds before.
-        EXPECT_EQ(console.wait_for(500ms) == std::future_status::ready, c.waits);
+        EXPECT_EQ(backend.dispatcher.db().console_running(), !c.waits);
 
         const Outcome outcome = console.get();
         ASSERT_TRUE(outcome.ok) << outcome.text;
