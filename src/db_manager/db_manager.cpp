@@ -267,6 +267,11 @@ bool DbManager::interrupt_console() const {
     return true;
 }
 
+bool DbManager::console_running() const {
+    std::lock_guard guard(console_->lock);
+    return console_->active;
+}
+
 void DbManager::switch_to(const std::string& target) const {
     // Closing the connection under a pending console statement would leave it dangling.
     auto locked = lock_alone();

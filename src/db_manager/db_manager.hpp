@@ -183,6 +183,8 @@ public:
     // without waiting for the connection's lock: whatever else runs on the connection (an import,
     // a page for the window) is never stopped.
     bool interrupt_console() const;
+    // True from the start of a console statement until it has ended, paused between rows or not.
+    bool console_running() const;
 
 private:
     LockedConnection lock_as_command() const;

@@ -154,7 +154,7 @@ describe("a long console statement beside the main window", () => {
   });
   after(async () => app?.close());
 
-  it("leaves the main window paging while only the console shows itself busy", async () => {
+  it("leaves the main window paging while only the console shows itself busy", async (t) => {
     const mainHandle = await app.driver.getWindowHandle();
     await toolbar(app, "open-console");
     const consoleHandle = await app.waitFor(async () => {
@@ -187,6 +187,7 @@ describe("a long console statement beside the main window", () => {
     await app.driver.switchTo().window(consoleHandle);
     const stillRunning = (await app.driver.findElements(By.css('[data-testid="console-running"]'))).length === 1;
     await app.screenshot("console-running-beside-main-window");
+    t.diagnostic(`the next page came in ${waited} ms while the console ran`);
     assert.ok(waited < 2_000, `the next page took ${waited} ms (${JSON.stringify(state)})`);
     assert.ok(stillRunning, `the console statement ended within ${Date.now() - started} ms, before the page was checked`);
 

@@ -15,17 +15,17 @@ using testing::json;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// A read that takes seconds and gives a row every few milliseconds: one row per 20,000 numbers
+// A read that takes seconds and gives a row every few milliseconds: one row per 30,000 numbers
 // counted, each with the number of rows in `table`.
 std::string slow_read(const std::string& table) {
-    return "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 2000000) "
+    return "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3000000) "
            "SELECT n, (SELECT count(*) FROM \"" +
-           table + "\") FROM r WHERE n % 20000 = 0";
+           table + "\") FROM r WHERE n % 30000 = 0";
 }
 
 json slow_read_rows(int table_rows) {
     json rows = json::array();
-    for (int n = 20000; n <= 2000000; n += 20000) {
+    for (int n = 30000; n <= 3000000; n += 30000) {
         rows.push_back({std::to_string(n), std::to_string(table_rows)});
     }
     return rows;
@@ -214,8 +214,12 @@ TEST(ConsoleBesideCommands, AReadLetsPagesInBetweenItsRowsAWriteKeepsTheDatabase
                 EXPECT_LT(waited, 500ms) << "page " << i;
                 EXPECT_FALSE(ended(console)) << "page " << i << " came after the statement";
             } else {
-                // Nothing runs inside a writing statement's changes.
-                EXPECT_TRUE(ended(console)) << "page " << i << " ran inside the write";
+                // Nothing runs inside a writing statement's changes: by the first page the
+                // write has written every row.
+                auto locked = backend.dispatcher.db().lock();
+                sqlite::Statement written = locked->prepare_single("SELECT count(*) FROM written");
+                ASSERT_TRUE(written.step());
+                EXPECT_EQ(written.column_int64(0), 100) << "page " << i << " ran inside the write";
             }
         }
         const Outcome outcome = console.get();
@@ -283,7 +287,7 @@ TEST(ConsoleBesideCommands, ChangesToTheDatabaseDuringAReadAreSafe) {
         auto console = run_in_console(backend, slow_read(table));
         ASSERT_FALSE(ended(console)) << "the statement ended before the command was sent";
         const std::string after = c.command(backend, table);
-        EXPECT_EQ(ended(console), c.waits);
+        EXPECT_EQ(backend.dispatcher.db().console_running(), !c.waits);
 
         const Outcome outcome = console.get();
         ASSERT_TRUE(outcome.ok) << outcome.text;
@@ -298,28 +302,33 @@ TEST(ConsoleBesideCommands, ChangesToTheDatabaseDuringAReadAreSafe) {
     }
 }
 
-TEST(ConsoleBesideCommands, AStopEndsTheReadAndNoPageBetweenItsRows) {
-    Backend backend;
-    const std::string table = backend.create_sheet(2, 300);
-    // Asked at a different moment each round: while the statement holds the connection, or
-    // while a page has it.
-    for (int round = 0; round < 4; ++round) {
-        SCOPED_TRACE(round);
+TEST(ConsoleBesideCommands, AStopEndsTheReadAndNeverTheCommandBetweenItsRows) {
+    for (const bool command_holds : {false, true}) {
+        SCOPED_TRACE(command_holds ? "asked while a command holds the connection"
+                                   : "asked while the statement holds it");
+        Backend backend;
+        const std::string table = backend.create_sheet(2, 300);
+        const DbManager& db = backend.dispatcher.db();
         auto console = run_in_console(backend, slow_read(table));
         ASSERT_FALSE(ended(console));
-        int pages = 0;
-        bool stopped = false;
-        while (!ended(console)) {
-            EXPECT_EQ(backend.page(table, {"col_1"}, 0, 10)["ids"].size(), 10u);
-            if (++pages == 3 + round && !stopped) {
-                EXPECT_EQ(backend.ok("invoke_interrupt_console"), true);
-                stopped = true;
-            }
+        if (command_holds) {
+            // The statement gives way to this hold between two rows and stays pending.
+            auto locked = db.lock();
+            ASSERT_FALSE(ended(console));
+            EXPECT_TRUE(db.interrupt_console());
+            // The command's own statements are not stopped by the request.
+            sqlite::Statement count =
+                locked->prepare_single("SELECT count(*) FROM \"" + table + "\"");
+            ASSERT_TRUE(count.step());
+            EXPECT_EQ(count.column_int64(0), 300);
+        } else {
+            EXPECT_TRUE(db.interrupt_console());
         }
+        ASSERT_EQ(console.wait_for(2s), std::future_status::ready) << "the stop did not end it";
         const Outcome outcome = console.get();
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.text, "interrupted");
-        EXPECT_EQ(backend.ok("invoke_interrupt_console"), false);
+        EXPECT_FALSE(db.interrupt_console());
         EXPECT_EQ(backend.page(table, {"col_1"}, 290, 50)["ids"].size(), 10u);
     }
 }

@@ -230,8 +230,8 @@ TEST(CommandThread, PagesAreAnsweredWhileALongConsoleReadRuns) {
     std::promise<Outcome> read_answer;
     commands.post("invoke_query_console",
                   {{"query", "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
-                             "WHERE n < 2000000) SELECT n, (SELECT count(*) FROM sheet) FROM r "
-                             "WHERE n % 20000 = 0"},
+                             "WHERE n < 5000000) SELECT n, (SELECT count(*) FROM sheet) FROM r "
+                             "WHERE n % 50000 = 0"},
                    {"header", true}},
                   [&](Outcome outcome) { read_answer.set_value(std::move(outcome)); });
     std::future<Outcome> read = read_answer.get_future();
@@ -260,8 +260,8 @@ TEST(CommandThread, PagesAreAnsweredWhileALongConsoleReadRuns) {
     ASSERT_TRUE(outcome.ok) << outcome.text;
     const json rows = json::parse(outcome.text);
     ASSERT_EQ(rows.size(), 101u);
-    EXPECT_EQ(rows[1], json({"20000", "1000"}));
-    EXPECT_EQ(rows[100], json({"2000000", "1000"}));
+    EXPECT_EQ(rows[1], json({"50000", "1000"}));
+    EXPECT_EQ(rows[100], json({"5000000", "1000"}));
 }
 
 TEST(CommandThread, StopsAConsoleStatementThatNeverEndsWithoutQueueingTheStop) {
