@@ -8,14 +8,19 @@ import { By, launch, tempDir } from "./support/app.mjs";
 
 const dir = tempDir();
 
+async function launchOnStartScreen() {
+  const app = await launch([]);
+  await app.waitFor(
+    () => app.driver.executeScript(`return !!document.querySelector('[data-testid="start-screen"]')`),
+    "start screen",
+  );
+  return app;
+}
+
 describe("import progress", () => {
   let app;
   before(async () => {
-    app = await launch([]);
-    await app.waitFor(
-      () => app.driver.executeScript(`return !!document.querySelector('[data-testid="start-screen"]')`),
-      "start screen",
-    );
+    app = await launchOnStartScreen();
   });
   after(async () => app?.close());
 
@@ -67,11 +72,7 @@ describe("import progress", () => {
 describe("closing a sheet while it loads", () => {
   let app;
   before(async () => {
-    app = await launch([]);
-    await app.waitFor(
-      () => app.driver.executeScript(`return !!document.querySelector('[data-testid="start-screen"]')`),
-      "start screen",
-    );
+    app = await launchOnStartScreen();
   });
   after(async () => app?.close());
 
