@@ -41,7 +41,8 @@ describe("paging through 2,500 rows", () => {
   after(async () => app?.close());
 
   it("shows the first page with the range, the total and lettered headers", async () => {
-    const state = await waitForGrid(app, (s) => s.rows === 1000, "first page");
+    // The total is counted once more when the import ends, a moment after the tab says so.
+    const state = await waitForGrid(app, (s) => s.rows === 1000 && s.total === "全 2,500 件", "first page and total");
     assert.equal(state.range, "1-1,000件");
     assert.equal(state.total, "全 2,500 件");
     assert.equal(state.pageSize, "1,000 件");

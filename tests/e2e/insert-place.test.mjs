@@ -62,6 +62,7 @@ describe("a row inserted below the last row of a page", () => {
       () =>
         app.driver.executeScript(`
           const scroller = document.querySelector('[data-testid="grid"] .dvn-scroller');
+          if (!scroller) return false;
           if (scroller.scrollTop > 0) {
             scroller.scrollTop = 0;
             return false;

@@ -91,5 +91,18 @@ export function useColumnList(sheet: SheetEntry, onFirstBuild: () => void): Colu
     };
   }, [build]);
 
+  // The import's end: counted once more at once, since the last count while it loaded may have
+  // missed its last rows, and nothing counts again after it.
+  const loaded = sheet.status === 'loaded';
+  const countedWhileLoading = useRef(!loaded);
+  useEffect(() => {
+    if (!loaded) {
+      countedWhileLoading.current = true;
+    } else if (countedWhileLoading.current) {
+      countedWhileLoading.current = false;
+      void build();
+    }
+  }, [loaded, build]);
+
   return { columns, ref: current, total, setColumns, refresh: build, refreshTotal };
 }
