@@ -102,27 +102,13 @@ FillingClaim& FillingClaim::operator=(FillingClaim&& other) noexcept {
     return *this;
 }
 
-void FillingClaim::release() noexcept {
-    if (!tables_) {
-        return;
-    }
-    {
-        std::lock_guard guard(tables_->lock);
-        const auto found = tables_->entries.find(table_);
-        if (found != tables_->entries.end() && --found->second.count == 0) {
-            tables_->entries.erase(found);
-        }
-    }
-    tables_.reset();
-}
-
-bool FillingClaim::release_unless_cancelled() noexcept {
+bool FillingClaim::end(bool keep_if_cancelled) noexcept {
     if (!tables_) {
         return false;
     }
     {
         std::lock_guard guard(tables_->lock);
-        if (cancelled()) {
+        if (keep_if_cancelled && cancelled()) {
             return true;
         }
         const auto found = tables_->entries.find(table_);
@@ -132,6 +118,14 @@ bool FillingClaim::release_unless_cancelled() noexcept {
     }
     tables_.reset();
     return false;
+}
+
+void FillingClaim::release() noexcept {
+    end(false);
+}
+
+bool FillingClaim::release_unless_cancelled() noexcept {
+    return end(true);
 }
 
 FillingClaim DbManager::claim_for_filling(std::string table) const {

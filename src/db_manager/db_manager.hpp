@@ -78,6 +78,8 @@ public:
 
 private:
     friend class DbManager;
+    // Ends the claim; with `keep_if_cancelled` keeps it instead when a cancel came, and says so.
+    bool end(bool keep_if_cancelled) noexcept;
     FillingClaim(std::shared_ptr<FillingTables> tables, std::string table,
                  std::shared_ptr<std::atomic<bool>> cancel)
         : tables_(std::move(tables)), table_(std::move(table)), cancel_(std::move(cancel)) {}

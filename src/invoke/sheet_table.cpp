@@ -129,7 +129,8 @@ void build_companion_indexes(const DbManager& db, const std::string& table,
 void end_cancelled_filling(const DbManager& db, const std::string& table, std::string_view kind,
                            FillingClaim& claim, EventSink& events) {
     try {
-        auto locked = db.lock();
+        // SQLite refuses the DROP beside a console statement paused between its rows.
+        auto locked = db.lock_alone();
         locked->run(drop_table_statement(table));
     } catch (const std::exception&) {
         // The table could not be dropped (the database is gone, say): it is left to the window,

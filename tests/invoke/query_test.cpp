@@ -8,6 +8,7 @@ namespace tabvista {
 namespace {
 
 using testing::Backend;
+using testing::filter;
 using testing::json;
 using testing::TempDir;
 
@@ -35,10 +36,6 @@ protected:
     json page(std::uint64_t offset, std::uint64_t limit, const json& order = json::object(),
               const json& filters = json::array()) {
         return backend.page(table, {"col_1", "col_2"}, offset, limit, order, filters);
-    }
-
-    json filter(const std::string& column, const std::string& op, const std::string& value) {
-        return {{"column", column}, {"operator", op}, {"value", value}};
     }
 
     std::string select_error(const json& columns, const json& order, const json& filters) {

@@ -9,11 +9,8 @@ namespace tabvista {
 namespace {
 
 using testing::Backend;
+using testing::filter;
 using testing::json;
-
-json filter(const std::string& column, const std::string& op, const std::string& value) {
-    return {{"column", column}, {"operator", op}, {"value", value}};
-}
 
 struct PageArgs {
     std::uint64_t offset = 0;

@@ -15,6 +15,7 @@ namespace tabvista {
 namespace {
 
 using testing::Backend;
+using testing::filter;
 using testing::json;
 
 json number_cases() {
@@ -51,10 +52,6 @@ TEST(CellNumber, ReadsEveryCellOfTheSharedTableAsThePageDoes) {
             EXPECT_EQ(std::signbit(*number), std::signbit(expected.get<double>()));
         }
     }
-}
-
-json filter(const std::string& column, const std::string& op, const std::string& value) {
-    return {{"column", column}, {"operator", op}, {"value", value}};
 }
 
 struct PageArgs {

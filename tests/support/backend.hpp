@@ -180,6 +180,11 @@ public:
     Dispatcher dispatcher;
 };
 
+// One condition of a page's `filters`.
+inline json filter(const std::string& column, const std::string& op, const std::string& value) {
+    return {{"column", column}, {"operator", op}, {"value", value}};
+}
+
 inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

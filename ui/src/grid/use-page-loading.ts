@@ -279,12 +279,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
       }
       // Every block of the rows stays until the action ran, also those held already: reading the
       // neighbours takes a moment, in which scrolling may drop far blocks.
-      const { from, to } = page.baseSpan(first, last);
-      const blocks: number[] = [];
-      if (to > from) {
-        for (let b = Math.floor(from / page.blockSize); b * page.blockSize < to; b++)
-          blocks.push(b);
-      }
+      const blocks = page.blocksOf(first, last);
       for (const block of blocks) pinned.current.set(block, (pinned.current.get(block) ?? 0) + 1);
       try {
         if (missing.length > 0) {

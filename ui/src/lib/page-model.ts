@@ -187,13 +187,18 @@ export class PageModel {
 
   /** The blocks holding the stored rows shown in the grid rows [first, last] that are not fetched. */
   missingBlocks(first: number, last: number): number[] {
+    return this.blocksOf(first, last).filter((block) => !this.blocks.has(block));
+  }
+
+  /** Every block of the stored rows shown in the grid rows [first, last], held or not. */
+  blocksOf(first: number, last: number): number[] {
     const { from, to } = this.baseSpan(first, last);
-    const missing: number[] = [];
-    if (to <= from) return missing;
+    const blocks: number[] = [];
+    if (to <= from) return blocks;
     for (let block = Math.floor(from / this.blockSize); block * this.blockSize < to; block++) {
-      if (!this.blocks.has(block)) missing.push(block);
+      blocks.push(block);
     }
-    return missing;
+    return blocks;
   }
 
   /** The base rows [from, to) of a block, clipped to the page. */
