@@ -9,7 +9,6 @@ import { tempDir, writeCsv } from "./support/app.mjs";
 import {
   Key,
   apply,
-  cellText,
   chooseMenu,
   clickCell,
   clickHeaderButton,
@@ -73,22 +72,10 @@ describe("a row inserted below the last row of a page", () => {
       5_000,
     );
 
-  /**
-   * Sorts a column downwards from its header arrow. A click that lands while the page is still
-   * settling after a load is sometimes not taken as the arrow's; the unsorted first row tells.
-   */
+  /** Sorts a column downwards from its header arrow; `first` is the top cell it then shows. */
   const sortDown = async (column, first) => {
-    for (let attempt = 1; ; attempt++) {
-      const before = await cellText(app, column, 0);
-      await clickHeaderButton(app, column, "down");
-      try {
-        await waitForCell(app, column, 0, first, 5_000);
-        return;
-      } catch (error) {
-        await waitForGrid(app, () => true, "the grid settled");
-        if (attempt === 3 || (await cellText(app, column, 0)) !== before) throw error;
-      }
-    }
+    await clickHeaderButton(app, column, "down");
+    await waitForCell(app, column, 0, first, 5_000);
   };
 
   it("goes right below it, before the rows a paste added after it", async () => {

@@ -132,12 +132,27 @@ export async function clickCell(app, column, row, { button = 0 } = {}) {
 }
 
 export async function rightClickCell(app, column, row) {
+  // What took the press, should the menu not come: named in the failure.
+  await app.driver.executeScript(`
+    window.__tabvistaPresses = [];
+    for (const type of ["pointerdown", "contextmenu", "resize"]) {
+      addEventListener(type, (event) => {
+        const target = event.target;
+        window.__tabvistaPresses?.push(type + " " + (target?.getAttribute?.("data-testid") ?? target?.className ?? ""));
+      }, { capture: true, once: true });
+    }`);
   await clickCell(app, column, row, { button: 2 });
-  await app.waitFor(
-    async () => (await app.driver.findElements(By.css('[data-testid="grid-menu"]'))).length > 0,
-    "grid context menu",
-    5_000,
-  );
+  try {
+    await app.waitFor(
+      async () => (await app.driver.findElements(By.css('[data-testid="grid-menu"]'))).length > 0,
+      "grid context menu",
+      5_000,
+    );
+  } catch (error) {
+    await app.screenshot(`no-grid-menu-${column}-${row}`).catch(() => undefined);
+    const presses = await app.driver.executeScript("return window.__tabvistaPresses");
+    throw new Error(`${error.message}; the page heard ${JSON.stringify(presses)}`);
+  }
 }
 
 export async function menuEntries(app) {
