@@ -125,6 +125,13 @@ async function launchOnce(args, env) {
     killGroup();
     throw new Error(`${error.message}\n--- driver output ---\n${output}`);
   }
+  // A window whose web process is gone ends the session: what the program and the web view
+  // printed is then the only word on why.
+  const withProgramOutput = (error) => {
+    if (!/session deleted|no such session|page crash/i.test(error.message)) return error;
+    error.message += `\n--- driver and program output (end) ---\n${output.slice(-4000)}`;
+    return error;
+  };
   const app = {
     driver,
     output: () => output,
@@ -169,7 +176,11 @@ async function launchOnce(args, env) {
       return driver.executeScript("return window.__testLogs ?? []");
     },
     async waitFor(condition, message, timeout = 15_000) {
-      return driver.wait(condition, timeout, message);
+      try {
+        return await driver.wait(condition, timeout, message);
+      } catch (error) {
+        throw withProgramOutput(error);
+      }
     },
     // The sheet tabs as the user sees them.
     async tabs() {
@@ -189,7 +200,7 @@ async function launchOnce(args, env) {
           return predicate(last) ? last : null;
         }, timeout);
       } catch (error) {
-        throw new Error(`${message}; tabs were ${JSON.stringify(last)} (${error.message})`);
+        throw withProgramOutput(new Error(`${message}; tabs were ${JSON.stringify(last)} (${error.message})`));
       }
     },
     // A screenshot in the dark theme, the desktop set back to light afterwards.
