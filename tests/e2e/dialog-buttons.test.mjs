@@ -5,9 +5,9 @@ import { execFileSync } from "node:child_process";
 import { after, before, describe, it } from "node:test";
 import path from "node:path";
 import fs from "node:fs";
-import { launch, tempDir, writeCsv } from "./support/app.mjs";
+import { By, launch, tempDir, writeCsv } from "./support/app.mjs";
 import { cancelDialog, waitForWindow } from "./support/desktop.mjs";
-import { waitForDialogsClosed } from "./support/grid.mjs";
+import { Key, waitForDialogsClosed } from "./support/grid.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const xdotool = (...args) => execFileSync("xdotool", args, { stdio: ["ignore", "pipe", "ignore"] }).toString().trim();
@@ -77,5 +77,34 @@ describe("a dialog's main button under the real pointer", () => {
     const tabs = await app.tabs();
     assert.equal(tabs.length, 2, `one new sheet: ${JSON.stringify(tabs.map((tab) => tab.label))}`);
     await waitForDialogsClosed(app);
+  });
+});
+
+describe("a dialog closed while it still comes in", () => {
+  let app;
+  before(async () => {
+    app = await launch([file]);
+    await app.waitForTabs((tabs) => tabs.length === 1 && tabs[0].status === "loaded", "one loaded sheet");
+  });
+  after(async () => app?.close());
+
+  it("leaves the page every time, however early Escape comes", async () => {
+    // Escape right after the dialog appears: its field's focus ring is still fading in when the
+    // dialog fades out. Such a dialog used to stay in the page for good, invisible, with the page
+    // marked as under a dialog: within a few dozen tries on this machine.
+    const shown = () => app.driver.executeScript('return !!document.querySelector(\'[data-testid="new-sheet-dialog"]\')');
+    for (let attempt = 1; attempt <= 60; attempt++) {
+      await app.driver.findElement(By.css('[data-testid="add-sheet"]')).click();
+      await app.waitFor(shown, "new-sheet dialog");
+      await app.driver.findElement(By.css('[data-testid="new-sheet-columns"]')).sendKeys(Key.ESCAPE);
+      try {
+        await waitForDialogsClosed(app);
+      } catch (error) {
+        const state = await app.driver.executeScript(
+          "return [...document.querySelectorAll('.modal, .modal-backdrop')].map((e) => e.className).join(' | ') + ' / body: ' + document.body.className");
+        throw new Error(`try ${attempt}: ${error.message}; left: ${state}`);
+      }
+      assert.equal(await app.driver.executeScript("return document.body.classList.contains('modal-open')"), false);
+    }
   });
 });

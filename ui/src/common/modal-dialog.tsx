@@ -26,6 +26,19 @@ export interface ModalDialogProps {
 // passes it on as a plain attribute.
 const inertWhileClosing = (show: boolean) => (show ? {} : { inert: '' });
 
+// A dialog's fade is over when the dialog itself hears its transition end, or else when the
+// library's timer says so. But that timer stands down at any transition end the dialog hears,
+// also one bubbling up from inside it (a field's focus ring), and a dialog closed while it still
+// fades in may never run its own fade at all: it then stayed in the page for good, invisible, the
+// page still marked as under a dialog and the next dialog's Escape going nowhere. So each fade
+// tells its own end once its time is up; one that already ended is no longer listening.
+function endFadeInTime(node: HTMLElement) {
+  const style = getComputedStyle(node);
+  const seconds = parseFloat(style.transitionDuration) + parseFloat(style.transitionDelay);
+  const ms = Number.isFinite(seconds) ? seconds * 1000 : 0;
+  window.setTimeout(() => node.dispatchEvent(new Event('transitionend')), ms + 50);
+}
+
 /** The program's one dialog frame: icon and title, body, and a footer of buttons. */
 export function ModalDialog({
   show,
@@ -51,7 +64,9 @@ export function ModalDialog({
         onCancel();
       }}
       backdrop={staticBackdrop ? 'static' : true}
+      onEntering={endFadeInTime}
       onEntered={onEntered}
+      onExiting={endFadeInTime}
       centered
       // In a small window the body scrolls and the footer's buttons stay in reach.
       scrollable
