@@ -1,9 +1,13 @@
 #include "invoke/console.hpp"
 
 #include "invoke/json_text.hpp"
+#include "invoke/thread_priority.hpp"
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
 
 namespace tabvista {
 
@@ -93,6 +97,183 @@ std::string run_console_query(const DbManager& db, const std::string& query, boo
     }
     out.push_back(']');
     return out;
+}
+
+namespace {
+
+// The rows a result's first answer waits for: a screen and more, so that the tab shows full
+// from the start. The rest follows in larger batches, each one transaction of the store.
+constexpr std::size_t kFirstRows = 256;
+constexpr std::size_t kBatchRows = 4096;
+// Wide rows make batches of fewer rows: what waits to be stored stays small.
+constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
+
+// The answer of invoke_console_run, handed from the worker to the command that waits for it.
+struct Announcement {
+    std::mutex lock;
+    std::condition_variable told;
+    bool ready = false;
+    bool ok = false;
+    std::string text;
+
+    void tell(bool success, std::string answer) {
+        {
+            std::lock_guard guard(lock);
+            ready = true;
+            ok = success;
+            text = std::move(answer);
+        }
+        told.notify_all();
+    }
+};
+
+std::string announcement_json(std::uint64_t id, const std::vector<std::string>& names,
+                              std::uint64_t rows, bool done) {
+    std::string out = "{\"result\":";
+    json_text::append_integer(out, static_cast<std::int64_t>(id));
+    out += ",\"columns\":";
+    json_text::append_list(out, names, [](std::string& list, const std::string& name) {
+        json_text::append_string(list, name);
+    });
+    out += ",\"rows\":";
+    json_text::append_integer(out, static_cast<std::int64_t>(rows));
+    out += done ? ",\"done\":true}" : ",\"done\":false}";
+    return out;
+}
+
+// Runs the statement to its end on the worker's thread, storing its rows as they come.
+class ResultWriter {
+public:
+    ResultWriter(const DbManager& db, ConsoleResults& results, Announcement& announcement)
+        : db_(db), results_(results), announcement_(announcement), id_(results.reserve()) {}
+
+    void run(const std::string& query) {
+        try {
+            {
+                auto locked = db_.lock();
+                sqlite::Statement statement = locked->prepare_single(query);
+                for (int c = 0; c < statement.column_count(); ++c) {
+                    shape_.names.push_back(json_text::to_valid_utf8(statement.column_name(c)));
+                }
+                shape_.reading = statement.empty() || statement.read_only();
+                if (!statement.empty()) {
+                    // Marked after the statement, so that it is unmarked before it is finalized.
+                    ConsoleRun running = db_.start_console_run(locked);
+                    step_to_end(statement, locked, running);
+                }
+            }
+            // The statement has ended and the connection is free: what is left waits for the
+            // store as long as it must.
+            store(results_.append(id_, shape_, cells_, true));
+            results_.finish(id_);
+            announce(true);
+        } catch (const std::exception& error) {
+            if (announced_) {
+                results_.fail(id_, error.what());
+            } else {
+                results_.forget(id_);
+                announcement_.tell(false, error.what());
+            }
+        }
+    }
+
+private:
+    void step_to_end(sqlite::Statement& statement, LockedConnection& locked, ConsoleRun& running) {
+        const int columns = statement.column_count();
+        while (statement.step()) {
+            if (!dropped_) {
+                for (int c = 0; c < columns; ++c) {
+                    cells_.push_back(value_to_text(statement, c));
+                    bytes_ += cells_.back().size();
+                }
+                ++rows_waiting_;
+                if (rows_waiting_ >= (announced_ ? kBatchRows : kFirstRows) ||
+                    bytes_ >= kBatchBytes) {
+                    store_while_stepping(locked, running);
+                }
+            }
+            // A long read must not keep the window's pages waiting: between its rows it lets
+            // waiting commands run, its statement left pending. A writing statement keeps the
+            // connection to its end, so that nothing runs inside its changes.
+            if (shape_.reading && db_.commands_waiting()) {
+                db_.give_way_to_commands(locked, running);
+            }
+        }
+    }
+
+    // The store may be busy for a while (a sort of a long result): a read gives the connection
+    // away meanwhile, so that the window never waits behind the store.
+    void store_while_stepping(LockedConnection& locked, ConsoleRun& running) {
+        ConsoleResults::Append outcome = results_.append(id_, shape_, cells_, false);
+        if (outcome == ConsoleResults::Append::Busy) {
+            if (shape_.reading) {
+                db_.pause_console(locked, running,
+                                  [&] { outcome = results_.append(id_, shape_, cells_, true); });
+            } else {
+                outcome = results_.append(id_, shape_, cells_, true);
+            }
+        }
+        store(outcome);
+        if (!announced_ && stored_ >= kFirstRows) {
+            announce(false);
+        }
+    }
+
+    void store(ConsoleResults::Append outcome) {
+        if (outcome == ConsoleResults::Append::Dropped) {
+            // A dropped read is stopped by whoever dropped it; a write goes on to its end.
+            dropped_ = true;
+        } else {
+            stored_ += rows_waiting_;
+        }
+        cells_.clear();
+        bytes_ = 0;
+        rows_waiting_ = 0;
+    }
+
+    void announce(bool done) {
+        if (announced_) {
+            return;
+        }
+        announced_ = true;
+        announcement_.tell(true, announcement_json(id_, shape_.names, stored_, done));
+        // Nobody waits for the rest: it must not take the cores from the window.
+        lower_thread_priority();
+    }
+
+    const DbManager& db_;
+    ConsoleResults& results_;
+    Announcement& announcement_;
+    const std::uint64_t id_;
+    ConsoleResults::Shape shape_;
+    std::vector<std::string> cells_;
+    std::size_t bytes_ = 0;
+    std::size_t rows_waiting_ = 0;
+    std::uint64_t stored_ = 0;
+    bool announced_ = false;
+    bool dropped_ = false;
+};
+
+} // namespace
+
+std::string start_console_result(const DbManager& db,
+                                 const std::shared_ptr<ConsoleResults>& results, Workers& workers,
+                                 const std::string& query) {
+    // One statement fills a result at a time; the next run waits for the one before to end.
+    results->begin_writing();
+    auto announcement = std::make_shared<Announcement>();
+    workers.spawn(
+        [db, results, announcement, query] {
+            ResultWriter(db, *results, *announcement).run(query);
+            results->end_writing();
+        },
+        Workers::Priority::Kept);
+    std::unique_lock guard(announcement->lock);
+    announcement->told.wait(guard, [&] { return announcement->ready; });
+    if (!announcement->ok) {
+        throw std::runtime_error(announcement->text);
+    }
+    return announcement->text;
 }
 
 } // namespace tabvista
