@@ -2,6 +2,7 @@ import {
   DataEditor,
   GridCellKind,
   getDefaultTheme,
+  type DataEditorRef,
   type EditableGridCell,
   type GetCellsThunk,
   type GridCell,
@@ -45,6 +46,7 @@ export function ResultGrid({ result }: { result: ConsoleResult }) {
   );
   const [sort, setSort] = useState<ResultSort | null>(null);
   const { blocks, version, showRows, readRows } = useResultRows(result, sort);
+  const editor = useRef<DataEditorRef>(null);
   const edits = useRef(new Map<string, string>());
   const [editVersion, setEditVersion] = useState(0);
 
@@ -130,6 +132,7 @@ export function ResultGrid({ result }: { result: ConsoleResult }) {
         const held = blocks.row(row);
         return held ? textOf(held.id, held.cells, column) : null;
       },
+      bounds: (column: number, row: number) => editor.current?.getBounds(column, row) ?? null,
     };
     Object.assign(window, { __tabvistaResult: probe });
     return () => {
@@ -141,11 +144,13 @@ export function ResultGrid({ result }: { result: ConsoleResult }) {
     <div
       className="tv-result-grid"
       data-testid="result-grid"
+      data-result={result.id}
       data-rows={result.rows}
       data-done={result.done}
       data-version={version}
     >
       <DataEditor
+        ref={editor}
         width="100%"
         height="100%"
         theme={theme}
