@@ -1,13 +1,20 @@
 #include "invoke/console.hpp"
 
 #include "invoke/json_text.hpp"
-#include "invoke/thread_priority.hpp"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace tabvista {
 
@@ -141,7 +148,110 @@ std::string announcement_json(std::uint64_t id, const std::vector<std::string>& 
     return out;
 }
 
-// Runs the statement to its end on the worker's thread, storing its rows as they come.
+// Stores a result's batches on a thread of its own, so that stepping the statement to its next
+// rows and storing the last ones use two cores. At most a few batches wait to be stored.
+class BatchStorer {
+public:
+    BatchStorer(ConsoleResults& results, std::uint64_t id, const ConsoleResults::Shape& shape)
+        : results_(results), id_(id), shape_(shape) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error& error) {
+            std::fprintf(stderr, "tabvista: cannot start a console thread: %s\n", error.what());
+            std::abort();
+        }
+    }
+    BatchStorer(const BatchStorer&) = delete;
+    BatchStorer& operator=(const BatchStorer&) = delete;
+    // Batches not stored yet are let go: the statement failed or was stopped.
+    ~BatchStorer() {
+        {
+            std::lock_guard guard(lock_);
+            closing_ = true;
+            queue_.clear();
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    bool has_room() {
+        std::lock_guard guard(lock_);
+        return queue_.size() < kWaiting;
+    }
+    void wait_for_room() {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return queue_.size() < kWaiting || failure_; });
+    }
+    // Queues a batch (there must be room); rethrows a failure of an earlier batch.
+    void push(std::vector<std::string>&& batch) {
+        {
+            std::lock_guard guard(lock_);
+            rethrow();
+            queue_.push_back(std::move(batch));
+        }
+        changed_.notify_all();
+    }
+    // Waits until every queued batch is stored; rethrows a failure.
+    void drain() {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return (queue_.empty() && !storing_) || failure_; });
+        rethrow();
+    }
+    // The result was dropped: nothing more of it is stored.
+    bool dropped() const noexcept { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    static constexpr std::size_t kWaiting = 3;
+
+    void rethrow() {
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+    void run() {
+        std::unique_lock guard(lock_);
+        for (;;) {
+            changed_.wait(guard, [this] { return closing_ || !queue_.empty(); });
+            if (closing_) {
+                return;
+            }
+            std::vector<std::string> batch = std::move(queue_.front());
+            queue_.pop_front();
+            storing_ = true;
+            guard.unlock();
+            try {
+                if (results_.append(id_, shape_, batch, true) == ConsoleResults::Append::Dropped) {
+                    dropped_.store(true, std::memory_order_relaxed);
+                }
+            } catch (...) {
+                guard.lock();
+                failure_ = std::current_exception();
+                storing_ = false;
+                changed_.notify_all();
+                continue;
+            }
+            guard.lock();
+            storing_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    ConsoleResults& results_;
+    const std::uint64_t id_;
+    const ConsoleResults::Shape& shape_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::vector<std::string>> queue_;
+    bool closing_ = false;
+    bool storing_ = false;
+    std::exception_ptr failure_;
+    std::atomic<bool> dropped_{false};
+    std::thread thread_;
+};
+
+// Runs the statement to its end on the worker's thread, storing its rows as they come: the first
+// ones before the command answers, the rest through a BatchStorer.
 class ResultWriter {
 public:
     ResultWriter(const DbManager& db, ConsoleResults& results, Announcement& announcement)
@@ -164,10 +274,16 @@ public:
             }
             // The statement has ended and the connection is free: what is left waits for the
             // store as long as it must.
-            store(results_.append(id_, shape_, cells_, true));
+            if (storer_) {
+                storer_->drain();
+                dropped_ = dropped_ || storer_->dropped();
+                storer_.reset();
+            }
+            store_first(results_.append(id_, shape_, cells_, true));
             results_.finish(id_);
             announce(true);
         } catch (const std::exception& error) {
+            storer_.reset();
             if (announced_) {
                 results_.fail(id_, error.what());
             } else {
@@ -189,7 +305,11 @@ private:
                 ++rows_waiting_;
                 if (rows_waiting_ >= (announced_ ? kBatchRows : kFirstRows) ||
                     bytes_ >= kBatchBytes) {
-                    store_while_stepping(locked, running);
+                    if (announced_) {
+                        hand_over(locked, running);
+                    } else {
+                        store_while_stepping(locked, running);
+                    }
                 }
             }
             // A long read must not keep the window's pages waiting: between its rows it lets
@@ -201,31 +321,53 @@ private:
         }
     }
 
-    // The store may be busy for a while (a sort of a long result): a read gives the connection
-    // away meanwhile, so that the window never waits behind the store.
+    // Waiting for the store (busy with a sort of a long result, or behind on the batches) a read
+    // gives the connection away, so that the window never waits behind the store.
+    void wait_paused(LockedConnection& locked, ConsoleRun& running,
+                     const std::function<void()>& wait) {
+        if (shape_.reading) {
+            db_.pause_console(locked, running, wait);
+        } else {
+            wait();
+        }
+    }
+
+    // The first rows are stored before the command answers, with their count.
     void store_while_stepping(LockedConnection& locked, ConsoleRun& running) {
         ConsoleResults::Append outcome = results_.append(id_, shape_, cells_, false);
         if (outcome == ConsoleResults::Append::Busy) {
-            if (shape_.reading) {
-                db_.pause_console(locked, running,
-                                  [&] { outcome = results_.append(id_, shape_, cells_, true); });
-            } else {
-                outcome = results_.append(id_, shape_, cells_, true);
-            }
+            wait_paused(locked, running,
+                        [&] { outcome = results_.append(id_, shape_, cells_, true); });
         }
-        store(outcome);
+        store_first(outcome);
         if (!announced_ && stored_ >= kFirstRows) {
             announce(false);
         }
     }
 
-    void store(ConsoleResults::Append outcome) {
+    void store_first(ConsoleResults::Append outcome) {
         if (outcome == ConsoleResults::Append::Dropped) {
             // A dropped read is stopped by whoever dropped it; a write goes on to its end.
             dropped_ = true;
         } else {
             stored_ += rows_waiting_;
         }
+        clear_batch();
+    }
+
+    void hand_over(LockedConnection& locked, ConsoleRun& running) {
+        if (!storer_) {
+            storer_.emplace(results_, id_, shape_);
+        }
+        if (!storer_->has_room()) {
+            wait_paused(locked, running, [&] { storer_->wait_for_room(); });
+        }
+        storer_->push(std::move(cells_));
+        dropped_ = storer_->dropped();
+        clear_batch();
+    }
+
+    void clear_batch() {
         cells_.clear();
         bytes_ = 0;
         rows_waiting_ = 0;
@@ -237,8 +379,6 @@ private:
         }
         announced_ = true;
         announcement_.tell(true, announcement_json(id_, shape_.names, stored_, done));
-        // Nobody waits for the rest: it must not take the cores from the window.
-        lower_thread_priority();
     }
 
     const DbManager& db_;
@@ -246,6 +386,7 @@ private:
     Announcement& announcement_;
     const std::uint64_t id_;
     ConsoleResults::Shape shape_;
+    std::optional<BatchStorer> storer_;
     std::vector<std::string> cells_;
     std::size_t bytes_ = 0;
     std::size_t rows_waiting_ = 0;

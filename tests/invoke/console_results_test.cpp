@@ -331,6 +331,31 @@ TEST(ConsoleResult, PagesOfTheWindowComeBetweenTheRowsOfAFillingRead) {
               json::parse(R"([["6000000","300"]])"));
 }
 
+TEST(ConsoleResult, AReadWaitingForABusyStoreLetsTheWindowsPagesIn) {
+    Backend backend;
+    const std::string table = backend.create_sheet(2, 300);
+    // A long result whose first sort keeps the store busy for a second or more.
+    const std::uint64_t sorted = run(backend, counting(600000, "n, 'x' || n"));
+    wait_until_done(backend, sorted);
+    const json filling = backend.ok("invoke_console_run", {{"query", counting(1500000)}});
+    ASSERT_FALSE(filling["done"].get<bool>());
+    auto sort = std::async(std::launch::async, [&] {
+        return rows(backend, sorted, 0, 1, {{"sortColumn", 1}, {"descending", true}});
+    });
+    std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 5; ++i) {
+        const auto asked = Clock::now();
+        EXPECT_EQ(backend.page(table, {"col_1"}, 0, 10)["ids"].size(), 10u);
+        EXPECT_LT(Clock::now() - asked, 500ms) << "page " << i;
+    }
+    EXPECT_NE(sort.wait_for(0s), std::future_status::ready)
+        << "the sort ended before the pages were all asked for";
+    EXPECT_EQ(sort.get()["data"], json::parse(R"([["600000","x600000"]])"));
+    EXPECT_EQ(wait_until_done(backend, filling["result"])["rows"], 1500000);
+    EXPECT_EQ(rows(backend, filling["result"], 1499999, 1)["data"],
+              json::parse(R"([["1500000"]])"));
+}
+
 TEST(ConsoleSortKey, OrdersEmptyCellsNumbersAndTextAsTheGridShowsThem) {
     // Each text sorts before the next.
     const std::vector<std::string> ascending = {
