@@ -266,6 +266,18 @@ describe("a long console statement beside the main window", () => {
       "the sorted first row in view", 15_000);
     await app.screenshot("console-result-sorted");
 
+    // A copy of every row, most of them never read into the window, in the order shown.
+    await app.driver.actions({ async: true })
+      .keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys(Key.END).keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
+    await app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys("c").keyUp(Key.CONTROL).perform();
+    await app.driver.switchTo().window(mainHandle);
+    let copied = "";
+    await app.waitFor(async () => (copied = (await app.shell("clipboard_text")) ?? "").split("\n").length >= ROWS,
+      "every row on the clipboard", 30_000).catch(() => assert.fail(`the clipboard holds ${copied.length} characters`));
+    const lines = copied.split("\n");
+    assert.deepEqual([lines[0], lines[1], lines[ROWS - 1]], [`${ROWS}\tr${ROWS}`, `${ROWS - 1}\tr${ROWS - 1}`, "1\tr1"]);
+    await app.driver.switchTo().window(consoleHandle);
+
     // Closing the window lets the backend drop its results.
     const shown = await app.driver.executeScript(
       `return Number(document.querySelector('[data-testid="result-grid"]').dataset.result)`);

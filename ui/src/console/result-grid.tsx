@@ -1,4 +1,5 @@
 import {
+  CompactSelection,
   DataEditor,
   GridCellKind,
   getDefaultTheme,
@@ -7,6 +8,7 @@ import {
   type GetCellsThunk,
   type GridCell,
   type GridColumn,
+  type GridSelection,
   type Item,
   type Rectangle,
 } from '@glideapps/glide-data-grid';
@@ -15,6 +17,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useColorScheme } from '../common/use-color-scheme';
 import { editKey, nextSort, type ConsoleResult, type ResultSort } from '../lib/console-results';
 import { gridTheme } from '../grid/grid-theme';
+import { useResultCopy } from './use-result-copy';
 import { useResultRows } from './use-result-rows';
 
 interface ShownColumn {
@@ -47,6 +50,11 @@ export function ResultGrid({ result }: { result: ConsoleResult }) {
   const [sort, setSort] = useState<ResultSort | null>(null);
   const { blocks, version, showRows, readRows } = useResultRows(result, sort);
   const editor = useRef<DataEditorRef>(null);
+  const container = useRef<HTMLDivElement>(null);
+  const [selection, setSelection] = useState<GridSelection>({
+    columns: CompactSelection.empty(),
+    rows: CompactSelection.empty(),
+  });
   const edits = useRef(new Map<string, string>());
   const [editVersion, setEditVersion] = useState(0);
 
@@ -81,7 +89,7 @@ export function ResultGrid({ result }: { result: ConsoleResult }) {
     [blocks, columns, textOf, version, editVersion],
   );
 
-  // A selection reaching rows not held (a copy of a whole column) reads them first.
+  // The cells of a selection, for the grid's fill and copy; rows not held are read first.
   const getCellsForSelection = useCallback(
     (rect: Rectangle): GridCell[][] | GetCellsThunk => {
       const shown = columns.slice(rect.x, rect.x + rect.width);
@@ -119,6 +127,16 @@ export function ResultGrid({ result }: { result: ConsoleResult }) {
     [blocks, columns],
   );
 
+  useResultCopy({
+    container,
+    selection,
+    rows: result.rows,
+    sources: columns.map((column) => column.source),
+    blocks,
+    readRows,
+    textOf,
+  });
+
   const onVisibleRegionChanged = useCallback(
     (range: Rectangle) => showRows(range.y, range.y + range.height),
     [showRows],
@@ -142,6 +160,7 @@ export function ResultGrid({ result }: { result: ConsoleResult }) {
 
   return (
     <div
+      ref={container}
       className="tv-result-grid"
       data-testid="result-grid"
       data-result={result.id}
@@ -159,6 +178,8 @@ export function ResultGrid({ result }: { result: ConsoleResult }) {
         getCellContent={getCellContent}
         onCellEdited={onCellEdited}
         onVisibleRegionChanged={onVisibleRegionChanged}
+        gridSelection={selection}
+        onGridSelectionChange={setSelection}
         rowMarkers="number"
         rowHeight={30}
         headerHeight={34}
