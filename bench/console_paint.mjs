@@ -3,7 +3,7 @@
 // the press on "実行" to the first rows painted in the result tab, and to its last row painted
 // (scrolled to the end as the rows come in, until the statement has ended and the last one is in
 // view); the resident memory of the program and of the web process showing the console, before
-// the run and once the last row was reached. The peer is the sqlite3 CLI printing the same rows
+// the run, once the last row was reached and after scrolling back to the start. The peer is the sqlite3 CLI printing the same rows
 // (and the first 100,000 of them) from a copy of the same database, in the same run.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- node bench/console_paint.mjs \
@@ -119,6 +119,21 @@ try {
       figures.last.push(times.last);
       figures.programAfter.push(memory(program()));
       figures.webAfter.push(memory(consoleProcess));
+      if (run === 0) {
+        // From the end back to the start in 100 jumps, as a dragged scroll bar moves, letting each
+        // view read its rows (the window lets far blocks go).
+        await app.driver.executeAsyncScript(`
+          const done = arguments[0];
+          const scroller = document.querySelector('[data-testid="result-grid"] .dvn-scroller');
+          let step = 100;
+          const next = () => {
+            scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) * (step / 100);
+            if (step-- > 0) setTimeout(next, 60);
+            else setTimeout(done, 500);
+          };
+          next();`);
+        figures.webScrolled = memory(consoleProcess);
+      }
       await app.driver.findElement(By.css('[data-testid="console-options"]')).click();
       await app.driver.findElement(By.css('[data-testid="console-clear"]')).click();
       await app.driver.findElement(By.css('[data-testid="console-tab-editor"]')).click();
@@ -147,7 +162,7 @@ try {
     console.log(`  "実行" → first rows painted:    ${median(figures.first).toFixed(0)} ms  [${list(figures.first)}]  (${(median(figures.first) / peer100k).toFixed(2)}× sqlite3 printing 100,000 rows)`);
     console.log(`  "実行" → last row painted:      ${median(figures.last).toFixed(0)} ms  [${list(figures.last)}]  (sqlite3 CLI printing all ${figures.rows.toLocaleString("en")} rows: ${peerAll.toFixed(0)} ms)`);
     console.log(`  program memory, now/peak MB:   before ${mem(figures.programBefore)}; at the last row ${mem(figures.programAfter)}`);
-    console.log(`  console web process, now/peak: before ${mem(figures.webBefore)}; at the last row ${mem(figures.webAfter)}`);
+    console.log(`  console web process, now/peak: before ${mem(figures.webBefore)}; at the last row ${mem(figures.webAfter)}; after scrolling from the end to the start ${mem([figures.webScrolled])}`);
   }
 } finally {
   await app.close();
