@@ -123,6 +123,16 @@ describe("the SQL console", () => {
     await app.waitFor(async () => (await text("console-notice")) === "中止しました", "stopped");
     assert.equal((await resultTabs()).length, 2);
     assert.equal(await runButtonEnabled(), true);
+
+    // One that never ends giving rows shows its first ones; stopped, it takes its tab with it.
+    await replaceQuery("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r");
+    await (await find("console-run")).click();
+    await app.waitFor(async () => (await resultTabs()).length === 3 && (await findAll("console-result-reading")).length === 1,
+      "the first rows shown while it reads");
+    await (await find("console-stop")).click();
+    await app.waitFor(async () => (await text("console-notice")) === "中止しました", "stopped after its first rows");
+    assert.equal((await resultTabs()).length, 2);
+    assert.equal(await runButtonEnabled(), true);
   });
 
   it("clears the results, and a change it makes shows in the grid after a reload", async () => {
