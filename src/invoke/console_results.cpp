@@ -1,12 +1,11 @@
 #include "invoke/console_results.hpp"
 
+#include "db_manager/sheet_layout.hpp"
 #include "invoke/json_text.hpp"
 
 #include <sqlite3.h>
 
 #include <bit>
-#include <charconv>
-#include <cmath>
 #include <stdexcept>
 
 namespace tabvista {
@@ -22,54 +21,6 @@ const std::string kStoreSettings = "PRAGMA cache_size = -8000;\n"
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-// A whole decimal number as the console writes them and as people type them: an optional sign,
-// digits with an optional fraction (or a fraction alone), an optional exponent.
-std::optional<double> decimal_number(std::string_view text) {
-    std::size_t at = 0;
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
-        ++at;
-    }
-    std::size_t digits = 0;
-    while (at < text.size() && is_digit(text[at])) {
-        ++at;
-        ++digits;
-    }
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        while (at < text.size() && is_digit(text[at])) {
-            ++at;
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return std::nullopt;
-    }
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
-            ++at;
-        }
-        const std::size_t exponent = at;
-        while (at < text.size() && is_digit(text[at])) {
-            ++at;
-        }
-        if (at == exponent) {
-            return std::nullopt;
-        }
-    }
-    if (at != text.size()) {
-        return std::nullopt;
-    }
-    // from_chars reads no leading plus sign.
-    const std::string_view number = text.front() == '+' ? text.substr(1) : text;
-    double value = 0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec != std::errc() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value == 0 ? 0.0 : value;
 }
 
 void append_big_endian(std::string& out, std::uint64_t value, int bytes) {
@@ -93,11 +44,11 @@ std::string console_sort_key(std::string_view text) {
         key.push_back(kEmpty);
         return key;
     }
-    if (const auto number = decimal_number(text)) {
+    if (const auto number = numeric_value(text)) {
         key.push_back(kNumber);
         // IEEE doubles compare as unsigned integers once positive ones have the sign bit set
-        // and negative ones have every bit flipped.
-        auto bits = std::bit_cast<std::uint64_t>(*number);
+        // and negative ones have every bit flipped; -0 sorts as 0.
+        auto bits = std::bit_cast<std::uint64_t>(*number == 0 ? 0.0 : *number);
         bits = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
         append_big_endian(key, bits, 8);
         return key;

@@ -26,9 +26,9 @@
 namespace tabvista {
 
 // The sort key of one cell's text: keys compared byte by byte give the order a column is sorted
-// in. Empty cells first, then numbers by their value (a text that reads as a whole decimal number,
-// "-2.5" or "1e3"), then other text character by character, with every run of digits compared by
-// its value ("a9" before "a10") and capital Latin letters beside small ones.
+// in. Empty cells first, then numbers by their value (texts the import's numeric rule reads, such
+// as "12" or "-2.5"), then other text character by character, with every run of digits compared
+// by its value ("a9" before "a10") and capital Latin letters beside small ones.
 std::string console_sort_key(std::string_view text);
 
 struct ResultSort {

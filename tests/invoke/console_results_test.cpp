@@ -359,9 +359,9 @@ TEST(ConsoleResult, AReadWaitingForABusyStoreLetsTheWindowsPagesIn) {
 TEST(ConsoleSortKey, OrdersEmptyCellsNumbersAndTextAsTheGridShowsThem) {
     // Each text sorts before the next.
     const std::vector<std::string> ascending = {
-        "",   "-1e3", "-2.5", "-0",  "0.5",   "+1",  "9",  "10", "1e2", "-",
-        "-x", "a",    "A1",   "a1",  "a01b",  "a1c", "A2", "a9", "a10", "ab",
-        "B",  "b2",   "b10",  "inf", "x.5.5", "Ω",   "あ", "い", "カ",  "漢",
+        "",    "-2.5", "-0",  "0.5",   "9",    "10",  "100", "+1", "-",   "-x", ".5",
+        "1e2", "a",    "A1",  "a1",    "a01b", "a1c", "A2",  "a9", "a10", "ab", "B",
+        "b2",  "b10",  "inf", "x.5.5", "Ω",    "あ",  "い",  "カ", "漢",
     };
     for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
         SCOPED_TRACE("\"" + ascending[i] + "\" before \"" + ascending[i + 1] + "\"");
