@@ -311,6 +311,9 @@ private:
                         store_while_stepping(locked, running);
                     }
                 }
+            } else if (shape_.reading) {
+                // Nobody wants the rest of a read any more.
+                return;
             }
             // A long read must not keep the window's pages waiting: between its rows it lets
             // waiting commands run, its statement left pending. A writing statement keeps the

@@ -100,6 +100,12 @@ std::string column_name(int column) {
     return "c" + std::to_string(column);
 }
 
+// The rows of a result in one sorted order: row number in that order → row of the result.
+std::string order_table(std::uint64_t id, ResultSort sort) {
+    return "\"r" + std::to_string(id) + "_" + std::to_string(sort.column) +
+           (sort.descending ? "_d\"" : "_a\"");
+}
+
 std::string missing_result(std::uint64_t id) {
     return "there is no console result " + std::to_string(id) + " (it was dropped)";
 }
@@ -211,10 +217,9 @@ void ConsoleResults::drop_tables(std::uint64_t id, const Entry& entry) {
     }
     // Best effort: a table that cannot be dropped only costs room in a file deleted at the end.
     for (const auto& [column, descending] : entry.orders) {
-        sqlite3_exec(
-            store_.handle(),
-            ("DROP TABLE IF EXISTS " + order_table(id, entry, {column, descending})).c_str(),
-            nullptr, nullptr, nullptr);
+        sqlite3_exec(store_.handle(),
+                     ("DROP TABLE IF EXISTS " + order_table(id, {column, descending})).c_str(),
+                     nullptr, nullptr, nullptr);
     }
     sqlite3_exec(store_.handle(), ("DROP TABLE IF EXISTS " + result_table(id)).c_str(), nullptr,
                  nullptr, nullptr);
@@ -224,11 +229,6 @@ void ConsoleResults::close_if_empty() {
     if (entries_.empty()) {
         store_ = sqlite::Connection();
     }
-}
-
-std::string ConsoleResults::order_table(std::uint64_t id, const Entry&, ResultSort sort) {
-    return "\"r" + std::to_string(id) + "_" + std::to_string(sort.column) +
-           (sort.descending ? "_d\"" : "_a\"");
 }
 
 std::string ConsoleResults::rows_json(std::uint64_t id, std::uint64_t offset, std::uint64_t limit,
@@ -268,15 +268,23 @@ std::string ConsoleResults::rows_json(std::uint64_t id, std::uint64_t offset, st
         }
         std::string sql;
         if (sort) {
-            const std::string order = order_table(id, entry, *sort);
+            const std::string order = order_table(id, *sort);
             if (!entry.orders.contains({sort->column, sort->descending})) {
-                connection.run("CREATE TABLE " + order + " (pos INTEGER PRIMARY KEY, src INTEGER)");
+                // A table filled only in part must not serve a later read.
+                try {
+                    connection.run("CREATE TABLE " + order +
+                                   " (pos INTEGER PRIMARY KEY, src INTEGER)");
+                    // Ties keep the statement's order, either way round.
+                    connection.run("INSERT INTO " + order + " (src) SELECT rowid FROM " +
+                                   result_table(id) + " ORDER BY console_sort_key(" +
+                                   column_name(static_cast<int>(sort->column)) + ")" +
+                                   (sort->descending ? " DESC" : "") + ", rowid");
+                } catch (...) {
+                    sqlite3_exec(connection.handle(), ("DROP TABLE IF EXISTS " + order).c_str(),
+                                 nullptr, nullptr, nullptr);
+                    throw;
+                }
                 entry.orders.insert({sort->column, sort->descending});
-                // Ties keep the statement's order, either way round.
-                connection.run("INSERT INTO " + order + " (src) SELECT rowid FROM " +
-                               result_table(id) + " ORDER BY console_sort_key(" +
-                               column_name(static_cast<int>(sort->column)) + ")" +
-                               (sort->descending ? " DESC" : "") + ", rowid");
             }
             sql = "SELECT r.rowid" + columns + " FROM " + order + " AS o CROSS JOIN " +
                   result_table(id) + " AS r ON r.rowid = o.src WHERE o.pos > ?1 ORDER BY o.pos " +

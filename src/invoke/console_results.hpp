@@ -100,7 +100,6 @@ private:
     bool drop_locked(const std::vector<std::uint64_t>& ids);
     // Closes the store once it holds nothing, which deletes its file.
     void close_if_empty();
-    std::string order_table(std::uint64_t id, const Entry& entry, ResultSort sort);
 
     std::mutex lock_;
     sqlite::Connection store_;
