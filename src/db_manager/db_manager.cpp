@@ -226,11 +226,26 @@ bool DbManager::commands_waiting() const noexcept {
 }
 
 void DbManager::give_way_to_commands(LockedConnection& locked, ConsoleRun& run) const {
+    {
+        std::lock_guard guard(run.state_->lock);
+        // The connection was interrupted already: the next step fails at once.
+        if (run.state_->stop_requested) {
+            return;
+        }
+    }
+    pause_console(locked, run, [this] { wait_for_commands(cell_->waiting_commands); });
+}
+
+void DbManager::pause_console(LockedConnection& locked, ConsoleRun& run,
+                              const std::function<void()>& meanwhile) const {
     ConsoleRunState& state = *run.state_;
     {
-        std::lock_guard guard(state.lock);
-        // The connection was interrupted already: the next step fails at once.
+        std::unique_lock guard(state.lock);
+        // The connection was interrupted already: the next step fails at once, and nothing must
+        // come between.
         if (state.stop_requested) {
+            guard.unlock();
+            meanwhile();
             return;
         }
         // From now on a stop must not interrupt the connection: it would stop a command's
@@ -239,14 +254,21 @@ void DbManager::give_way_to_commands(LockedConnection& locked, ConsoleRun& run) 
     }
     cell_->console_pending = true;
     locked.guard_.unlock();
-    wait_for_commands(cell_->waiting_commands);
-    locked.guard_.lock();
-    cell_->console_pending = false;
-    std::lock_guard guard(state.lock);
-    state.running = &cell_->connection;
-    if (state.stop_requested) {
-        state.running->interrupt();
-    }
+    struct TakeBack {
+        const DbManager& db;
+        LockedConnection& locked;
+        ConsoleRunState& state;
+        ~TakeBack() {
+            locked.guard_.lock();
+            db.cell_->console_pending = false;
+            std::lock_guard guard(state.lock);
+            state.running = &db.cell_->connection;
+            if (state.stop_requested) {
+                state.running->interrupt();
+            }
+        }
+    } take_back{*this, locked, state};
+    meanwhile();
 }
 
 bool DbManager::interrupt_console() const {

@@ -181,6 +181,12 @@ public:
     // had their turn (or after a short while). Returns at once when a stop was asked for, so
     // that the next step fails as interrupted.
     void give_way_to_commands(LockedConnection& locked, ConsoleRun& run) const;
+    // The same pause between two rows, for as long as `meanwhile` runs (work of the statement's
+    // own that does not need the connection and may have to wait). When a stop was asked for,
+    // `meanwhile` runs without the connection given away. Exceptions from it pass through, the
+    // connection taken back first.
+    void pause_console(LockedConnection& locked, ConsoleRun& run,
+                       const std::function<void()>& meanwhile) const;
     // Stops the console statement running now; false when none runs. Callable from any thread
     // without waiting for the connection's lock: whatever else runs on the connection (an import,
     // a page for the window) is never stopped.

@@ -125,6 +125,21 @@ std::uint64_t Args::u64(std::string_view key) const {
                             "an unsigned 64-bit integer");
 }
 
+std::vector<std::uint64_t> Args::u64s(std::string_view key) const {
+    const json& value = required(key);
+    constexpr std::string_view kNumber = "an unsigned 64-bit integer";
+    if (!value.is_array()) {
+        fail(key, invalid_type(value, "a sequence of unsigned 64-bit integers"));
+    }
+    std::vector<std::uint64_t> out;
+    out.reserve(value.size());
+    for (const json& element : value) {
+        out.push_back(
+            unsigned_integer(key, element, 0, std::numeric_limits<std::uint64_t>::max(), kNumber));
+    }
+    return out;
+}
+
 std::vector<std::pair<std::uint64_t, std::uint64_t>> Args::u64_pairs(std::string_view key) const {
     const json& value = required(key);
     constexpr std::string_view kPair = "a pair of unsigned 64-bit integers";

@@ -41,6 +41,7 @@ public:
     std::vector<std::string> strings(std::string_view key) const;
     std::uint32_t u32(std::string_view key) const;
     std::uint64_t u64(std::string_view key) const;
+    std::vector<std::uint64_t> u64s(std::string_view key) const;
     // A list of two-element lists of unsigned 64-bit integers: [[a, b], …].
     std::vector<std::pair<std::uint64_t, std::uint64_t>> u64_pairs(std::string_view key) const;
     SortMap sort_map(std::string_view key) const;

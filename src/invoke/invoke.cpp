@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 namespace tabvista {
@@ -26,6 +27,7 @@ struct Context {
     const std::shared_ptr<EventSink>& events;
     const std::vector<std::string>& paths;
     Workers& workers;
+    const std::shared_ptr<ConsoleResults>& console_results;
 };
 
 using Handler = std::function<std::string(Context&, const Args&)>;
@@ -132,7 +134,41 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
          [](Context& context, const Args& args) {
              const std::string query = args.string("query");
              const bool header = args.optional_bool("header").value_or(false);
-             return run_console_query(context.db, query, header, args.optional_u64("limit"));
+             const auto limit = args.optional_u64("limit");
+             // It must not run beside a statement still filling a console result.
+             context.console_results->wait_until_idle();
+             return run_console_query(context.db, query, header, limit);
+         }},
+        {"invoke_console_run",
+         [](Context& context, const Args& args) {
+             return start_console_result(context.db, context.console_results, context.workers,
+                                         args.string("query"));
+         }},
+        {"invoke_console_rows",
+         [](Context& context, const Args& args) {
+             const std::uint64_t result = args.u64("result");
+             const std::uint64_t offset = args.u64("offset");
+             const std::uint64_t limit = args.u64("limit");
+             std::optional<ResultSort> sort;
+             if (const auto column = args.optional_u64("sortColumn")) {
+                 const bool descending = args.optional_bool("descending").value_or(false);
+                 // Past every column a result can have: refused as a missing column.
+                 sort = ResultSort{static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                       *column, std::numeric_limits<std::uint32_t>::max())),
+                                   descending};
+             }
+             return context.console_results->rows_json(result, offset, limit, sort);
+         }},
+        {"invoke_console_drop",
+         [](Context& context, const Args& args) {
+             const bool all = args.optional_bool("all").value_or(false);
+             const bool stop = all ? context.console_results->drop_all()
+                                   : context.console_results->drop(args.u64s("results"));
+             // A read whose rows nobody wants any more ends now; the store has let it go.
+             if (stop) {
+                 context.db.interrupt_console();
+             }
+             return kNull;
          }},
         {"invoke_interrupt_console",
          [](Context& context, const Args&) {
@@ -153,7 +189,7 @@ Outcome Dispatcher::invoke(std::string_view command, const json& args) {
         if (name != command) {
             continue;
         }
-        Context context{db_, events_, paths_, workers_};
+        Context context{db_, events_, paths_, workers_, console_results_};
         try {
             return {true, handler(context, Args(name, args))};
         } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "db_manager/db_manager.hpp"
+#include "invoke/console_results.hpp"
 #include "invoke/event_sink.hpp"
 #include "invoke/workers.hpp"
 
@@ -38,6 +39,8 @@ private:
     std::shared_ptr<EventSink> events_;
     std::vector<std::string> paths_;
     Workers workers_;
+    // Shared with the console's workers, which fill its results after their command answered.
+    std::shared_ptr<ConsoleResults> console_results_ = std::make_shared<ConsoleResults>();
 };
 
 } // namespace tabvista

@@ -11,14 +11,16 @@ namespace tabvista {
 
 Workers::Workers() : state_(std::make_shared<State>()) {}
 
-void Workers::spawn(std::function<void()> work) {
+void Workers::spawn(std::function<void()> work, Priority priority) {
     {
         std::lock_guard guard(state_->mutex);
         ++state_->running;
     }
     try {
-        std::thread([state = state_, work = std::move(work)] {
-            lower_thread_priority();
+        std::thread([state = state_, work = std::move(work), priority] {
+            if (priority == Priority::Lowered) {
+                lower_thread_priority();
+            }
             work();
             std::lock_guard guard(state->mutex);
             if (--state->running == 0) {

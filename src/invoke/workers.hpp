@@ -13,9 +13,11 @@ namespace tabvista {
 class Workers {
 public:
     Workers();
-    // Starts work on a new detached thread. A thread that cannot be started is fatal: the
-    // process prints a message and aborts.
-    void spawn(std::function<void()> work);
+    enum class Priority { Lowered, Kept };
+    // Starts work on a new detached thread, at a lowered priority unless asked to keep the
+    // caller's (a console statement, whose rows the user is waiting for as for any command's).
+    // A thread that cannot be started is fatal: the process prints a message and aborts.
+    void spawn(std::function<void()> work, Priority priority = Priority::Lowered);
     // Blocks until every worker started so far has ended.
     void wait_until_idle() const;
 

@@ -8,5 +8,7 @@ inline constexpr const char* kProductName = "Tabvista";
 inline constexpr const char* kVersion = TABVISTA_VERSION;
 // Window labels the page addresses windows by.
 inline constexpr const char* kMainWindowLabel = "main";
+// The SQL console's window, which the main window's page opens.
+inline constexpr const char* kConsoleWindowLabel = "editor-sql";
 
 } // namespace tabvista::shell

@@ -43,7 +43,8 @@ void CommandThread::post(std::string command, nlohmann::json args, Answer answer
     }
     {
         std::lock_guard guard(mutex_);
-        Lane& lane = command == kConsoleCommand ? console_ : commands_;
+        const bool console = command == kConsoleCommand || command.starts_with(kConsolePrefix);
+        Lane& lane = console ? console_ : commands_;
         lane.queue.push_back({std::move(command), std::move(args), std::move(answer)});
     }
     wake_.notify_all();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace tabvista::shell {
@@ -40,6 +41,9 @@ public:
     static constexpr const char* kImmediateCommand = "invoke_interrupt_console";
     static constexpr const char* kCancelImportCommand = "invoke_cancel_import";
     static constexpr const char* kConsoleCommand = "invoke_query_console";
+    // The console's other commands (its results' runs, rows and drops) share its lane: they
+    // never wait behind the main window's commands, nor the main window behind them.
+    static constexpr std::string_view kConsolePrefix = "invoke_console_";
 
 private:
     struct Request {

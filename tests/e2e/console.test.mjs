@@ -123,14 +123,31 @@ describe("the SQL console", () => {
     await app.waitFor(async () => (await text("console-notice")) === "中止しました", "stopped");
     assert.equal((await resultTabs()).length, 2);
     assert.equal(await runButtonEnabled(), true);
+
+    // One that never ends giving rows shows its first ones; stopped, it takes its tab with it.
+    await replaceQuery("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r");
+    await (await find("console-run")).click();
+    await app.waitFor(async () => (await resultTabs()).length === 3 && (await findAll("console-result-reading")).length === 1,
+      "the first rows shown while it reads");
+    await (await find("console-stop")).click();
+    await app.waitFor(async () => (await text("console-notice")) === "中止しました", "stopped after its first rows");
+    assert.equal((await resultTabs()).length, 2);
+    assert.equal(await runButtonEnabled(), true);
   });
 
   it("clears the results, and a change it makes shows in the grid after a reload", async () => {
+    await (await find("console-tab-result")).click();
+    const shown = await app.driver.executeScript(
+      `return Number(document.querySelector('[data-testid="result-grid"]').dataset.result)`);
+    assert.ok("ok" in (await app.invoke("invoke_console_rows", { result: shown, offset: 0, limit: 1 })));
     await (await find("console-options")).click();
     await (await find("console-clear")).click();
     await app.waitFor(async () => (await resultTabs()).length === 0, "results cleared");
     assert.equal((await findAll("console-elapsed")).length, 0);
     assert.equal((await findAll("console-result-count")).length, 0);
+    // The backend let go of them too.
+    await app.waitFor(async () => "err" in (await app.invoke("invoke_console_rows", { result: shown, offset: 0, limit: 1 })),
+      "the result dropped");
 
     await replaceQuery(`UPDATE "${table}" SET col_1 = '変更済み' WHERE col_1 = '佐藤'`);
     await (await find("console-run")).click();
@@ -145,6 +162,8 @@ describe("a long console statement beside the main window", () => {
   const ROWS = 300_000;
   let app;
   let table;
+  let mainHandle;
+  let consoleHandle;
   before(async () => {
     const lines = Array.from({ length: ROWS }, (_, i) => `${i + 1},r${i + 1}`);
     app = await launch([writeCsv(dir, "big.csv", lines)]);
@@ -155,9 +174,9 @@ describe("a long console statement beside the main window", () => {
   after(async () => app?.close());
 
   it("leaves the main window paging while only the console shows itself busy", async (t) => {
-    const mainHandle = await app.driver.getWindowHandle();
+    mainHandle = await app.driver.getWindowHandle();
     await toolbar(app, "open-console");
-    const consoleHandle = await app.waitFor(async () => {
+    consoleHandle = await app.waitFor(async () => {
       const all = await app.driver.getAllWindowHandles();
       return all.length === 2 ? all.find((handle) => handle !== mainHandle) : null;
     }, "the console window");
@@ -195,5 +214,86 @@ describe("a long console statement beside the main window", () => {
       "the console's result", 120_000);
     assert.equal(await app.driver.executeScript(
       `return document.querySelector('[data-testid="console-result-rows"]').textContent`), "100行");
+  });
+
+  // The rows the result grid holds, and where a cell is drawn, as its test probe tells them.
+  const held = (row, column) =>
+    app.driver.executeScript(`return window.__tabvistaResult?.cell(${row}, ${column}) ?? null`);
+  const inView = (row) =>
+    app.driver.executeScript(`
+      const box = window.__tabvistaResult?.bounds(0, ${row});
+      const view = document.querySelector('[data-testid="result-grid"] .dvn-scroller')?.getBoundingClientRect();
+      return !!box && !!view && box.y >= view.top && box.y + box.height <= view.bottom + 1;`);
+  const pressInGrid = async (row, ...keys) => {
+    const { x, y } = await app.driver.executeScript(`
+      const box = window.__tabvistaResult.bounds(0, ${row});
+      return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`);
+    await app.driver.actions({ async: true }).move({ origin: "viewport", x, y }).click().perform();
+    await app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys(...keys).keyUp(Key.CONTROL).perform();
+  };
+  const text = (testId) =>
+    app.driver.executeScript(`return document.querySelector('[data-testid="${testId}"]')?.textContent ?? null`);
+
+  it("shows every row of a 300,000-row result, scrolled to its last one and sorted", async () => {
+    await app.driver.switchTo().window(consoleHandle);
+    await (await app.driver.findElement(By.css('[data-testid="console-tab-editor"]'))).click();
+    const editor = await app.driver.findElement(By.css('[data-testid="sql-editor-content"]'));
+    await editor.click();
+    await editor.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
+    await editor.sendKeys(`SELECT col_1 AS n, col_2 AS name FROM "${table}"`);
+    await app.driver.findElement(By.css('[data-testid="console-run"]')).click();
+    // The first rows show before the statement has read the sheet to its end.
+    const first = await app.waitFor(async () => app.driver.executeScript(`
+      const grid = document.querySelector('[data-testid="result-grid"]');
+      return window.__tabvistaResult?.cell(0, 1) === "r1" ? { done: grid.dataset.done, rows: grid.dataset.rows } : null;`),
+      "the first rows painted");
+    assert.equal(first.done, "false", `the first rows came with all ${first.rows} rows`);
+    await app.screenshot("console-result-first-rows");
+    await app.waitFor(async () => (await text("console-result-rows")) === "300,000行" &&
+      (await app.driver.findElements(By.css('[data-testid="console-result-reading"]'))).length === 0,
+      "every row stored", 60_000);
+    assert.equal(await text("console-result-columns"), "2列");
+    const tabs = await app.driver.executeScript(
+      `return [...document.querySelectorAll('[data-testid="console-tab-result"]')].map((t) => t.textContent)`);
+    assert.deepEqual(tabs, ["結果 #1100行", "結果 #2300,000行"]);
+
+    await pressInGrid(0, Key.END);
+    await app.waitFor(async () => (await held(ROWS - 1, 1)) === `r${ROWS}` && (await inView(ROWS - 1)),
+      "the last row in view", 15_000);
+    await app.screenshot("console-result-last-row");
+
+    // Sorted down by the first column (a second click), in the backend: the last row is now 1.
+    const header = await app.driver.executeScript(`
+      const box = window.__tabvistaResult.bounds(0, -1);
+      return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`);
+    for (let click = 0; click < 2; click++) {
+      await app.driver.actions({ async: true }).move({ origin: "viewport", ...header }).click().perform();
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }
+    await app.waitFor(async () => (await held(ROWS - 1, 0)) === "1", "the sorted last row", 15_000);
+    await pressInGrid(ROWS - 1, Key.HOME);
+    await app.waitFor(async () => (await held(0, 0)) === String(ROWS) && (await inView(0)),
+      "the sorted first row in view", 15_000);
+    await app.screenshot("console-result-sorted");
+
+    // A copy of every row, most of them never read into the window, in the order shown.
+    await app.driver.actions({ async: true })
+      .keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys(Key.END).keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
+    await app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys("c").keyUp(Key.CONTROL).perform();
+    await app.driver.switchTo().window(mainHandle);
+    let copied = "";
+    await app.waitFor(async () => (copied = (await app.shell("clipboard_text")) ?? "").split("\n").length >= ROWS,
+      "every row on the clipboard", 30_000).catch(() => assert.fail(`the clipboard holds ${copied.length} characters`));
+    const lines = copied.split("\n");
+    assert.deepEqual([lines[0], lines[1], lines[ROWS - 1]], [`${ROWS}\tr${ROWS}`, `${ROWS - 1}\tr${ROWS - 1}`, "1\tr1"]);
+    await app.driver.switchTo().window(consoleHandle);
+
+    // Closing the window lets the backend drop its results.
+    const shown = await app.driver.executeScript(
+      `return Number(document.querySelector('[data-testid="result-grid"]').dataset.result)`);
+    await app.driver.close();
+    await app.driver.switchTo().window(mainHandle);
+    await app.waitFor(async () => "err" in (await app.invoke("invoke_console_rows", { result: shown, offset: 0, limit: 1 })),
+      "the results dropped with the window");
   });
 });

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,6 +263,32 @@ TEST(CommandThread, PagesAreAnsweredWhileALongConsoleReadRuns) {
     ASSERT_EQ(rows.size(), 101u);
     EXPECT_EQ(rows[1], json({"50000", "1000"}));
     EXPECT_EQ(rows[100], json({"5000000", "1000"}));
+}
+
+TEST(CommandThread, AConsoleResultIsReadWhileTheWindowsCommandsWaitForTheDatabase) {
+    Dispatcher dispatcher(DbManager::create_in_memory(), std::make_shared<NoEvents>(), {});
+    CommandThread commands(dispatcher);
+    const Outcome run = answer_to(commands, "invoke_console_run",
+                                  {{"query", "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT "
+                                             "n + 1 FROM r WHERE n < 100) SELECT n FROM r"}});
+    ASSERT_TRUE(run.ok) << run.text;
+    const json result = json::parse(run.text)["result"];
+
+    // Something holds the sheets' database (a mode switch, say): the main window's next command
+    // waits for it, the console's result does not.
+    std::optional<LockedConnection> held(dispatcher.db().lock());
+    std::promise<Outcome> info_answer;
+    commands.post("invoke_info", {{"table", "nothing"}},
+                  [&](Outcome outcome) { info_answer.set_value(std::move(outcome)); });
+    const Outcome rows = answer_to(commands, "invoke_console_rows",
+                                   {{"result", result}, {"offset", 98}, {"limit", 5}});
+    ASSERT_TRUE(rows.ok) << rows.text;
+    EXPECT_EQ(json::parse(rows.text)["data"], json::parse(R"([["99"],["100"]])"));
+    std::future<Outcome> info = info_answer.get_future();
+    EXPECT_NE(info.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    held.reset();
+    ASSERT_EQ(info.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(info.get().text, "no such table: nothing");
 }
 
 TEST(CommandThread, StopsAConsoleStatementThatNeverEndsWithoutQueueingTheStop) {

@@ -1,48 +1,27 @@
 import { describe, expect, it } from 'vitest';
 import {
-  CONSOLE_ROW_LIMIT,
+  ResultBlocks,
   canRun,
-  consoleQueryArgs,
-  consoleResult,
+  nextSort,
   resultCounts,
-  sortRows,
+  resultFromRun,
+  rowsArgs,
   wasStopped,
+  type ResultSort,
 } from '../src/lib/console-results';
 
-describe('consoleResult', () => {
-  it.each<[string, string[][], { rows: number; columns: number }, string[]]>([
-    [
-      'four rows of two columns',
-      [
-        ['a', 'b'],
-        ['1', '2'],
-        ['3', '4'],
-        ['5', '6'],
-      ],
-      { rows: 3, columns: 2 },
-      ['a', 'b'],
-    ],
-    ['names only', [['a']], { rows: 0, columns: 1 }, ['a']],
-    ['no result columns', [], { rows: 0, columns: 0 }, []],
-  ])('%s', (_case, answer, counts, names) => {
-    const result = consoleResult(answer);
-    expect(resultCounts(result)).toEqual(counts);
-    expect(result.names).toEqual(names);
-    expect(result.cut).toBe(false);
-  });
-
-  it('asks for one row past the limit and cuts to the limit when it came', () => {
-    expect(consoleQueryArgs('SELECT 1')).toEqual({
-      query: 'SELECT 1',
-      header: true,
-      limit: CONSOLE_ROW_LIMIT + 1,
-    });
-    const rows = Array.from({ length: CONSOLE_ROW_LIMIT + 1 }, (_, i) => [String(i)]);
-    const cut = consoleResult([['n'], ...rows]);
-    expect(cut.cut).toBe(true);
-    expect(cut.rows.length).toBe(CONSOLE_ROW_LIMIT);
-    expect(cut.rows.at(-1)).toEqual([String(CONSOLE_ROW_LIMIT - 1)]);
-    expect(consoleResult([['n'], ...rows.slice(1)]).cut).toBe(false);
+describe('a result tab', () => {
+  it.each([
+    ['rows of two columns', { result: 4, columns: ['a', 'b'], rows: 3, done: true }, 3, 2],
+    ['names only', { result: 5, columns: ['a'], rows: 0, done: true }, 0, 1],
+    ['no result columns', { result: 6, columns: [], rows: 0, done: true }, 0, 0],
+    ['still reading', { result: 7, columns: ['n'], rows: 256, done: false }, 256, 1],
+  ])('%s', (_case, answer, rows, columns) => {
+    const result = resultFromRun(answer);
+    expect(result.id).toBe(answer.result);
+    expect(result.names).toEqual(answer.columns);
+    expect(result.done).toBe(answer.done);
+    expect(resultCounts(result)).toEqual({ rows, columns });
   });
 });
 
@@ -52,8 +31,8 @@ describe('the run button', () => {
     ['   \n\t', false, false],
     ['', false, false],
     ['SELECT 1', true, false],
-  ])('%j while running %s can run: %s', (query, running, enabled) => {
-    expect(canRun(query, running)).toBe(enabled);
+  ])('%j while busy %s can run: %s', (query, busy, enabled) => {
+    expect(canRun(query, busy)).toBe(enabled);
   });
 
   it('knows a stopped statement by the backend’s text', () => {
@@ -62,15 +41,62 @@ describe('the run button', () => {
   });
 });
 
-describe('sortRows', () => {
-  const rows = [
-    ['b', '10'],
-    ['a', '9'],
-    ['c', '100'],
-  ];
-  it('sorts a copy by text or number, either way', () => {
-    expect(sortRows(rows, 1, 'asc').map((row) => row[1])).toEqual(['9', '10', '100']);
-    expect(sortRows(rows, 0, 'desc').map((row) => row[0])).toEqual(['c', 'b', 'a']);
-    expect(rows.map((row) => row[0])).toEqual(['b', 'a', 'c']);
+describe('sorting by a header click', () => {
+  it.each<[ResultSort | null, number, ResultSort]>([
+    [null, 2, { column: 2, direction: 'asc' }],
+    [{ column: 2, direction: 'asc' }, 2, { column: 2, direction: 'desc' }],
+    [{ column: 2, direction: 'desc' }, 2, { column: 2, direction: 'asc' }],
+    [{ column: 2, direction: 'desc' }, 0, { column: 0, direction: 'asc' }],
+  ])('from %j a click on %i sorts %j', (current, column, next) => {
+    expect(nextSort(current, column)).toEqual(next);
+  });
+
+  it.each([
+    [null, { result: 3, offset: 512, limit: 256 }],
+    [
+      { column: 1, direction: 'desc' } as ResultSort,
+      { result: 3, offset: 512, limit: 256, sortColumn: 1, descending: true },
+    ],
+  ])('asks for rows in the order %j', (sort, args) => {
+    expect(rowsArgs(3, 512, 256, sort)).toEqual(args);
+  });
+});
+
+describe('the blocks held of a result', () => {
+  // Rows numbered from `from`, a block of 4 at a time.
+  const rows = (from: number, count: number) => ({
+    data: Array.from({ length: count }, (_, i) => [`r${from + i}`]),
+    ids: Array.from({ length: count }, (_, i) => from + i + 1),
+  });
+
+  it('holds what was read, cut into blocks, and finds the rows', () => {
+    const blocks = new ResultBlocks(4);
+    const read = rows(4, 8);
+    blocks.put(4, read.data, read.ids);
+    expect(blocks.held().sort()).toEqual([1, 2]);
+    expect(blocks.row(4)).toEqual({ cells: ['r4'], id: 5 });
+    expect(blocks.row(11)).toEqual({ cells: ['r11'], id: 12 });
+    expect(blocks.row(3)).toBeNull();
+    expect(blocks.row(12)).toBeNull();
+    blocks.drop([1]);
+    expect(blocks.row(4)).toBeNull();
+    expect(blocks.row(8)).toEqual({ cells: ['r8'], id: 9 });
+  });
+
+  it.each([
+    ['nothing held', [], 0, 9, 10, [0, 1, 2]],
+    ['an empty result', [], 0, 9, 0, []],
+    ['rows past the end', [], 8, 20, 10, [2]],
+    ['all held', [[0, 10]], 0, 9, 10, []],
+    // The block read while there were 6 rows lacks the rows stored since.
+    ['a block read short', [[0, 6]], 0, 9, 10, [1, 2]],
+    ['a short block that is whole now', [[0, 6]], 0, 5, 6, []],
+  ])('%s: missing blocks', (_case, held, first, last, length, missing) => {
+    const blocks = new ResultBlocks(4);
+    for (const [from, count] of held) {
+      const read = rows(from, count);
+      blocks.put(from, read.data, read.ids);
+    }
+    expect(blocks.missing(first, last, length)).toEqual(missing);
   });
 });

@@ -162,6 +162,10 @@ void Shell::forget_window(const std::string& label) {
     if (label == kMainWindowLabel) {
         gtk_main_quit();
     }
+    // The console's results go with the window that showed them (a read still filling one stops).
+    if (label == kConsoleWindowLabel) {
+        commands_.post("invoke_console_drop", {{"all", true}}, [](const Outcome&) {});
+    }
 }
 
 bool Shell::focus_window(const std::string& label) {

@@ -54,7 +54,7 @@ export function ConsolePage() {
               </Dropdown.Item>
             </Dropdown.Menu>
           </Dropdown>
-          {console.running ? (
+          {console.running || console.reading ? (
             <Button variant="danger" size="sm" onClick={console.stop} data-testid="console-stop">
               <i className="bi bi-stop-fill me-1" aria-hidden="true" />
               中止
@@ -64,7 +64,7 @@ export function ConsolePage() {
               variant="success"
               size="sm"
               onClick={console.run}
-              disabled={!canRun(console.query, console.running)}
+              disabled={!canRun(console.query, console.running || console.reading)}
               data-testid="console-run"
             >
               <i className="bi bi-play-fill me-1" aria-hidden="true" />
@@ -90,7 +90,7 @@ export function ConsolePage() {
           </Nav.Link>
         </Nav.Item>
         {console.results.map((result, index) => (
-          <Nav.Item key={index}>
+          <Nav.Item key={result.id}>
             <Nav.Link
               active={console.selected === index}
               onClick={() => console.setSelected(index)}
@@ -141,7 +141,7 @@ export function ConsolePage() {
         </div>
         {typeof console.selected === 'number' && console.results[console.selected] && (
           <ResultTab
-            key={console.selected}
+            key={console.results[console.selected].id}
             number={console.selected + 1}
             result={console.results[console.selected]}
           />
@@ -164,9 +164,10 @@ function ResultTab({ number, result }: { number: number; result: ConsoleResult }
         <span>
           <i className="bi bi-check-circle text-success me-2" aria-hidden="true" />
           クエリ結果 #{number}
-          {result.cut && (
-            <span className="tv-console-cut ms-2" data-testid="console-result-cut">
-              先頭 {groupDigits(rows)} 行を表示
+          {!result.done && (
+            <span className="tv-console-reading ms-2" data-testid="console-result-reading">
+              <Spinner animation="border" size="sm" className="me-1" aria-hidden="true" />
+              読み込み中
             </span>
           )}
         </span>
