@@ -115,10 +115,10 @@ WebKitWebView* Shell::create_view(const std::string& label) {
     webkit_settings_set_enable_developer_extras(settings, automation_);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    // The page is drawn on the CPU. The grid paints its own canvas and nothing on the pages needs
-    // the GPU's layers; without a GPU (a software GL driver, a virtual display) the GPU path
-    // costs the web process about 150 MB more and a few hundred milliseconds for each frame
-    // that shows new layers, the start screen's first one among them.
+    // The pages are drawn on the CPU. The grid paints its own canvas and nothing on the pages
+    // gains from the GPU's layers; without a GPU (a software GL driver, a virtual display) the
+    // GPU path costs the web process about 100 MB more and a few hundred milliseconds for each
+    // frame that shows new content, the start screen's first one among them.
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
