@@ -22,9 +22,11 @@ export async function gridState(app) {
       applyWarning: apply ? apply.classList.contains("btn-warning") : null,
       previousEnabled: !document.querySelector('[data-testid="page-previous"]')?.disabled,
       nextEnabled: !document.querySelector('[data-testid="page-next"]')?.disabled,
-      // Busy while a page loads, and for the moment after a first load when the columns take
-      // their measured widths.
-      busy: !!document.querySelector('[data-testid="busy-overlay"]') || grid?.dataset.sizing === "true",
+      // Busy while a page loads (its count of filtered rows included, which may follow its
+      // first rows while the page takes no input), and for the moment after a first load when
+      // the columns take their measured widths.
+      busy: !!document.querySelector('[data-testid="busy-overlay"], [data-testid="input-guard"]') ||
+        grid?.dataset.sizing === "true",
     };`);
 }
 
@@ -104,7 +106,7 @@ export async function clickCell(app, column, row, { button = 0 } = {}) {
     await app.waitFor(
       () =>
         app.driver.executeScript(
-          `return !document.querySelector('[data-testid="busy-overlay"]') &&
+          `return !document.querySelector('[data-testid="busy-overlay"], [data-testid="input-guard"]') &&
              document.querySelector('[data-testid="grid"]')?.dataset.sizing !== "true"`,
         ),
       "grid settled",
