@@ -122,6 +122,13 @@ export async function clickCell(app, column, row, { button = 0 } = {}) {
     // The first key after a click can reach the page before the canvas holds the focus.
     try {
       await app.waitFor(() => canvasHasFocus(app), "grid canvas focused", 2_000);
+      // A view still settling (rows measured as they come into sight, the end of a page kept in
+      // view) can move the rows between finding the cell and the press: the press then selects
+      // a neighbour, and a user who sees that clicks the cell again.
+      const current = await app.driver.executeScript(
+        `return document.querySelector('[data-testid="grid"]')?.dataset.currentCell ?? null`,
+      );
+      if (current !== `${column}:${row}` && attempt < 3) continue;
       return;
     } catch (error) {
       if (attempt < 3) continue;
