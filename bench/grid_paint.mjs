@@ -3,20 +3,22 @@
 //   2. a 1,000-row page (the next page of that sheet) from the button press to the paint;
 //   3. a 50,000-row sheet shown with "全て" from the menu choice to the paint;
 //   4. on the 1,000,000-row sheet, from "適用" in a column's sort and filter dialog to the page
-//      painted: a numeric sort, then a 含む filter;
+//      painted: a numeric sort, the same column sorted as text, then a 含む filter;
 //   5. on the 1,000,000-row sheet: a 50,000-row page from the menu choice to the paint; "全て"
 //      from the menu choice to its first rows painted; Control+End to the last row painted (and
 //      which row the bottom shows); the web process's memory after scrolling from the end back
 //      to the start; a search for a common word over "全て" from Enter to the counter shown.
-// The peer is the sqlite3 CLI printing the same rows from a database file holding the same
-// sheet table (what the window's paint adds on top of reading the rows).
+// The web processes measured are those of this program only. The peer is the sqlite3 CLI
+// printing the same rows from a database file holding the same sheet table (what the window's
+// paint adds on top of reading the rows).
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- node bench/grid_paint.mjs [runs]
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import { processMemory } from "./process-memory.mjs";
+import os from "node:os";
+import { childMemory } from "./process-memory.mjs";
 import path from "node:path";
-import { By, launch, repoRoot, tempDir } from "../tests/e2e/support/app.mjs";
+import { By, binary, launch, repoRoot, tempDir } from "../tests/e2e/support/app.mjs";
 import { Key, clickCell, clickHeaderButton, waitForDialog } from "../tests/e2e/support/grid.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
@@ -79,12 +81,14 @@ const choose = async (dialog, testId, value) =>
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const results = {
-  first: [], page: [], all: [], sort: [], filter: [],
+  first: [], page: [], all: [], sort: [], textSort: [], filter: [],
   page50k: [], lazyAll: [], end: [], search: [], bottomRow: null, webMemory: null, searchCounter: null,
 };
 
-// Current and peak resident memory in MB of the window's web processes.
-const webProcessMemory = () => processMemory("WebKitWebProcess");
+// Current and peak resident memory in MB of the window's web processes (those of this program,
+// not of other programs on the machine).
+let appPid = null;
+const webProcessMemory = () => childMemory(appPid, "WebKitWebProcess");
 
 const choosePageSizeScript = (size) =>
   `document.querySelector('[data-testid="page-size"]').click();
@@ -96,6 +100,7 @@ const choosePageSizeScript = (size) =>
 
 for (let run = 0; run < runs; run++) {
   const app = await launch([]);
+  appPid = execFileSync("pgrep", ["-n", "-f", `^${binary}`]).toString().trim();
   try {
     // The page listens for dropped files once its start-up is through.
     await app.waitFor(
@@ -207,6 +212,12 @@ for (let run = 0; run < runs; run++) {
       await choose(dialog, "sort-type", "real");
     });
     results.sort.push(await applyToPaint(app));
+    // The same column sorted as text instead.
+    await filterDialog(app, 1, async (dialog) => {
+      await choose(dialog, "sort-order", "asc");
+      await choose(dialog, "sort-type", "string");
+    });
+    results.textSort.push(await applyToPaint(app));
     await filterDialog(app, 5, async (dialog) => {
       await dialog.findElement(By.css('[data-testid="filter-add-first"]')).click();
       await choose(dialog, "filter-operator", "LIKE");
@@ -272,13 +283,16 @@ const page = (offset, limit) =>
 
 const sorted = (offset, limit) =>
   `SELECT id, ${columns} FROM "${results.table}" WHERE deleted_at IS NULL ORDER BY col_2_real, ordinal, id LIMIT ${limit} OFFSET ${offset}`;
+const textSorted = (offset, limit) =>
+  `SELECT id, ${columns} FROM "${results.table}" WHERE deleted_at IS NULL ORDER BY col_2, ordinal, id LIMIT ${limit} OFFSET ${offset}`;
 const filtered = (offset, limit) =>
   `SELECT id, ${columns} FROM "${results.table}" WHERE col_6 LIKE '%東京%' AND deleted_at IS NULL ORDER BY ordinal, id LIMIT ${limit} OFFSET ${offset}`;
 
-console.log(`runs: ${runs}; figures are medians in milliseconds`);
+console.log(`runs: ${runs}; figures are medians in milliseconds; load average ${os.loadavg().map((v) => v.toFixed(2)).join(", ")} on ${os.cpus().length} cores`);
 console.log(`emit-first → first page painted (1,000,000-row import): ${median(results.first).toFixed(0)} ms  [${results.first.map((t) => t.toFixed(0)).join(", ")}]`);
 console.log(`next 1,000-row page painted:                         ${median(results.page).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(page(1000, 1000)).toFixed(0)} ms)`);
 console.log(`"適用" of a numeric sort → page 2 painted:            ${median(results.sort).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(sorted(1000, 1000)).toFixed(0)} ms)`);
+console.log(`"適用" of a text sort → page 2 painted:               ${median(results.textSort).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(textSorted(1000, 1000)).toFixed(0)} ms)`);
 console.log(`"適用" of a 含む filter → page 2 painted:              ${median(results.filter).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(filtered(1000, 1000)).toFixed(0)} ms)`);
 const lastBlock = `SELECT id, ${columns} FROM "${results.table}" WHERE deleted_at IS NULL ORDER BY ordinal, id LIMIT 256 OFFSET ${1_000_000 - 256}`;
 const searchScan = `SELECT count(*) FROM "${results.table}" WHERE deleted_at IS NULL AND (${Array.from({ length: 10 }, (_, i) => `instr(lower(col_${i + 1}), 'alpha') > 0`).join(" OR ")})`;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,43 @@ TEST(EmbeddedAssets, BundleFilesAreFoundFromEveryPageAndTyped) {
     // A module script served with any other type is refused by the web view.
     EXPECT_EQ(from_root->mime_type, "text/javascript; charset=utf-8");
     EXPECT_EQ(serve_asset("/" + style)->mime_type, "text/css; charset=utf-8");
+}
+
+// The bundle is split into chunks that scripts load on first use and styles that name fonts:
+// every file one of them names must be embedded and served with a type the web view accepts
+// (a chunk that is missing or served as anything but a script breaks the part that needs it
+// only when the user first opens it), and nothing may point outside the program.
+TEST(EmbeddedAssets, EveryFileTheBundleNamesIsServedWithItsType) {
+    const std::regex named(R"re((?:"|url\(\s*"?)\./([A-Za-z0-9_.-]+\.(?:js|css|woff2?))"?)re");
+    const std::regex outside(R"re((?:url\(\s*["']?|@import\s+["']?|src=["']|href=["'])(?:https?:)?//)re");
+    std::size_t scripts = 0;
+    std::size_t names = 0;
+    for (const Asset& asset : embedded_assets()) {
+        const std::string path = asset.path;
+        if (!path.ends_with(".js") && !path.ends_with(".css") && !path.ends_with(".html")) {
+            continue;
+        }
+        SCOPED_TRACE(path);
+        const auto file = serve_asset("/" + path);
+        ASSERT_TRUE(file.has_value());
+        EXPECT_FALSE(std::regex_search(file->body, outside));
+        scripts += path.ends_with(".js") ? 1 : 0;
+        for (auto it = std::sregex_iterator(file->body.begin(), file->body.end(), named);
+             it != std::sregex_iterator(); ++it) {
+            const std::string target = "assets/" + (*it)[1].str();
+            SCOPED_TRACE(target);
+            ++names;
+            for (const char* page : {"/", "/editor/"}) {
+                const auto chunk = serve_asset(page + target);
+                ASSERT_TRUE(chunk.has_value()) << page;
+                EXPECT_EQ(chunk->mime_type, mime_type_for(target));
+                EXPECT_NE(chunk->mime_type, "application/octet-stream");
+            }
+        }
+    }
+    // The console's editor and the grid are chunks of their own, loaded by name.
+    EXPECT_GT(scripts, 2u);
+    EXPECT_GT(names, 2u);
 }
 
 TEST(EmbeddedAssets, UnknownPathsAreNotFound) {

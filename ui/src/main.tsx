@@ -7,12 +7,16 @@ import './styles/app.css';
 
 import { createRoot } from 'react-dom/client';
 import { applyTheme, systemTheme } from './common/theme';
-import { ConsolePage } from './console/console-page';
 import { screenFor } from './lib/route';
 import { MainPage } from './main/main-page';
 
 // Paint the first frame in the system's palette; the screens then follow later changes.
 applyTheme(systemTheme());
 
-const page = screenFor(window.location.pathname) === 'console' ? <ConsolePage /> : <MainPage />;
-createRoot(document.getElementById('root')!).render(page);
+const root = createRoot(document.getElementById('root')!);
+// The console's code (its editor above all) is loaded only in the console window.
+if (screenFor(window.location.pathname) === 'console') {
+  void import('./console/console-page').then(({ ConsolePage }) => root.render(<ConsolePage />));
+} else {
+  root.render(<MainPage />);
+}

@@ -4,6 +4,7 @@
 
 #include "shell/app_info.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/startup_trace.hpp"
 
 #include <gtk/gtk.h>
 
@@ -31,6 +32,7 @@ constexpr bool kAutomation = false;
 } // namespace
 
 int run_application(int argc, char** argv) {
+    startup_mark("main");
     // The file paths are the page's business: it asks for them with invoke_init. GTK sees only
     // the program name so that it never takes a file name for one of its own options.
     std::vector<std::string> paths(argv + 1, argv + argc);
@@ -42,6 +44,7 @@ int run_application(int argc, char** argv) {
               nullptr);
     }
     g_set_application_name(kProductName);
+    startup_mark("gtk-ready");
 
     std::optional<DbManager> db;
     try {
@@ -49,6 +52,7 @@ int run_application(int argc, char** argv) {
     } catch (const std::exception& error) {
         fatal("cannot open the in-memory database", error.what());
     }
+    startup_mark("database-ready");
     auto events = std::make_shared<gtk::WindowEvents>();
     Dispatcher dispatcher(*db, events, std::move(paths));
 
@@ -56,6 +60,7 @@ int run_application(int argc, char** argv) {
     // The shell lives as long as the process: workers may still emit while it quits.
     auto* shell = new gtk::Shell(dispatcher, kAutomation);
     events->attach(shell);
+    startup_mark("web-context-ready");
 
     gtk::WindowSpec main_window;
     main_window.label = kMainWindowLabel;
@@ -70,6 +75,7 @@ int run_application(int argc, char** argv) {
         fatal("running the application failed", "the main window was not created");
     }
 
+    startup_mark("main-loop");
     gtk_main();
     // Nothing is saved and nothing waits: running workers end with the process.
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 // CORS-enabled so that the bundle's module script (loaded with crossorigin) runs.
 #include "shell/assets.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/startup_trace.hpp"
 
 #include <optional>
 #include <string>
@@ -49,6 +50,9 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     soup_message_headers_append(headers, "Cache-Control", "no-store");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
+    if (startup_tracing()) {
+        startup_mark(std::string("served ") + path);
+    }
     g_object_unref(response);
     g_object_unref(stream);
     g_bytes_unref(bytes);

@@ -1,6 +1,7 @@
 #include "shell/app_info.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/startup_trace.hpp"
 
 #include <gtk/gtk.h>
 
@@ -50,6 +51,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                          gpointer) {
     return TRUE;
+}
+
+// Start-up tracing only: when the page's load passes each stage.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    static constexpr const char* kEvents[] = {"load-started", "load-redirected", "load-committed",
+                                              "load-finished"};
+    startup_mark(std::string(kEvents[event]) + " " + webkit_web_view_get_uri(view));
 }
 
 std::string event_script(std::string_view name, const nlohmann::json& payload) {
@@ -107,6 +115,12 @@ WebKitWebView* Shell::create_view(const std::string& label) {
     webkit_settings_set_enable_developer_extras(settings, automation_);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // The pages are drawn on the CPU. The grid paints its own canvas and nothing on the pages
+    // gains from the GPU's layers; without a GPU (a software GL driver, a virtual display) the
+    // GPU path costs the web process about 100 MB more and a few hundred milliseconds for each
+    // frame that shows new content, the start screen's first one among them.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", manager, "settings",
@@ -151,8 +165,13 @@ WebKitWebView* Shell::open_window(const WindowSpec& spec) {
     // A page or an automation session closing its view closes the window with it.
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
 
+    if (startup_tracing()) {
+        g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    }
+    startup_mark("view-created");
     webkit_web_view_load_uri(view, (std::string(kAppOrigin) + spec.page_path).c_str());
     gtk_widget_show_all(GTK_WIDGET(window));
+    startup_mark("window-shown");
     return view;
 }
 

@@ -214,6 +214,20 @@ async function launchOnce(args, env) {
     async screenshot(name) {
       fs.mkdirSync(screenshotDir, { recursive: true });
       const file = path.join(screenshotDir, `${name}.png`);
+      // The window's pages are drawn on the CPU, and there the web view takes a snapshot with
+      // the page's next paint: a page that does not change would keep it waiting. So the page
+      // repaints a pixel of its own for a moment, which changes nothing the picture shows.
+      await driver.executeScript(`
+        const dot = document.createElement("div");
+        dot.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:-1";
+        document.body.append(dot);
+        let frames = 0;
+        const tick = () => {
+          dot.style.opacity = frames % 2 ? "0.01" : "0.02";
+          if (++frames < 60) requestAnimationFrame(tick);
+          else dot.remove();
+        };
+        requestAnimationFrame(tick);`);
       fs.writeFileSync(file, await driver.takeScreenshot(), "base64");
       return file;
     },

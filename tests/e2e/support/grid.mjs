@@ -22,9 +22,11 @@ export async function gridState(app) {
       applyWarning: apply ? apply.classList.contains("btn-warning") : null,
       previousEnabled: !document.querySelector('[data-testid="page-previous"]')?.disabled,
       nextEnabled: !document.querySelector('[data-testid="page-next"]')?.disabled,
-      // Busy while a page loads, and for the moment after a first load when the columns take
-      // their measured widths.
-      busy: !!document.querySelector('[data-testid="busy-overlay"]') || grid?.dataset.sizing === "true",
+      // Busy while a page loads (its count of filtered rows included, which may follow its
+      // first rows while the page takes no input), and for the moment after a first load when
+      // the columns take their measured widths.
+      busy: !!document.querySelector('[data-testid="busy-overlay"], [data-testid="input-guard"]') ||
+        grid?.dataset.sizing === "true",
     };`);
 }
 
@@ -104,7 +106,7 @@ export async function clickCell(app, column, row, { button = 0 } = {}) {
     await app.waitFor(
       () =>
         app.driver.executeScript(
-          `return !document.querySelector('[data-testid="busy-overlay"]') &&
+          `return !document.querySelector('[data-testid="busy-overlay"], [data-testid="input-guard"]') &&
              document.querySelector('[data-testid="grid"]')?.dataset.sizing !== "true"`,
         ),
       "grid settled",
@@ -120,6 +122,13 @@ export async function clickCell(app, column, row, { button = 0 } = {}) {
     // The first key after a click can reach the page before the canvas holds the focus.
     try {
       await app.waitFor(() => canvasHasFocus(app), "grid canvas focused", 2_000);
+      // A view still settling (rows measured as they come into sight, the end of a page kept in
+      // view) can move the rows between finding the cell and the press: the press then selects
+      // a neighbour, and a user who sees that clicks the cell again.
+      const current = await app.driver.executeScript(
+        `return document.querySelector('[data-testid="grid"]')?.dataset.currentCell ?? null`,
+      );
+      if (current !== `${column}:${row}` && attempt < 3) continue;
       return;
     } catch (error) {
       if (attempt < 3) continue;

@@ -1,8 +1,22 @@
-/** Covers the whole window and swallows every click and key while the program works. */
+import { useEffect, useState } from 'react';
+
+/** A wait shorter than this shows nothing: the overlay takes input unseen until then. */
+export const BUSY_SHOWN_AFTER_MS = 200;
+
+/**
+ * Covers the whole window and swallows every click and key while the program works. It comes
+ * into sight only when the work takes a moment: a page that answers at once is not veiled and
+ * unveiled around it, and its blur is not drawn for nothing.
+ */
 export function BusyOverlay() {
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    const timer = setTimeout(() => setShown(true), BUSY_SHOWN_AFTER_MS);
+    return () => clearTimeout(timer);
+  }, []);
   return (
     <div
-      className="tv-busy"
+      className={shown ? 'tv-busy' : 'tv-busy tv-busy-unseen'}
       data-testid="busy-overlay"
       role="alertdialog"
       aria-busy="true"

@@ -102,9 +102,15 @@ export function GridView({
   /** The grid's scrolling element, whose position reloads keep and row heights adjust. */
   const scroller = () => container.current?.querySelector<HTMLElement>('.dvn-scroller') ?? null;
 
-  const columnList = useColumnList(sheet, () => {
-    // A loading sheet's first rows may have brought a page meanwhile ("emit-first"); a second
-    // load of the same page would only hold the first paint up.
+  const columnList = useColumnList(sheet, (total) => {
+    // A sheet with rows shows them at once: its first rows may well have come ("emit-first")
+    // before this view was there to hear of it. A loading sheet without rows yet waits for
+    // them; its first rows may bring a page meanwhile, and a second load of the same page would
+    // only hold the first paint up.
+    if (total > 0) {
+      if (!pages.requested()) void pages.loadPage();
+      return;
+    }
     setTimeout(() => {
       if (!pages.requested()) void pages.loadPage();
     }, 100);

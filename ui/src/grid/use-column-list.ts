@@ -28,9 +28,12 @@ export interface ColumnList {
 /**
  * The sheet's column list: built from the backend's columns when the view appears, and again
  * every second while the sheet is still loading so that the total and any columns added by the
- * import show up. `onFirstBuild` runs after the first successful build.
+ * import show up. `onFirstBuild` runs after the first successful build, with the sheet's total.
  */
-export function useColumnList(sheet: SheetEntry, onFirstBuild: () => void): ColumnList {
+export function useColumnList(
+  sheet: SheetEntry,
+  onFirstBuild: (total: number) => void,
+): ColumnList {
   const [columns, setState] = useState<ColumnEntry[]>(() => cachedColumns(sheet.table));
   const [total, setTotal] = useState(0);
   const current = useRef(columns);
@@ -61,7 +64,7 @@ export function useColumnList(sheet: SheetEntry, onFirstBuild: () => void): Colu
       setTotal(info.total);
       if (!built.current) {
         built.current = true;
-        firstBuild.current();
+        firstBuild.current(info.total);
       }
     } catch {
       // The list stays as it was; a first build that fails loads no page.

@@ -9,7 +9,7 @@ import {
   type ColumnEntry,
 } from '../lib/column-list';
 import { measuredWidths } from '../lib/column-widths';
-import { blockRuns, blocksToDrop, pageLength } from '../lib/page-blocks';
+import { blockRuns, blocksToDrop, matchedFromBlock, pageLength } from '../lib/page-blocks';
 import { BLOCK_ROWS, PageModel, type PageData } from '../lib/page-model';
 import type { TextMeasure } from './text-measure';
 
@@ -141,7 +141,7 @@ export interface PageLoadingOptions {
  */
 export function usePageLoading(options: PageLoadingOptions): PageLoading {
   const { table } = options;
-  const { begin } = useBusy();
+  const { begin, guard } = useBusy();
   const latest = useRef(options);
   latest.current = options;
   const alive = useRef(true);
@@ -347,6 +347,49 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     setColumns(setColumnWidths(list, widths));
   }, []);
 
+  /**
+   * Counts the rows passing the filters of a page shown before its count, and gives the page its
+   * length when it differs from the one it was shown with (a page of the same first rows, since
+   * nothing could change the one shown meanwhile). The caller keeps input away until it ends.
+   */
+  const countMatched = useCallback(
+    async (source: PageSource, first: PageData, pageSize: number) => {
+      let matched: number;
+      try {
+        const reply = await invoke<SelectReply>('invoke_select', {
+          table: source.table,
+          columns: [source.model.columns[0]],
+          order: source.order,
+          filters: source.filters,
+          offset: source.offset,
+          limit: 1,
+          count: true,
+        });
+        matched = reply.matched ?? reply.total;
+      } catch (error) {
+        console.error('件数取得エラー:', error);
+        if (alive.current && sourceRef.current === source)
+          latest.current.onFailed?.(errorText(error));
+        return;
+      }
+      if (!alive.current || sourceRef.current !== source) return;
+      setMatched(matched);
+      const length = pageLength(matched, source.offset, pageSize);
+      if (length === source.model.length) return;
+      const { model: shown } = source;
+      const next = new PageModel(shown.table, shown.columns, length, shown.place);
+      next.putRows(0, first);
+      inFlight.current = new Map();
+      pinned.current = new Map();
+      sourceRef.current = { ...source, model: next };
+      modelRef.current = next;
+      setModel(next);
+      bump();
+      latest.current.onLoaded(next);
+    },
+    [bump],
+  );
+
   const loadPage = useCallback(async () => {
     const { columnsRef, scroller, onLoaded } = latest.current;
     const list = columnsRef.current;
@@ -364,16 +407,24 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     const request = { table, order: orderArgument(list), filters: filtersArgument(list) };
     try {
       // The page's first block, with the count of rows passing the filters: the page's length.
+      // Without filters that is the sheet's total, which the backend keeps. With filters the
+      // count takes a pass over the whole sheet: unless the first block tells it, the rows are
+      // shown first, as a page of a full page's length (or of the block, for all rows), and
+      // the count follows.
+      const filtered = request.filters.length > 0;
       const first = pageSize > 0 ? Math.min(pageSize, BLOCK_ROWS) : BLOCK_ROWS;
       const reply = await invoke<SelectReply>('invoke_select', {
         ...request,
         columns: origins,
         offset,
         limit: first,
-        count: true,
+        count: !filtered,
       });
       if (!alive.current) return;
-      const matched = reply.matched ?? reply.total;
+      const known = filtered
+        ? matchedFromBlock(reply.data.length, first, offset)
+        : (reply.matched ?? reply.total);
+      const matched = known ?? offset + (pageSize > 0 ? pageSize : first);
       const next = new PageModel(table, origins, pageLength(matched, offset, pageSize), {
         offset,
         total: reply.total,
@@ -386,7 +437,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
       sourceRef.current = source;
       modelRef.current = next;
       setModel(next);
-      setMatched(request.filters.length > 0 ? matched : null);
+      if (known !== null || !filtered) setMatched(filtered ? known : null);
       bump();
       if (autoSizePending.current) {
         setSizing(true);
@@ -395,6 +446,11 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
         fitColumns(next, false);
       }
       onLoaded(next);
+      if (known === null) {
+        // Taken before the busy overlay goes, so that no click or key reaches the page between.
+        const release = guard();
+        void countMatched(source, reply, pageSize).finally(release);
+      }
       requestAnimationFrame(() => {
         const element = latest.current.scroller();
         if (element && position) {
@@ -409,7 +465,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     } finally {
       end();
     }
-  }, [begin, table, bump, fitColumns]);
+  }, [begin, guard, table, bump, fitColumns, countMatched]);
 
   const wasRequested = useCallback(() => requested.current, []);
 

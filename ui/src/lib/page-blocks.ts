@@ -49,3 +49,13 @@ export function pageLength(matched: number, offset: number, pageSize: number): n
   const after = Math.max(0, matched - offset);
   return pageSize > 0 ? Math.min(pageSize, after) : after;
 }
+
+/**
+ * The rows passing the filters, as far as a page's first block tells: a block of `returned`
+ * rows, asked for `asked` rows from `offset` on, that came back short ends them. Null when it
+ * does not tell (a full block, or nothing at an offset past their end): only a count can.
+ */
+export function matchedFromBlock(returned: number, asked: number, offset: number): number | null {
+  if (returned < asked && (returned > 0 || offset === 0)) return offset + returned;
+  return null;
+}

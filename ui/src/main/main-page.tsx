@@ -1,7 +1,6 @@
-import { useCallback, useReducer, useState } from 'react';
+import { Suspense, lazy, useCallback, useReducer, useState } from 'react';
 import { BusyProvider } from '../common/busy-context';
-import { NewSheetDialog } from '../dialogs/new-sheet-dialog';
-import { UnappliedEditsDialog } from '../dialogs/unapplied-edits-dialog';
+import { ShownOnce } from '../common/shown-once';
 import { useUnappliedGuard } from '../dialogs/use-unapplied-guard';
 import type { GridFailure } from '../grid/grid-view';
 import {
@@ -11,13 +10,11 @@ import {
   loadingToastSheets,
   sheetListReducer,
 } from '../lib/sheet-list';
-import { StatusBar } from '../status/status-bar';
 import { StorageStatusProvider } from '../status/storage-status-context';
 import { ExportToastProvider } from './export-toast-context';
+import { LazySheetLayout } from './load-sheet-layout';
 import { SheetToasts } from './sheet-toasts';
-import { SheetView } from './sheet-view';
 import { StartScreen } from './start-screen';
-import { TabBar } from './tab-bar';
 import {
   chooseAndOpenFiles,
   closeFillingSheet,
@@ -26,6 +23,16 @@ import {
 } from './sheet-operations';
 import { useQuickSave } from './use-quick-save';
 import { useStartup } from './use-startup';
+
+// Dialogs the start screen does not show are loaded when first asked for.
+const NewSheetDialog = lazy(() =>
+  import('../dialogs/new-sheet-dialog').then(({ NewSheetDialog }) => ({ default: NewSheetDialog })),
+);
+const UnappliedEditsDialog = lazy(() =>
+  import('../dialogs/unapplied-edits-dialog').then(({ UnappliedEditsDialog }) => ({
+    default: UnappliedEditsDialog,
+  })),
+);
 
 /** The main window: the start screen while no sheet is open, else the sheet view. */
 export function MainPage() {
@@ -94,44 +101,46 @@ function MainWindow() {
       {active === null ? (
         <StartScreen onOpenFile={openFiles} onNewSheet={openNewSheet} />
       ) : (
-        <div className="tv-sheet-layout" data-testid="sheet-view">
-          <SheetView
-            key={active.table}
-            sheet={active}
+        <Suspense fallback={null}>
+          <LazySheetLayout
+            sheets={state.sheets}
+            active={active}
             onUnsavedChange={unsavedChange}
             onFailure={failure}
             onRenamed={renamed}
-          />
-          <TabBar
-            sheets={state.sheets}
-            active={state.active}
+            onSwitchFailed={switchFailed}
             onAdd={openNewSheet}
             onActivate={activate}
             onClose={close}
           />
-          <StatusBar sheets={state.sheets} onSwitchFailed={switchFailed} />
-        </div>
+        </Suspense>
       )}
       <SheetToasts
         loading={loadingToastSheets(state)}
         notices={state.notices}
         dispatch={dispatch}
       />
-      <NewSheetDialog
-        show={newSheetOpen}
-        onCancel={() => setNewSheetOpen(false)}
-        onCreate={(columns, records) => {
-          setNewSheetOpen(false);
-          void createBlankSheet(columns, records, dispatch);
-        }}
-      />
-      <UnappliedEditsDialog action="discard" {...leave.dialog} />
-      <UnappliedEditsDialog
-        action="save"
-        show={quickSave.confirming}
-        onCancel={quickSave.cancel}
-        onContinue={quickSave.proceed}
-      />
+      <ShownOnce when={newSheetOpen}>
+        <NewSheetDialog
+          show={newSheetOpen}
+          onCancel={() => setNewSheetOpen(false)}
+          onCreate={(columns, records) => {
+            setNewSheetOpen(false);
+            void createBlankSheet(columns, records, dispatch);
+          }}
+        />
+      </ShownOnce>
+      <ShownOnce when={leave.dialog.show}>
+        <UnappliedEditsDialog action="discard" {...leave.dialog} />
+      </ShownOnce>
+      <ShownOnce when={quickSave.confirming}>
+        <UnappliedEditsDialog
+          action="save"
+          show={quickSave.confirming}
+          onCancel={quickSave.cancel}
+          onContinue={quickSave.proceed}
+        />
+      </ShownOnce>
     </div>
   );
 }

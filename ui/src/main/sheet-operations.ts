@@ -1,6 +1,7 @@
 import type { Dispatch } from 'react';
 import { invoke, openFileDialog } from '../bridge';
 import type { SheetListAction } from '../lib/sheet-list';
+import { loadSheetLayout } from './load-sheet-layout';
 
 /** What the open-file dialog offers, in this order. */
 export const OPEN_FILTERS = [
@@ -16,6 +17,7 @@ export async function openPaths(
   paths: readonly string[],
   dispatch: Dispatch<SheetListAction>,
 ): Promise<void> {
+  if (paths.length > 0) void loadSheetLayout();
   for (const path of paths) {
     try {
       const table = await invoke<string>('invoke_open', { file: path });
@@ -43,6 +45,7 @@ export async function createBlankSheet(
   records: number,
   dispatch: Dispatch<SheetListAction>,
 ): Promise<void> {
+  void loadSheetLayout();
   try {
     const table = await invoke<string>('invoke_create_sheet', { column: columns, record: records });
     dispatch({ type: 'created', table, columns, records });

@@ -21,6 +21,7 @@ import { followSystemTheme } from '../common/theme';
 import { useBusy } from '../common/use-busy';
 import { importWarning } from '../lib/import-report';
 import type { SheetListAction } from '../lib/sheet-list';
+import { loadSheetLayout } from './load-sheet-layout';
 import { openPaths } from './sheet-operations';
 
 /**
@@ -99,6 +100,10 @@ export function useStartup(dispatch: Dispatch<SheetListAction>): void {
       if (disposed) return;
 
       keep(installKeyboardRules());
+      // The sheet view's code is fetched once the start screen is up, not with it: a file dropped
+      // soon after then shows its first rows without waiting for the grid's code.
+      const prefetch = setTimeout(() => void loadSheetLayout(), 0);
+      keep(() => clearTimeout(prefetch));
     };
 
     void start().finally(end);
