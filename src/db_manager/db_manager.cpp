@@ -18,6 +18,7 @@ const std::string kConfigurationBatch = "PRAGMA journal_mode = WAL;\n"
 DbManager DbManager::create_in_memory() {
     auto cell = std::make_shared<ConnectionCell>();
     cell->connection = sqlite::Connection::open(":memory:");
+    cell->companions.watch(cell->connection);
     return DbManager(std::move(cell));
 }
 
@@ -145,6 +146,13 @@ bool DbManager::cancel_filling(std::string_view table) const {
     return true;
 }
 
+bool DbManager::filling_cancelled(std::string_view table) const {
+    std::lock_guard guard(filling_->lock);
+    const auto found = filling_->entries.find(table);
+    return found != filling_->entries.end() &&
+           found->second.cancel->load(std::memory_order_relaxed);
+}
+
 void DbManager::refuse_if_filling(std::string_view table) const {
     std::lock_guard guard(filling_->lock);
     if (filling_->entries.find(table) != filling_->entries.end()) {
@@ -158,6 +166,7 @@ void DbManager::remove_table(std::string_view table) const {
     refuse_if_filling(table);
     auto locked = lock_alone();
     locked->prepare_single(drop_table_statement(table)).run_without_rows();
+    locked.companions().forget_table(table);
 }
 
 void DbManager::rename_table(std::string_view old_name, std::string_view new_name) const {
@@ -169,6 +178,7 @@ void DbManager::rename_table(std::string_view old_name, std::string_view new_nam
         ->prepare_single("ALTER TABLE " + quote_identifier(old_name) + " RENAME TO " +
                          quote_identifier(new_name) + ";")
         .run_without_rows();
+    locked.companions().rename_table(old_name, new_name);
 }
 
 void DbManager::switch_to_file(const std::string& path) const {
@@ -271,6 +281,7 @@ void DbManager::switch_to(const std::string& target) const {
     auto locked = lock_alone();
     sqlite::Connection fresh = sqlite::Connection::open(target);
     locked->backup_into(fresh);
+    cell_->companions.watch(fresh);
     // Only a complete copy gets here; the old connection closes as it is replaced.
     locked.connection() = std::move(fresh);
 }

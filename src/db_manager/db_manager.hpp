@@ -7,6 +7,7 @@
 // kept across a release of the lock.
 #pragma once
 
+#include "db_manager/companion_facts.hpp"
 #include "db_manager/sheet_cache.hpp"
 #include "db_manager/sqlite.hpp"
 
@@ -36,6 +37,8 @@ struct ConnectionCell {
     std::condition_variable console_ended;
     // Facts derived from sheet tables, valid only until the next unit of work that may write.
     SheetCache cache;
+    // Which companions hold values: kept across writes, which it follows itself.
+    CompanionFacts companions;
 };
 
 // Tables a worker (import, blank sheet) is still filling, with their own lock: asking must never
@@ -122,6 +125,7 @@ class LockedConnection {
 public:
     sqlite::Connection& connection() noexcept { return cell_->connection; }
     SheetCache& cache() noexcept { return cell_->cache; }
+    CompanionFacts& companions() noexcept { return cell_->companions; }
     sqlite::Connection* operator->() noexcept { return &cell_->connection; }
 
 private:
@@ -157,6 +161,8 @@ public:
     // Asks the workers filling `table` to stop and drop it; false when none is filling it.
     // Never waits for the connection.
     bool cancel_filling(std::string_view table) const;
+    // True from such a cancel until the table is dropped and its claim released.
+    bool filling_cancelled(std::string_view table) const;
 
     // Both refuse a table a worker is still filling, with std::runtime_error, before they take
     // the connection's lock; renaming also refuses a new name that such a table has.

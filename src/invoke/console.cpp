@@ -60,6 +60,11 @@ std::string run_console_query(const DbManager& db, const std::string& query, boo
     // A reading statement stops at the limit; one that writes runs to its end, so that what it
     // does never depends on how many of its rows the caller wanted to see.
     const bool reading = statement.read_only();
+    // What a writing statement does to the schema is looked at when it ends.
+    std::optional<OutsideStatements> outside;
+    if (!reading) {
+        outside.emplace(locked.connection(), locked.companions());
+    }
     const bool stop_at_limit = reading;
     const int columns = statement.column_count();
     std::string out = "[";
