@@ -276,14 +276,50 @@ bool DbManager::console_running() const {
     return console_->active;
 }
 
+namespace {
+
+// Pages copied per backup step: a few milliseconds of work, so that a command arriving meanwhile
+// waits no longer than that.
+constexpr int kBackupPages = 1024;
+// Writes to a database in memory start its copy again; once they have done so this often, the
+// copy is finished in one hold of the lock rather than chasing them.
+constexpr int kMaxBackupRestarts = 3;
+
+} // namespace
+
 void DbManager::switch_to(const std::string& target) const {
-    // Closing the connection under a pending console statement would leave it dangling.
-    auto locked = lock_alone();
+    std::lock_guard one_at_a_time(cell_->switching);
     sqlite::Connection fresh = sqlite::Connection::open(target);
-    locked->backup_into(fresh);
+    // Closing the connection under a pending console statement would leave it dangling, and the
+    // copy reads the whole database: no console statement is left pending while it holds the lock.
+    auto locked = lock_alone();
+    sqlite::Backup backup(locked.connection(), fresh);
+    int restarts = 0;
+    int copied = 0;
+    while (!backup.step(kBackupPages)) {
+        // Without a restart every step copies pages the one before did not.
+        if (backup.copied() <= copied) {
+            ++restarts;
+        }
+        copied = backup.copied();
+        // The copy is made a step at a time, and the commands waiting meanwhile (pages, edits)
+        // use the database between steps, as it is until the copy is complete.
+        if (restarts < kMaxBackupRestarts && commands_waiting()) {
+            give_way_alone(locked);
+        }
+    }
+    backup.finish();
     cell_->companions.watch(fresh);
     // Only a complete copy gets here; the old connection closes as it is replaced.
     locked.connection() = std::move(fresh);
+}
+
+void DbManager::give_way_alone(LockedConnection& locked) const {
+    locked.guard_.unlock();
+    wait_for_commands(cell_->waiting_commands);
+    locked.guard_.lock();
+    cell_->console_ended.wait(locked.guard_, [this] { return !cell_->console_pending; });
+    locked.cache().clear();
 }
 
 } // namespace tabvista
