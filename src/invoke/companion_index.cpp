@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <thread>
@@ -16,7 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Page cache while a companion index is built, in KiB: the size of the sorter's runs.
-constexpr int kSortRunKiB = 8000;
+constexpr int kSortRunKiB = 4000;
 
 // SQLite folds identifiers in ASCII only.
 std::string ascii_lower(std::string_view name) {
@@ -85,12 +86,10 @@ std::int64_t pragma_value(sqlite::Connection& connection, const std::string& nam
     return pragma.step() ? pragma.column_int64(0) : 0;
 }
 
-// Changing where temporary data lives deletes every temporary table, so it is done only for a
-// database in a file, outside any transaction, while the temporary schema is empty.
+// Changing where temporary data lives deletes every temporary table, so it is done only outside
+// any transaction, while the temporary schema is empty.
 bool can_move_temp_store(sqlite::Connection& connection) {
-    sqlite::Statement main_file =
-        connection.prepare("SELECT file FROM pragma_database_list WHERE name = 'main'");
-    if (!main_file.step() || main_file.column_text(0).empty() || !connection.autocommit()) {
+    if (!connection.autocommit()) {
         return false;
     }
     sqlite::Statement temp_objects = connection.prepare("SELECT count(*) FROM temp.sqlite_master");
@@ -98,10 +97,10 @@ bool can_move_temp_store(sqlite::Connection& connection) {
 }
 
 // The connection set up for sorting one whole column, and set back as it was however the build
-// ends. SQLite's sorter may use helper threads, keeps runs of up to the page cache's size in
-// memory, one per helper thread (smaller runs sort faster and bound memory), and for a database
-// in a file sends its overflow to temporary files rather than memory, so that memory use does not
-// grow with the size of the sheet.
+// ends. SQLite's sorter keeps runs of up to the page cache's size in memory (smaller runs sort
+// faster and bound memory) and writes the sorted runs to temporary files; only when those files
+// are files, not memory, does it sort the runs on helper threads, which halves a build on a
+// million rows, and memory use then does not grow with the size of the sheet.
 class SortSettings {
 public:
     explicit SortSettings(sqlite::Connection& connection)
@@ -109,7 +108,8 @@ public:
           temp_store_(pragma_value(connection, "temp_store")),
           cache_size_(pragma_value(connection, "cache_size")),
           spill_to_disk_(can_move_temp_store(connection)) {
-        const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        // More helpers than this only contend for the cores with the rest of the program.
+        const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
         connection_.execute_batch("PRAGMA threads = " + std::to_string(cores) +
                                   "; PRAGMA cache_size = -" + std::to_string(kSortRunKiB));
         if (spill_to_disk_) {
@@ -221,9 +221,8 @@ std::optional<std::string> still_to_build(LockedConnection& locked, const std::s
     return found->second;
 }
 
-void build_giving_way(const DbManager& db, const std::string& table, const std::string& column,
-                      Clock::time_point asked) {
-    for (;;) {
+void build_giving_way(const DbManager& db, const std::string& table, const std::string& column) {
+    for (int gave_way = 0;; ++gave_way) {
         // A loading sheet closed meanwhile is about to be dropped: the page then fails as on any
         // closed sheet, rather than build for it again.
         while (db.filling_cancelled(table)) {
@@ -237,7 +236,7 @@ void build_giving_way(const DbManager& db, const std::string& table, const std::
         }
         std::optional<GivingWay> giving_way;
         if (locked->autocommit()) {
-            giving_way.emplace(locked, db, table, Clock::now() - asked < kYieldingBuilds);
+            giving_way.emplace(locked, db, table, gave_way < kGivingWay);
         }
         try {
             build_companion_index(locked, table, *name);
@@ -370,9 +369,8 @@ void prepare_companion_indexes(const DbManager& db, const std::string& table,
     if (may_defer) {
         throw WorkDeferred();
     }
-    const auto asked = Clock::now();
     for (const std::string& column : to_build) {
-        build_giving_way(db, table, column, asked);
+        build_giving_way(db, table, column);
     }
 }
 

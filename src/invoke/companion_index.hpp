@@ -20,7 +20,6 @@
 #include "db_manager/db_manager.hpp"
 #include "invoke/select_request.hpp"
 
-#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -62,17 +61,15 @@ public:
 };
 
 // Before the statements of a page: builds the indexes its sort and filters need, each under its
-// own holds of the lock. While one builds, a command that waits for the connection makes the build
-// stop and start again after it (for up to kYieldingBuilds), so that one index build, which takes
-// a second on a million rows, does not keep every other page waiting. With `may_defer` it builds
-// nothing and throws WorkDeferred when an index is missing.
+// own holds of the lock. A command that waits for the connection meanwhile makes a build stop and
+// start again after it, up to kGivingWay times per index: one build takes about a second on a
+// million rows, and a command that comes now and then (the console's) need not wait for it; a
+// steady stream of them would keep the page from ever getting its index, so later ones wait.
+// With `may_defer` it builds nothing and throws WorkDeferred when an index is missing.
 void prepare_companion_indexes(const DbManager& db, const std::string& table,
                                const std::vector<std::pair<std::string, SortDirection>>& order,
                                const std::vector<PageFilter>& filters, bool may_defer);
 
-// How long a page's index builds keep giving way to other commands: past it, a build runs to its
-// end however many commands wait, so that a steady stream of them cannot keep the page from ever
-// getting its index.
-inline constexpr std::chrono::milliseconds kYieldingBuilds{3000};
+inline constexpr int kGivingWay = 2;
 
 } // namespace tabvista
