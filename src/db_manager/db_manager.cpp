@@ -2,6 +2,9 @@
 
 #include "db_manager/sheet_layout.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <random>
 #include <stdexcept>
@@ -285,11 +288,29 @@ constexpr int kBackupPages = 1024;
 // copy is finished in one hold of the lock rather than chasing them.
 constexpr int kMaxBackupRestarts = 3;
 
+std::string pragma_text(sqlite::Connection& connection, const std::string& name) {
+    sqlite::Statement pragma = connection.prepare("PRAGMA " + name);
+    return pragma.step() ? std::string(pragma.column_text(0)) : std::string();
+}
+
+// Asks the system to write what it holds of the file to the disk. Only to shorten a later sync
+// by SQLite, which reports any failure itself: this one's own failure changes nothing.
+void flush_to_disk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 void DbManager::switch_to(const std::string& target) const {
     std::lock_guard one_at_a_time(cell_->switching);
     sqlite::Connection fresh = sqlite::Connection::open(target);
+    const bool into_file = target != ":memory:";
+    const std::string synchronous = pragma_text(fresh, "synchronous");
+    bool unsynced = false;
     // Closing the connection under a pending console statement would leave it dangling, and the
     // copy reads the whole database: no console statement is left pending while it holds the lock.
     auto locked = lock_alone();
@@ -302,9 +323,29 @@ void DbManager::switch_to(const std::string& target) const {
             ++restarts;
         }
         copied = backup.copied();
+        // A file's copy is written without waiting for the disk until its last step, and reaches
+        // the disk just before, outside the lock: the last step's commit, which waits for the
+        // disk as ever, then waits for its own pages only, not for the whole database.
+        const bool giving_way = restarts < kMaxBackupRestarts;
+        if (into_file && giving_way && !unsynced && backup.remaining() > kBackupPages) {
+            fresh.execute_batch("PRAGMA synchronous = OFF");
+            unsynced = true;
+        } else if (unsynced && (!giving_way || backup.remaining() <= kBackupPages)) {
+            if (giving_way) {
+                locked.guard_.unlock();
+                flush_to_disk(target);
+                locked.guard_.lock();
+                cell_->console_ended.wait(locked.guard_,
+                                          [this] { return !cell_->console_pending; });
+                locked.cache().clear();
+            }
+            fresh.execute_batch("PRAGMA synchronous = " + synchronous);
+            unsynced = false;
+            continue;
+        }
         // The copy is made a step at a time, and the commands waiting meanwhile (pages, edits)
         // use the database between steps, as it is until the copy is complete.
-        if (restarts < kMaxBackupRestarts && commands_waiting()) {
+        if (giving_way && commands_waiting()) {
             give_way_alone(locked);
         }
     }

@@ -328,6 +328,10 @@ int Backup::copied() const noexcept {
     return sqlite3_backup_pagecount(backup_) - sqlite3_backup_remaining(backup_);
 }
 
+int Backup::remaining() const noexcept {
+    return sqlite3_backup_remaining(backup_);
+}
+
 void Backup::finish() {
     const int rc = sqlite3_backup_finish(backup_);
     backup_ = nullptr;

@@ -147,6 +147,8 @@ public:
     bool step(int pages);
     // Pages copied so far of the current pass: it goes back to 0 when the copy starts again.
     int copied() const noexcept;
+    // Pages still to copy, as of the last step.
+    int remaining() const noexcept;
     // Ends a complete copy; throws the target's error text when that fails.
     void finish();
 
