@@ -26,6 +26,14 @@ bool column_has_value(sqlite::Connection& connection, const std::string& table,
     return any.step();
 }
 
+bool is_rowid_table(sqlite::Connection& connection, const std::string& table) {
+    sqlite::Statement kind =
+        connection.prepare("SELECT type = 'table' AND NOT wr FROM pragma_table_list WHERE schema = "
+                           "'main' AND name = ?");
+    kind.bind(1, std::string_view(table));
+    return kind.step() && kind.column_int64(0) != 0;
+}
+
 std::vector<std::string> companion_columns(sqlite::Connection& connection,
                                            const std::string& table) {
     sqlite::Statement columns = connection.prepare("SELECT name FROM pragma_table_info(?)");
@@ -44,6 +52,7 @@ std::vector<std::string> companion_columns(sqlite::Connection& connection,
 
 void CompanionFacts::watch(sqlite::Connection& connection) {
     sqlite3_update_hook(connection.handle(), &CompanionFacts::row_written, this);
+    data_version_ = connection.data_version();
 }
 
 void CompanionFacts::row_written(void* self, int operation, const char* database, const char* table,
@@ -113,6 +122,11 @@ void CompanionFacts::forget_empty_companions() {
 
 CompanionContent CompanionFacts::content(sqlite::Connection& connection, const std::string& table,
                                          const std::string& column) {
+    // Another connection to a file base wrote to it: nothing of that went through the hook.
+    if (const std::int64_t version = connection.data_version(); version != data_version_) {
+        forget_empty_companions();
+        data_version_ = version;
+    }
     if (const auto found = tables_.find(table); found != tables_.end()) {
         Table& known = found->second;
         if (known.holding.contains(column)) {
@@ -132,6 +146,10 @@ CompanionContent CompanionFacts::content(sqlite::Connection& connection, const s
         }
     }
     const bool values = column_has_value(connection, table, column);
+    // Writes to a table without rowids, or a virtual one, never reach the update hook.
+    if (!is_rowid_table(connection, table)) {
+        return values ? CompanionContent::Values : CompanionContent::Empty;
+    }
     Table& known = tables_[table];
     if (values) {
         known.holding.insert(column);

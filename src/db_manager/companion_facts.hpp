@@ -11,7 +11,8 @@
 //     next time a page asks;
 //   - otherwise, for a table we know nothing of, the whole column is looked at once.
 // A change of the schema by such statements (a column added with a default value, a table
-// renamed over another) makes every companion not known to hold a value unknown again.
+// renamed over another), or any write by another connection to a file base, makes every
+// companion not known to hold a value unknown again.
 //
 // Everything here is used under the connection lock, like the connection itself.
 #pragma once
@@ -87,6 +88,9 @@ private:
 
     std::map<std::string, Table, std::less<>> tables_;
     bool noting_ = true;
+    // The connection's data version when it was last looked at: it changes when another
+    // connection writes to the database file.
+    std::int64_t data_version_ = 0;
 };
 
 // Around statements whose text came from outside (the grid's edits, the console), under the lock

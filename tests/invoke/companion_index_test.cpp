@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -275,6 +276,57 @@ TEST_F(TwoSheets, AnImportWhoseLaterBatchGivesTheFirstValue) {
     // Equal numbers, walked backwards in the index: the later row first.
     EXPECT_EQ(on_demand.page(table, {"col_1"}, 0, 2, order)["data"], json({{"2400"}, {"1200"}}));
     EXPECT_EQ(companion_indexes(on_demand, table), json({{"col_2_real"}}));
+}
+
+TEST(CompanionFacts, WritesTheUpdateHookNeverSeesAreFoundToo) {
+    struct Case {
+        std::string name;
+        // Makes the sheet, returns its table.
+        std::function<std::string(Backend&, const std::filesystem::path&)> make;
+        // Puts a number in row 2's col_2_real.
+        std::function<void(Backend&, const std::string&, const std::filesystem::path&)> write;
+    };
+    const auto imported = [](Backend& backend, const std::filesystem::path& dir) {
+        std::ofstream(dir / "sheet.csv", std::ios::binary) << "a,x\nb,y\nc,z\n";
+        return backend.import((dir / "sheet.csv").string()).first;
+    };
+    const Case cases[] = {
+        {"another connection to the file base",
+         [&](Backend& backend, const std::filesystem::path& dir) {
+             const std::string table = imported(backend, dir);
+             backend.ok("invoke_to_file_base", {{"file", (dir / "base.sqlite").string()}});
+             return table;
+         },
+         [](Backend&, const std::string& table, const std::filesystem::path& dir) {
+             sqlite::Connection other = sqlite::Connection::open((dir / "base.sqlite").string());
+             other.run("UPDATE \"" + table + "\" SET col_2_real = 5 WHERE id = 2");
+         }},
+        {"a table without rowids made by the console",
+         [](Backend& backend, const std::filesystem::path&) {
+             backend.sql("CREATE TABLE sheet (id INTEGER PRIMARY KEY, ordinal REAL, deleted_at "
+                         "INTEGER, col_1 TEXT, col_2 TEXT, col_2_real REAL) WITHOUT ROWID");
+             backend.sql("INSERT INTO sheet (id, ordinal, col_1) VALUES (1, 1, 'a'), (2, 2, "
+                         "'b'), (3, 3, 'c')");
+             return std::string("sheet");
+         },
+         [](Backend& backend, const std::string& table, const std::filesystem::path&) {
+             backend.sql("UPDATE " + table + " SET col_2_real = 5 WHERE id = 2");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Backend backend;
+        TempDir dir;
+        const std::string table = c.make(backend, dir.path());
+        const json filters = json::array({filter("col_2_real", ">", "0")});
+        EXPECT_EQ(backend.page(table, {"col_1"}, 0, 0, json::object(), filters)["data"],
+                  json::array());
+        c.write(backend, table, dir.path());
+        EXPECT_EQ(backend.page(table, {"col_1"}, 0, 0, json::object(), filters)["data"],
+                  json({{"b"}}));
+        EXPECT_EQ(backend.page(table, {"col_1"}, 0, 1, {{"col_2_real", "desc"}})["data"],
+                  json({{"b"}}));
+    }
 }
 
 // A sheet large enough that building one of its indexes takes a good part of a second.
