@@ -991,7 +991,7 @@ json reference_definition(const std::string& table, const std::vector<int>& widt
                                   table + "')")}};
 }
 
-// The same read from the import's database, leaving out the companion indexes built at the end.
+// The same read from the import's database, leaving out any companion index.
 json definition(Backend& backend, const std::string& table) {
     return {{"schema",
              backend.sql("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = '" + table +
