@@ -6,7 +6,7 @@
 // median time of that choice on FILE's first MiB and on three heads that take its longest paths
 // (an ASCII first MiB, Japanese after ASCII lines filling almost all of it, and a tie that only
 // the reading as Japanese text decides, over 64 KiB), the time of the whole import of FILE
-// through the backend ("emit-open", every companion index built), and the sqlite3 tool's plain
+// through the backend (to "emit-open"), and the sqlite3 tool's plain
 // .import of the same file; then each choice as a share of the import.
 #include "bench_support.hpp"
 #include "db_manager/db_manager.hpp"

@@ -3,8 +3,8 @@
 //
 //   build/bench/import_bench FILE.csv [--file-base DB]
 //
-// Prints the time from invoke_open to "emit-first" and to "emit-open" (every row, companion and
-// companion index in place), the process's peak resident memory during the import, the time of a
+// Prints the time from invoke_open to "emit-first" and to "emit-open" (every row with its
+// companions stored), the process's peak resident memory during the import, the time of a
 // whole-sheet export, and the sqlite3 figures. With --file-base the database lives in that file
 // during the import, so the peak memory shows what the import itself holds.
 #include "bench_support.hpp"

@@ -4,7 +4,10 @@
 //   build/bench/select_bench [rows] [repeats]      (defaults: 1000000 rows, 15 repeats)
 //
 // The sheet is built through the backend: a blank sheet of 10 columns, then filled by SQL with
-// texts and their numeric companions. Figures are medians in milliseconds.
+// texts and their numeric companions. Figures are medians in milliseconds, except the first sort
+// by col_2_real, which builds its index: that one is timed once, next to the sqlite3 tool
+// building the same index in an in-memory copy of the database (its restore of the copy not
+// counted).
 #include "bench_support.hpp"
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
@@ -32,6 +35,7 @@ using tabvista::bench::median;
 using tabvista::bench::milliseconds_since;
 using tabvista::bench::must;
 using tabvista::bench::sqlite3_cli;
+using tabvista::bench::timed_shell;
 
 class WaitingSink : public tabvista::EventSink {
 public:
@@ -143,6 +147,11 @@ int main(int argc, char** argv) {
               {"list", {"UPDATE " + quoted + " SET col_6 = 'edited' WHERE id = 7"}}});
     };
 
+    // The first sort by a companion builds its index.
+    const double first_sort = time_once([&] {
+        must(dispatcher, "invoke_select", select(middle, {{"col_2_real", "desc"}}, json::array()));
+    });
+
     std::printf("%-38s %12s %12s %14s\n", "request (1,000-row pages)", "median ms", "after edit",
                 "sqlite3 CLI ms");
     std::vector<std::pair<std::string, std::vector<double>>> measured;
@@ -166,6 +175,15 @@ int main(int argc, char** argv) {
         std::printf("%-38s %12.1f %12.1f %14.1f\n", measured[i].first.c_str(),
                     measured[i].second[0], measured[i].second[1], median(cli));
     }
+    // The peer builds the same index in an in-memory copy of the database.
+    const double cli_index = timed_shell("sqlite3 :memory: -cmd \".restore '" + file.string() +
+                                         "'\" -cmd '.timer off' "
+                                         "'CREATE INDEX peer ON " +
+                                         quoted + " (col_2_real)' > /dev/null");
+    const double cli_restore = timed_shell("sqlite3 :memory: -cmd \".restore '" + file.string() +
+                                           "'\" 'SELECT 1' > /dev/null");
+    std::printf("%-38s %12.1f %12s %14.1f\n", "first col_2_real DESC (index built)", first_sort, "",
+                cli_index - cli_restore);
     std::filesystem::remove_all(file.parent_path());
     return 0;
 }

@@ -11,7 +11,8 @@
 // Those open sheets are one import of the file and copies of it made by SQL: the same table
 // definition, rows and indexes under other names. A later import sees nothing else of them, and
 // copying adds no column by ALTER TABLE, so the set-up stays short even where each import gets
-// slower with every sheet already open. The last line gives the two medians and their ratio.
+// slower with every sheet already open. Then the two medians and their ratio, and the sqlite3
+// tool's plain .import of the same file with the ratio of the import alone to it.
 #include "bench_support.hpp"
 #include "db_manager/db_manager.hpp"
 #include "invoke/invoke.hpp"
@@ -163,6 +164,22 @@ int main(int argc, char** argv) {
     std::printf("median emit-open: alone %.0f ms, with %d sheets of %d columns open %.0f ms "
                 "(%.2fx)\n",
                 alone_ms, open_sheets, columns, crowded_ms, crowded_ms / alone_ms);
+    // The sqlite3 tool's plain import of the same file (texts only, into an empty database), into
+    // a table of as many columns made first, so that the first line is a row as in ours.
+    std::string create = "CREATE TABLE plain (";
+    for (int c = 1; c <= columns; ++c) {
+        create += (c > 1 ? ", c" : "c") + std::to_string(c);
+    }
+    std::ofstream(dir / "plain.sql")
+        << create << ");\n.mode csv\n.import '" << csv << "' plain\nSELECT count(*) FROM plain;\n";
+    std::vector<double> cli;
+    for (int i = 0; i < repeats; ++i) {
+        cli.push_back(tabvista::bench::timed_shell("sqlite3 :memory: < '" +
+                                                   (dir / "plain.sql").string() + "' > /dev/null"));
+    }
+    const double cli_ms = tabvista::bench::median(cli);
+    std::printf("sqlite3 CLI plain .import: median %.0f ms; alone %.2fx that\n", cli_ms,
+                alone_ms / cli_ms);
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include "db_manager/sheet_layout.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <random>
 #include <stdexcept>
@@ -18,6 +21,7 @@ const std::string kConfigurationBatch = "PRAGMA journal_mode = WAL;\n"
 DbManager DbManager::create_in_memory() {
     auto cell = std::make_shared<ConnectionCell>();
     cell->connection = sqlite::Connection::open(":memory:");
+    cell->companions.watch(cell->connection);
     return DbManager(std::move(cell));
 }
 
@@ -145,6 +149,13 @@ bool DbManager::cancel_filling(std::string_view table) const {
     return true;
 }
 
+bool DbManager::filling_cancelled(std::string_view table) const {
+    std::lock_guard guard(filling_->lock);
+    const auto found = filling_->entries.find(table);
+    return found != filling_->entries.end() &&
+           found->second.cancel->load(std::memory_order_relaxed);
+}
+
 void DbManager::refuse_if_filling(std::string_view table) const {
     std::lock_guard guard(filling_->lock);
     if (filling_->entries.find(table) != filling_->entries.end()) {
@@ -158,6 +169,7 @@ void DbManager::remove_table(std::string_view table) const {
     refuse_if_filling(table);
     auto locked = lock_alone();
     locked->prepare_single(drop_table_statement(table)).run_without_rows();
+    locked.companions().forget_table(table);
 }
 
 void DbManager::rename_table(std::string_view old_name, std::string_view new_name) const {
@@ -169,6 +181,7 @@ void DbManager::rename_table(std::string_view old_name, std::string_view new_nam
         ->prepare_single("ALTER TABLE " + quote_identifier(old_name) + " RENAME TO " +
                          quote_identifier(new_name) + ";")
         .run_without_rows();
+    locked.companions().rename_table(old_name, new_name);
 }
 
 void DbManager::switch_to_file(const std::string& path) const {
@@ -288,13 +301,88 @@ bool DbManager::console_running() const {
     return console_->active;
 }
 
+namespace {
+
+// Pages copied per backup step: a few milliseconds of work, so that a command arriving meanwhile
+// waits no longer than that.
+constexpr int kBackupPages = 1024;
+// Writes to a database in memory start its copy again; once they have done so this often, the
+// copy is finished in one hold of the lock rather than chasing them.
+constexpr int kMaxBackupRestarts = 3;
+
+std::string pragma_text(sqlite::Connection& connection, const std::string& name) {
+    sqlite::Statement pragma = connection.prepare("PRAGMA " + name);
+    return pragma.step() ? std::string(pragma.column_text(0)) : std::string();
+}
+
+// Asks the system to write what it holds of the file to the disk. Only to shorten a later sync
+// by SQLite, which reports any failure itself: this one's own failure changes nothing.
+void flush_to_disk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
 void DbManager::switch_to(const std::string& target) const {
-    // Closing the connection under a pending console statement would leave it dangling.
-    auto locked = lock_alone();
+    std::lock_guard one_at_a_time(cell_->switching);
     sqlite::Connection fresh = sqlite::Connection::open(target);
-    locked->backup_into(fresh);
+    const bool into_file = target != ":memory:";
+    const std::string synchronous = pragma_text(fresh, "synchronous");
+    bool unsynced = false;
+    // Closing the connection under a pending console statement would leave it dangling, and the
+    // copy reads the whole database: no console statement is left pending while it holds the lock.
+    auto locked = lock_alone();
+    sqlite::Backup backup(locked.connection(), fresh);
+    int restarts = 0;
+    int copied = 0;
+    while (!backup.step(kBackupPages)) {
+        // Without a restart every step copies pages the one before did not.
+        if (backup.copied() <= copied) {
+            ++restarts;
+        }
+        copied = backup.copied();
+        // A file's copy is written without waiting for the disk until its last step, and reaches
+        // the disk just before, outside the lock: the last step's commit, which waits for the
+        // disk as ever, then waits for its own pages only, not for the whole database.
+        const bool giving_way = restarts < kMaxBackupRestarts;
+        if (into_file && giving_way && !unsynced && backup.remaining() > kBackupPages) {
+            fresh.execute_batch("PRAGMA synchronous = OFF");
+            unsynced = true;
+        } else if (unsynced && (!giving_way || backup.remaining() <= kBackupPages)) {
+            if (giving_way) {
+                locked.guard_.unlock();
+                flush_to_disk(target);
+                locked.guard_.lock();
+                cell_->console_ended.wait(locked.guard_,
+                                          [this] { return !cell_->console_pending; });
+                locked.cache().clear();
+            }
+            fresh.execute_batch("PRAGMA synchronous = " + synchronous);
+            unsynced = false;
+            continue;
+        }
+        // The copy is made a step at a time, and the commands waiting meanwhile (pages, edits)
+        // use the database between steps, as it is until the copy is complete.
+        if (giving_way && commands_waiting()) {
+            give_way_alone(locked);
+        }
+    }
+    backup.finish();
+    cell_->companions.watch(fresh);
     // Only a complete copy gets here; the old connection closes as it is replaced.
     locked.connection() = std::move(fresh);
+}
+
+void DbManager::give_way_alone(LockedConnection& locked) const {
+    locked.guard_.unlock();
+    wait_for_commands(cell_->waiting_commands);
+    locked.guard_.lock();
+    cell_->console_ended.wait(locked.guard_, [this] { return !cell_->console_pending; });
+    locked.cache().clear();
 }
 
 } // namespace tabvista

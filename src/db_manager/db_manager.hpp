@@ -7,6 +7,7 @@
 // kept across a release of the lock.
 #pragma once
 
+#include "db_manager/companion_facts.hpp"
 #include "db_manager/sheet_cache.hpp"
 #include "db_manager/sqlite.hpp"
 
@@ -36,6 +37,10 @@ struct ConnectionCell {
     std::condition_variable console_ended;
     // Facts derived from sheet tables, valid only until the next unit of work that may write.
     SheetCache cache;
+    // Which companions hold values: kept across writes, which it follows itself.
+    CompanionFacts companions;
+    // Held for a whole mode switch, which gives the connection's lock away between its steps.
+    std::mutex switching;
 };
 
 // Tables a worker (import, blank sheet) is still filling, with their own lock: asking must never
@@ -122,6 +127,7 @@ class LockedConnection {
 public:
     sqlite::Connection& connection() noexcept { return cell_->connection; }
     SheetCache& cache() noexcept { return cell_->cache; }
+    CompanionFacts& companions() noexcept { return cell_->companions; }
     sqlite::Connection* operator->() noexcept { return &cell_->connection; }
 
 private:
@@ -157,16 +163,19 @@ public:
     // Asks the workers filling `table` to stop and drop it; false when none is filling it.
     // Never waits for the connection.
     bool cancel_filling(std::string_view table) const;
+    // True from such a cancel until the table is dropped and its claim released.
+    bool filling_cancelled(std::string_view table) const;
 
     // Both refuse a table a worker is still filling, with std::runtime_error, before they take
     // the connection's lock; renaming also refuses a new name that such a table has.
     void remove_table(std::string_view table) const;
     void rename_table(std::string_view old_name, std::string_view new_name) const;
-    // Moves the whole database into the file at `path` by one online-backup step under the
-    // lock. The new connection is put in place only after it received the complete copy; on any
-    // failure the current connection stays in use, untouched. Refuses (std::invalid_argument)
-    // a path that SQLite would not read as a plain file name: empty, ":memory:", a "file:" URI,
-    // or one holding a NUL.
+    // Moves the whole database into the file at `path` by an online backup, a few pages per
+    // step; between steps the commands waiting for the connection use the database as it is.
+    // The new connection is put in place, under the same hold of the lock as the last step, only
+    // after it received the complete copy; on any failure the current connection stays in use,
+    // untouched. Refuses (std::invalid_argument) a path that SQLite would not read as a plain
+    // file name: empty, ":memory:", a "file:" URI, or one holding a NUL.
     void switch_to_file(const std::string& path) const;
     // The same move into a new in-memory database.
     void switch_to_memory() const;
@@ -197,6 +206,9 @@ public:
 private:
     LockedConnection lock_as_command() const;
     void switch_to(const std::string& target) const;
+    // Lets the commands waiting for the connection have it, then takes it back as lock_alone()
+    // would.
+    void give_way_alone(LockedConnection& locked) const;
     explicit DbManager(std::shared_ptr<ConnectionCell> cell)
         : cell_(std::move(cell)), filling_(std::make_shared<FillingTables>()),
           console_(std::make_shared<ConsoleRunState>()) {}

@@ -42,6 +42,9 @@ struct SheetFacts {
     std::shared_ptr<const RowOrder> order;
     // Live rows passing a set of page filters, keyed by a text that stands for the set.
     std::unordered_map<std::string, std::int64_t> matched;
+    // For page statements sorted by a companion that holds no value, keyed by their text: whether
+    // SQLite would walk that companion's index, were it built.
+    std::unordered_map<std::string, bool> sort_walks_index;
 };
 
 class SheetCache {

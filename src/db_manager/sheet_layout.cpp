@@ -188,6 +188,12 @@ bool is_text_column_name(std::string_view name) {
              ends_with(name, "_date"));
 }
 
+bool is_companion_column_name(std::string_view name) {
+    return !(starts_with(name, "id") || starts_with(name, "ordinal") ||
+             starts_with(name, "deleted_at")) &&
+           (ends_with(name, "_real") || ends_with(name, "_date"));
+}
+
 std::optional<double> numeric_value(std::string_view text) {
     // Shape first, by hand: -?digits(.digits)? and nothing else.
     std::size_t i = 0;

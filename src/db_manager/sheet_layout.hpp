@@ -52,6 +52,9 @@ inline constexpr std::string_view kDeletedRow = "deleted_at IS NOT NULL";
 // True for a name that is neither a system column (begins with id, ordinal or deleted_at) nor a
 // companion (ends with _real or _date). These are tests of the name's beginning and end only.
 bool is_text_column_name(std::string_view name);
+// True for a numeric or date companion: a name ending with _real or _date that is not a system
+// column's.
+bool is_companion_column_name(std::string_view name);
 
 // The numeric rule: the whole text is -?[0-9]+(\.[0-9]+)? and the value is the nearest double.
 std::optional<double> numeric_value(std::string_view text);

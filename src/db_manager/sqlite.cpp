@@ -296,22 +296,46 @@ int Connection::sql_length_limit() const noexcept {
     return sqlite3_limit(db_, SQLITE_LIMIT_SQL_LENGTH, -1);
 }
 
-void Connection::backup_into(Connection& target) {
-    sqlite3_backup* backup = sqlite3_backup_init(target.db_, "main", db_, "main");
-    if (backup == nullptr) {
-        check(target.db_, sqlite3_extended_errcode(target.db_));
+// ---- Backup ----------------------------------------------------------------------------------
+
+Backup::Backup(Connection& source, Connection& target) : target_(target) {
+    backup_ = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+    if (backup_ == nullptr) {
+        check(target.handle(), sqlite3_extended_errcode(target.handle()));
         throw SqliteError(SQLITE_ERROR, "the backup could not be started");
     }
-    const int step_rc = sqlite3_backup_step(backup, -1);
-    const int finish_rc = sqlite3_backup_finish(backup);
-    // Busy and locked leave a partial copy; anything but "done" means the target is incomplete.
-    if (step_rc != SQLITE_DONE) {
-        if (finish_rc != SQLITE_OK) {
-            check(target.db_, finish_rc);
-        }
-        throw SqliteError(step_rc, sqlite3_errstr(step_rc));
+}
+
+Backup::~Backup() {
+    if (backup_ != nullptr) {
+        sqlite3_backup_finish(backup_);
     }
-    check(target.db_, finish_rc);
+}
+
+bool Backup::step(int pages) {
+    const int rc = sqlite3_backup_step(backup_, pages);
+    if (rc == SQLITE_DONE) {
+        return true;
+    }
+    if (rc == SQLITE_OK) {
+        return false;
+    }
+    // Busy and locked leave a partial copy; anything but "done" or "more to come" fails it.
+    throw SqliteError(rc, sqlite3_errstr(rc));
+}
+
+int Backup::copied() const noexcept {
+    return sqlite3_backup_pagecount(backup_) - sqlite3_backup_remaining(backup_);
+}
+
+int Backup::remaining() const noexcept {
+    return sqlite3_backup_remaining(backup_);
+}
+
+void Backup::finish() {
+    const int rc = sqlite3_backup_finish(backup_);
+    backup_ = nullptr;
+    check(target_.handle(), rc);
 }
 
 // ---- Savepoint -------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_backup;
 
 namespace tabvista::sqlite {
 
@@ -123,13 +124,37 @@ public:
     std::int64_t data_version();
     int sql_length_limit() const noexcept;
 
-    // Copies every page of this connection's "main" database into target's "main" database in one
-    // backup step. Throws (target's error text) unless the copy completed.
-    void backup_into(Connection& target);
-
 private:
     explicit Connection(sqlite3* db) : db_(db) {}
     sqlite3* db_ = nullptr;
+};
+
+// A copy of one connection's "main" database into another's, made some pages at a time, so that
+// the source can be used between steps. A change to the source made through the source
+// connection between steps is copied too: SQLite updates the copy (or, for a source in memory,
+// starts it again from the first page).
+class Backup {
+public:
+    // Throws the target's error text when the copy cannot start.
+    Backup(Connection& source, Connection& target);
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+    // Gives up a copy that did not complete; the target is left incomplete.
+    ~Backup();
+
+    // Copies up to `pages` more pages; true once every page is copied. Throws on failure (busy
+    // and locked included: the copy is then incomplete).
+    bool step(int pages);
+    // Pages copied so far of the current pass: it goes back to 0 when the copy starts again.
+    int copied() const noexcept;
+    // Pages still to copy, as of the last step.
+    int remaining() const noexcept;
+    // Ends a complete copy; throws the target's error text when that fails.
+    void finish();
+
+private:
+    Connection& target_;
+    sqlite3_backup* backup_ = nullptr;
 };
 
 // A savepoint: all statements run inside it take effect together or not at all. Unlike BEGIN it

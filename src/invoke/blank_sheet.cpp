@@ -101,6 +101,8 @@ void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t co
             }
             const std::uint64_t per_piece = std::max<std::uint64_t>(
                 1, kStatementPieceBytes / (tuple_length(columns, rows) + 2));
+            // Empty texts only: every companion stays empty, as start_sheet_table noted.
+            CompanionFacts::OwnWrites own(locked.companions());
             sqlite::Savepoint all_rows(locked.connection(), "tabvista_blank_rows");
             for (std::uint64_t first = 1; first <= rows; first += per_piece) {
                 stop_if_cancelled(*cancel);
@@ -109,12 +111,6 @@ void create_blank_sheet(DbManager db, const std::string& table, std::uint32_t co
             }
             all_rows.release();
         }
-        std::vector<std::string> companions;
-        for (std::uint32_t n = 1; n <= columns; ++n) {
-            companions.push_back(numeric_column(n));
-            companions.push_back(date_column(n));
-        }
-        build_companion_indexes(db, table, companions, *cancel);
     } catch (const FillingCancelled&) {
         // Told below, as for a cancel that comes after the last step.
     } catch (const std::exception& error) {

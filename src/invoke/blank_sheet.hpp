@@ -12,7 +12,8 @@
 namespace tabvista {
 
 // Runs on the worker's own thread. Each step takes the lock on its own: the table with its
-// indexes, each data column's three columns, the rows, the companion indexes. A failure ends
+// indexes, each data column's three columns, the rows. Its companions hold no value, so none of
+// them is ever indexed (companion_index.hpp). A failure ends
 // the worker, keeps what was done and is reported as "emit-error" {kind "create", table, file "",
 // message, reason}. `claim` is released just before either event. A sheet closed meanwhile
 // (DbManager::cancel_filling) stops before its next step, is dropped and ends with

@@ -71,6 +71,11 @@ std::string run_console_query(const DbManager& db, const std::string& query, boo
     // A reading statement stops at the limit; one that writes runs to its end, so that what it
     // does never depends on how many of its rows the caller wanted to see.
     const bool reading = statement.read_only();
+    // What a writing statement does to the schema is looked at when it ends.
+    std::optional<OutsideStatements> outside;
+    if (!reading) {
+        outside.emplace(locked.connection(), locked.companions());
+    }
     const bool stop_at_limit = reading;
     const int columns = statement.column_count();
     std::string out = "[";
@@ -266,6 +271,11 @@ public:
                     shape_.names.push_back(json_text::to_valid_utf8(statement.column_name(c)));
                 }
                 shape_.reading = statement.empty() || statement.read_only();
+                // What a writing statement does to the schema is looked at when it ends.
+                std::optional<OutsideStatements> outside;
+                if (!shape_.reading) {
+                    outside.emplace(locked.connection(), locked.companions());
+                }
                 if (!statement.empty()) {
                     // Marked after the statement, so that it is unmarked before it is finalized.
                     ConsoleRun running = db_.start_console_run(locked);

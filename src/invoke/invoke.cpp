@@ -2,6 +2,7 @@
 
 #include "invoke/args.hpp"
 #include "invoke/blank_sheet.hpp"
+#include "invoke/companion_index.hpp"
 #include "invoke/console.hpp"
 #include "invoke/export.hpp"
 #include "invoke/export_request.hpp"
@@ -28,7 +29,13 @@ struct Context {
     const std::vector<std::string>& paths;
     Workers& workers;
     const std::shared_ptr<ConsoleResults>& console_results;
+    bool may_defer;
 };
+
+// The indexes a page's sort and filters need, built before its statements run.
+void prepare_page(Context& context, const SelectRequest& page) {
+    prepare_companion_indexes(context.db, page.table, page.order, page.filters, context.may_defer);
+}
 
 using Handler = std::function<std::string(Context&, const Args&)>;
 
@@ -84,15 +91,20 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
          [](Context& context, const Args& args) {
              const SelectRequest request = decode_select_request(args);
              const bool count = args.optional_bool("count").value_or(false);
+             prepare_page(context, request);
              return select_page(context.db, request, count);
          }},
         {"invoke_search",
          [](Context& context, const Args& args) {
-             return search_page(context.db, decode_search_request(args));
+             const SearchRequest request = decode_search_request(args);
+             prepare_page(context, request.page);
+             return search_page(context.db, request);
          }},
         {"invoke_summarize",
          [](Context& context, const Args& args) {
-             return summary_json(summarize_page(context.db, decode_summarize_request(args)));
+             const SummarizeRequest request = decode_summarize_request(args);
+             prepare_page(context, request.page);
+             return summary_json(summarize_page(context.db, request));
          }},
         {"invoke_update",
          [](Context& context, const Args& args) {
@@ -107,8 +119,14 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
          }},
         {"invoke_export",
          [](Context& context, const Args& args) {
+             ExportRequest request = decode_export_request(args);
+             // The shown page's rows are read as its page reads them, with the same indexes.
+             if (!request.all) {
+                 prepare_companion_indexes(context.db, request.table, request.order,
+                                           request.filters, context.may_defer);
+             }
              context.workers.spawn(
-                 [db = context.db, events = context.events, request = decode_export_request(args)] {
+                 [db = context.db, events = context.events, request = std::move(request)] {
                      export_csv(db, request, events);
                  });
              return kNull;
@@ -184,14 +202,16 @@ Dispatcher::Dispatcher(DbManager db, std::shared_ptr<EventSink> events,
                        std::vector<std::string> paths)
     : db_(std::move(db)), events_(std::move(events)), paths_(std::move(paths)) {}
 
-Outcome Dispatcher::invoke(std::string_view command, const json& args) {
+Outcome Dispatcher::invoke(std::string_view command, const json& args, bool may_defer) {
     for (const auto& [name, handler] : handlers()) {
         if (name != command) {
             continue;
         }
-        Context context{db_, events_, paths_, workers_, console_results_};
+        Context context{db_, events_, paths_, workers_, console_results_, may_defer};
         try {
             return {true, handler(context, Args(name, args))};
+        } catch (const WorkDeferred&) {
+            return {false, "", true};
         } catch (const std::exception& error) {
             return {false, error.what()};
         }

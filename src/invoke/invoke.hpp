@@ -21,6 +21,9 @@ struct Outcome {
     bool ok = false;
     // ok: the result as JSON text; otherwise the error string itself (not JSON).
     std::string text;
+    // Only with may_defer: nothing was done, and the command is to be handled again elsewhere,
+    // without may_defer, since it starts with long work (building the index a page sorts by).
+    bool deferred = false;
 };
 
 class Dispatcher {
@@ -28,7 +31,9 @@ public:
     // `paths`: the command-line arguments after the program path, as invoke_init returns them.
     Dispatcher(DbManager db, std::shared_ptr<EventSink> events, std::vector<std::string> paths);
 
-    Outcome invoke(std::string_view command, const nlohmann::json& args);
+    // `may_defer`: the caller has another thread on which a command that must first build an
+    // index may wait (a second on a million rows) without holding up the commands after it.
+    Outcome invoke(std::string_view command, const nlohmann::json& args, bool may_defer = false);
     // Blocks until every worker started by a command has ended.
     void wait_for_workers() const { workers_.wait_until_idle(); }
 

@@ -73,11 +73,14 @@ std::string filter_set_key(const std::vector<PageFilter>& filters) {
 // Counts are kept for the filter sets asked for since the last write; a script cycling through
 // endless sets must not grow the cache without bound.
 constexpr std::size_t kMaxMatchedCounts = 64;
+// The same for the statement shapes whose plan was asked for a sort by an empty companion.
+constexpr std::size_t kMaxSortShapes = 64;
 
 } // namespace
 
 SheetReader::SheetReader(LockedConnection& locked, const std::string& table)
-    : locked_(locked), quoted_(quote_identifier(table)), facts_(locked.cache().facts(table)) {}
+    : locked_(locked), table_(table), quoted_(quote_identifier(table)),
+      facts_(locked.cache().facts(table)) {}
 
 // Counting all rows is several times faster than counting rows with deleted_at IS NULL, and the
 // deleted rows are few and known.
@@ -134,7 +137,9 @@ std::int64_t SheetReader::matched(const std::vector<PageFilter>& filters) {
     if (const auto found = facts_.matched.find(key); found != facts_.matched.end()) {
         return found->second;
     }
-    Statement count = locked_->prepare("SELECT count(*) FROM " + quoted_ + where_clause(filters));
+    const CompanionPlan plan = companions({}, filters);
+    Statement count = locked_->prepare("SELECT count(*) FROM " + quoted_ +
+                                       where_clause(filters, plan.matches_nothing));
     bind_filters(count, filters);
     count.step();
     const std::int64_t rows = count.column_int64(0);
@@ -145,7 +150,24 @@ std::int64_t SheetReader::matched(const std::vector<PageFilter>& filters) {
     return rows;
 }
 
-std::string SheetReader::where_clause(const std::vector<PageFilter>& filters) {
+CompanionPlan
+SheetReader::companions(const std::vector<std::pair<std::string, SortDirection>>& order,
+                        const std::vector<PageFilter>& filters) {
+    CompanionPlan plan = plan_companions(locked_, table_, order, filters);
+    if (plan.to_build.empty()) {
+        return plan;
+    }
+    // Only pages asked without prepare_companion_indexes get here (an export, a page whose index
+    // was dropped meanwhile): the index is built under the lock the page already holds.
+    for (const std::string& column : plan.to_build) {
+        build_companion_index(locked_, table_, column);
+    }
+    facts_.sort_walks_index.clear();
+    return plan_companions(locked_, table_, order, filters);
+}
+
+std::string SheetReader::where_clause(const std::vector<PageFilter>& filters,
+                                      bool matches_nothing) {
     std::vector<std::string> conditions;
     for (const PageFilter& filter : filters) {
         conditions.push_back(quote_identifier(filter.column) + " " +
@@ -155,6 +177,10 @@ std::string SheetReader::where_clause(const std::vector<PageFilter>& filters) {
         conditions.push_back("id NOT IN (SELECT id FROM " + quoted_ + " WHERE " +
                              std::string(kDeletedRow) + ")");
     }
+    // A constant term: SQLite tests it once, before it reads any row.
+    if (matches_nothing) {
+        conditions.emplace_back("0");
+    }
     std::string clause;
     for (std::size_t i = 0; i < conditions.size(); ++i) {
         clause += (i == 0 ? " WHERE " : " AND ") + conditions[i];
@@ -162,22 +188,58 @@ std::string SheetReader::where_clause(const std::vector<PageFilter>& filters) {
     return clause;
 }
 
-Statement SheetReader::page(const SelectRequest& request, RowOrderKind ordered) {
-    std::string sql = "SELECT " + select_list(request.columns) + " FROM " + quoted_ +
-                      where_clause(request.filters);
-    if (ordered == RowOrderKind::Ordered) {
-        sql += " ORDER BY ";
-        if (request.order.empty()) {
-            // Ties of ordinal may come in any order; by id they come in canonical order, so that
-            // positions of an unfiltered page follow from its offset.
-            sql += kCanonicalOrder;
-        } else {
-            for (std::size_t i = 0; i < request.order.size(); ++i) {
-                const auto& [column, direction] = request.order[i];
-                sql += (i > 0 ? ", " : "") + quote_identifier(column) + " " +
-                       std::string(sql_text(direction));
-            }
+std::string SheetReader::order_clause(const SelectRequest& request, const CompanionPlan& plan,
+                                      const std::string& unordered_sql) {
+    if (request.order.empty()) {
+        // Ties of ordinal may come in any order; by id they come in canonical order, so that
+        // positions of an unfiltered page follow from its offset.
+        return " ORDER BY " + std::string(kCanonicalOrder);
+    }
+    std::string sorted = " ORDER BY ";
+    for (std::size_t i = 0; i < request.order.size(); ++i) {
+        const auto& [column, direction] = request.order[i];
+        sorted +=
+            (i > 0 ? ", " : "") + quote_identifier(column) + " " + std::string(sql_text(direction));
+    }
+    if (!plan.empty_sort_key) {
+        return sorted;
+    }
+    // The sort key holds no value. Walking its index would give the rows by rowid; whether SQLite
+    // would walk it is a matter of the statement's shape, asked once per shape.
+    const std::string sql = unordered_sql + sorted + (request.limit > 0 ? " LIMIT ? OFFSET ?" : "");
+    auto known = facts_.sort_walks_index.find(sql);
+    if (known == facts_.sort_walks_index.end()) {
+        if (facts_.sort_walks_index.size() >= kMaxSortShapes) {
+            facts_.sort_walks_index.clear();
         }
+        bool walks = false;
+        try {
+            walks = sort_would_walk_index(locked_, table_, *plan.empty_sort_key, sql);
+        } catch (const sqlite::SqliteError&) {
+            // The schema does not copy into an empty database (an index needing a function or
+            // collation only this connection has): the index itself answers exactly.
+            build_companion_index(locked_, table_, *plan.empty_sort_key);
+            facts_.sort_walks_index.clear();
+            return sorted;
+        }
+        known = facts_.sort_walks_index.emplace(sql, walks).first;
+    }
+    if (!known->second) {
+        // SQLite would sort the filtered rows itself, as it still does without the index.
+        return sorted;
+    }
+    return " ORDER BY rowid " + std::string(sql_text(request.order.front().second));
+}
+
+Statement SheetReader::page(const SelectRequest& request, RowOrderKind ordered) {
+    const CompanionPlan plan = companions(
+        ordered == RowOrderKind::Ordered ? request.order
+                                         : std::vector<std::pair<std::string, SortDirection>>{},
+        request.filters);
+    std::string sql = "SELECT " + select_list(request.columns) + " FROM " + quoted_ +
+                      where_clause(request.filters, plan.matches_nothing);
+    if (ordered == RowOrderKind::Ordered) {
+        sql += order_clause(request, plan, sql);
     }
     if (request.limit > 0) {
         sql += " LIMIT ? OFFSET ?";

@@ -7,9 +7,14 @@
 // table for the rows it skips, and SQLite never picks the deleted_at index, which would force a
 // sort of the whole sheet. When rows are deleted the condition is written `id NOT IN (deleted
 // ids)`, which every index can answer since every index holds the id.
+//
+// A companion the page sorts or filters by gets its index before the statement is prepared, and
+// an empty one is stood in for (companion_index.hpp), so that every page reads what it read with
+// every companion indexed.
 #pragma once
 
 #include "db_manager/db_manager.hpp"
+#include "invoke/companion_index.hpp"
 #include "invoke/select_request.hpp"
 
 #include <cstdint>
@@ -47,10 +52,19 @@ public:
 private:
     // Ids of the soft-deleted rows, ascending.
     const std::vector<std::int64_t>& deleted_ids();
-    // " WHERE …" keeping the live rows that pass the filters, or "" when that is every row.
-    std::string where_clause(const std::vector<PageFilter>& filters);
+    // What the sort and filters need of the companions (companion_index.hpp), with every index
+    // they are to have built first, under this hold of the lock.
+    CompanionPlan companions(const std::vector<std::pair<std::string, SortDirection>>& order,
+                             const std::vector<PageFilter>& filters);
+    // " WHERE …" keeping the live rows that pass the filters, or "" when that is every row;
+    // `matches_nothing` adds a term that no row passes.
+    std::string where_clause(const std::vector<PageFilter>& filters, bool matches_nothing);
+    // " ORDER BY …" of a page with the sort `order`.
+    std::string order_clause(const SelectRequest& request, const CompanionPlan& plan,
+                             const std::string& unordered_sql);
 
     LockedConnection& locked_;
+    std::string table_;
     std::string quoted_;
     SheetFacts& facts_;
 };

@@ -1,6 +1,6 @@
 // The two ends of filling a new sheet table, shared by the import and the blank-sheet worker:
-// creating the table, and indexing its companion columns once every row is in; or, when the
-// window closed the sheet meanwhile, dropping it.
+// creating the table; or, when the window closed the sheet meanwhile, dropping it. Companion
+// indexes are built later, when a page first needs one (companion_index.hpp).
 #pragma once
 
 #include "db_manager/db_manager.hpp"
@@ -35,14 +35,7 @@ void end_cancelled_filling(const DbManager& db, const std::string& table, std::s
                            FillingClaim& claim, EventSink& events);
 
 // Under one hold of the lock: the connection configuration batch, then the table with its
-// system columns and their three indexes.
+// system columns and their three indexes. Its companions are known to hold no value yet.
 void start_sheet_table(const DbManager& db, const std::string& table);
-
-// One index per companion column in `columns`, in order, each under its own hold of the lock so
-// that the window can page through the sheet in between.
-// Stops before the next index once `cancel` is set.
-void build_companion_indexes(const DbManager& db, const std::string& table,
-                             const std::vector<std::string>& columns,
-                             const std::atomic<bool>& cancel);
 
 } // namespace tabvista

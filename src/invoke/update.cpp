@@ -11,6 +11,7 @@ void apply_edits(const DbManager& db, const std::vector<std::string>& statements
         sqlite::check_no_nul(sql);
     }
     auto locked = db.lock();
+    OutsideStatements outside(locked.connection(), locked.companions());
     sqlite::Savepoint savepoint(locked.connection(), "tabvista_update");
     {
         // A statement that ended, rolled back or released the savepoint would commit part of the

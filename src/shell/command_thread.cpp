@@ -9,6 +9,7 @@ namespace tabvista::shell {
 CommandThread::CommandThread(Dispatcher& dispatcher) : dispatcher_(dispatcher) {
     start(commands_, "command");
     start(console_, "console");
+    start(long_work_, "long-work");
 }
 
 void CommandThread::start(Lane& lane, const char* name) {
@@ -31,6 +32,7 @@ CommandThread::~CommandThread() {
     dispatcher_.db().interrupt_console();
     commands_.thread.join();
     console_.thread.join();
+    long_work_.thread.join();
 }
 
 void CommandThread::post(std::string command, nlohmann::json args, Answer answer) {
@@ -41,11 +43,16 @@ void CommandThread::post(std::string command, nlohmann::json args, Answer answer
         answer(dispatcher_.invoke(command, args));
         return;
     }
+    const bool console = command == kConsoleCommand || command.starts_with(kConsolePrefix);
+    const bool long_work = command == kToFileCommand || command == kToMemoryCommand;
+    Lane& lane = console ? console_ : long_work ? long_work_ : commands_;
+    push(lane, {std::move(command), std::move(args), std::move(answer)});
+}
+
+void CommandThread::push(Lane& lane, Request request) {
     {
         std::lock_guard guard(mutex_);
-        const bool console = command == kConsoleCommand || command.starts_with(kConsolePrefix);
-        Lane& lane = console ? console_ : commands_;
-        lane.queue.push_back({std::move(command), std::move(args), std::move(answer)});
+        lane.queue.push_back(std::move(request));
     }
     wake_.notify_all();
 }
@@ -62,7 +69,14 @@ void CommandThread::run(Lane& lane) {
             request = std::move(lane.queue.front());
             lane.queue.pop_front();
         }
-        request.answer(dispatcher_.invoke(request.command, request.args));
+        // Only the command thread hands work over: on the other threads it is done in place.
+        const bool may_defer = &lane == &commands_;
+        Outcome outcome = dispatcher_.invoke(request.command, request.args, may_defer);
+        if (outcome.deferred) {
+            push(long_work_, std::move(request));
+            continue;
+        }
+        request.answer(std::move(outcome));
     }
 }
 

@@ -1,9 +1,14 @@
 // The command threads: every command from every page is handled off the window's main loop, so
 // that the loop never waits for the database. Commands are handled one after another in arrival
-// order on one thread, except the console's statements, which have a thread and a queue of their
-// own: a long statement typed into the console must not keep the main window's pages queued
-// behind it. Each answer goes to the callback that came with its request; the platform layer
-// carries it back to its loop.
+// order on one thread, except two kinds with a thread and a queue of their own, so that the main
+// window's pages never queue behind them:
+//   - the console's statements, which may run for minutes;
+//   - long work: a mode switch (which copies the database a few pages at a time and lets the
+//     commands waiting meanwhile in between), and a page that must first build the index of the
+//     companion it sorts or filters by (handed over by the command thread as soon as it finds
+//     so). Its own page waits, behind the window's busy overlay; the others go on.
+// Each answer goes to the callback that came with its request; the platform layer carries it back
+// to its loop.
 #pragma once
 
 #include "invoke/invoke.hpp"
@@ -33,7 +38,8 @@ public:
 
     // Callable from any thread. `answer` runs on the thread that handled the request, except for
     // the immediate commands, which are handled and answered on the calling thread at once.
-    // Answers come in arrival order among the console's statements, and among all other commands.
+    // Answers come in arrival order among the console's statements, among the long work, and
+    // among all other commands.
     void post(std::string command, nlohmann::json args, Answer answer);
 
     // Commands that stop work the queue may be waiting behind, and never wait for the database
@@ -44,6 +50,8 @@ public:
     // The console's other commands (its results' runs, rows and drops) share its lane: they
     // never wait behind the main window's commands, nor the main window behind them.
     static constexpr std::string_view kConsolePrefix = "invoke_console_";
+    static constexpr const char* kToFileCommand = "invoke_to_file_base";
+    static constexpr const char* kToMemoryCommand = "invoke_to_memory_base";
 
 private:
     struct Request {
@@ -60,6 +68,7 @@ private:
 
     void run(Lane& lane);
     void start(Lane& lane, const char* name);
+    void push(Lane& lane, Request request);
 
     Dispatcher& dispatcher_;
     std::mutex mutex_;
@@ -67,6 +76,7 @@ private:
     bool stopping_ = false;
     Lane commands_;
     Lane console_;
+    Lane long_work_;
 };
 
 } // namespace tabvista::shell

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <set>
 #include <thread>
@@ -257,6 +258,34 @@ TEST_F(ModeSwitch, ATargetLockedByAnotherConnectionIsNotPutInPlace) {
     EXPECT_EQ(first_column(), expected_rows());
     EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE name = 'other'"),
               json::parse(R"([["0"]])"));
+}
+
+TEST_F(ModeSwitch, EditsMadeWhileTheDatabaseMovesAreInItsNewPlace) {
+    // Tens of megabytes: the copy takes many steps, between which the edits come in.
+    backend.sql("CREATE TABLE filler AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                "FROM r WHERE n < 200000) SELECT n, hex(randomblob(64)) AS bytes FROM r");
+    const auto file = dir / "base.sqlite";
+    int edits = 0;
+    for (const std::string command : {"invoke_to_file_base", "invoke_to_memory_base"}) {
+        SCOPED_TRACE(command);
+        auto moved = std::async(std::launch::async, [&] {
+            return backend.call(command, command == "invoke_to_file_base"
+                                             ? json{{"file", file.string()}}
+                                             : json::object());
+        });
+        do {
+            ++edits;
+            backend.ok("invoke_update",
+                       {{"table", table},
+                        {"list",
+                         {"INSERT INTO \"" + table + "\" (ordinal, col_1) VALUES (" +
+                          std::to_string(3 + edits) + ", 'edit')"}}});
+        } while (moved.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
+        const Outcome outcome = moved.get();
+        ASSERT_TRUE(outcome.ok) << outcome.text;
+        EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], 3 + edits);
+        EXPECT_EQ(backend.sql("SELECT count(*) FROM filler"), json({{"200000"}}));
+    }
 }
 
 TEST_F(ModeSwitch, MemoryToMemoryCopiesTheDatabase) {

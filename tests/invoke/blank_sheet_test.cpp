@@ -46,13 +46,17 @@ TEST(BlankSheet, HasTheLayoutRowsAndIndexes) {
               json({{"id ordinal deleted_at col_1 col_1_real col_1_date col_2 col_2_real "
                      "col_2_date col_3 col_3_real col_3_date col_4 col_4_real col_4_date col_5 "
                      "col_5_real col_5_date"}}));
-    EXPECT_EQ(backend.sql("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
-                          table + "' AND name LIKE 'index_%' ORDER BY name LIMIT 2"),
-              json({{"index_" + table + "_col_1_date"}, {"index_" + table + "_col_1_real"}}));
-    EXPECT_EQ(
-        backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
-                    table + "'"),
-        json({{"13"}}));
+    // Its companions hold no value: only the system columns are indexed, and a sort by a
+    // number or a date builds nothing.
+    const std::string indexes = "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                "tbl_name = '" +
+                                table + "' ORDER BY name";
+    const json system =
+        json({{table + "_deleted_at_index"}, {table + "_index"}, {table + "_ordinal_index"}});
+    EXPECT_EQ(backend.sql(indexes), system);
+    backend.page(table, {"col_1"}, 0, 2, {{"col_2_real", "desc"}});
+    backend.page(table, {"col_1"}, 0, 2, {{"col_3_date", "asc"}});
+    EXPECT_EQ(backend.sql(indexes), system);
 }
 
 TEST(BlankSheet, EdgeSizes) {
@@ -150,10 +154,10 @@ TEST(BlankSheet, ModeSwitchesWhileItIsBeingCreatedLoseNothing) {
     const json info = backend.ok("invoke_info", {{"table", table}});
     EXPECT_EQ(info["total"], 10000);
     EXPECT_EQ(info["columns"].size(), 50u);
-    EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                          "'index_%' AND tbl_name = '" +
+    EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                          "tbl_name = '" +
                           table + "'"),
-              json({{"100"}}));
+              json({{"3"}}));
 }
 
 } // namespace

@@ -329,6 +329,61 @@ TEST(CommandThread, AConsoleResultIsReadWhileTheWindowsCommandsWaitForTheDatabas
     EXPECT_EQ(info.get().text, "no such table: nothing");
 }
 
+TEST(CommandThread, APageBuildingItsIndexWaitsOnItsOwnWhileOtherPagesAreAnswered) {
+    Dispatcher dispatcher(DbManager::create_in_memory(), std::make_shared<NoEvents>(), {});
+    CommandThread commands(dispatcher);
+    const auto sheet = [&](const std::string& name, int rows) {
+        const Outcome made = answer_to(
+            commands, "invoke_query_console",
+            {{"query", "CREATE TABLE " + name +
+                           " AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+                           "WHERE n < " +
+                           std::to_string(rows) +
+                           ") SELECT n AS id, n AS ordinal, NULL AS deleted_at, 'v' || n AS "
+                           "col_1, n * 7919 % 100003 AS col_1_real, NULL AS col_1_date FROM r"}});
+        ASSERT_TRUE(made.ok) << made.text;
+    };
+    // Its index takes the better part of a second to build.
+    sheet("large", 1000000);
+    sheet("small", 10);
+    const auto page = [](const std::string& table, const json& order) {
+        return json{{"table", table}, {"columns", {"col_1"}}, {"offset", 0},
+                    {"limit", 3},     {"order", order},       {"filters", json::array()}};
+    };
+
+    std::mutex mutex;
+    std::vector<std::string> answered;
+    std::vector<Outcome> outcomes(4);
+    std::promise<void> all_done;
+    const std::vector<std::pair<std::string, json>> requests = {
+        {"sorted", page("large", {{"col_1_real", "desc"}})},
+        {"small", page("small", json::object())},
+        {"large", page("large", json::object())},
+        {"sorted again", page("large", {{"col_1_real", "asc"}})},
+    };
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        commands.post("invoke_select", requests[i].second, [&, i](Outcome outcome) {
+            std::lock_guard guard(mutex);
+            outcomes[i] = std::move(outcome);
+            answered.push_back(requests[i].first);
+            if (answered.size() == requests.size()) {
+                all_done.set_value();
+            }
+        });
+    }
+    ASSERT_EQ(all_done.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // The pages that need no index did not wait behind the one that does; the pages waiting
+    // for it come in their order.
+    EXPECT_EQ(answered, (std::vector<std::string>{"small", "large", "sorted", "sorted again"}));
+    for (const Outcome& outcome : outcomes) {
+        ASSERT_TRUE(outcome.ok) << outcome.text;
+    }
+    // The largest number, 100002, and 0 come every 100,003 rows; equal numbers in the order of
+    // the index, walked backwards for a descending sort.
+    EXPECT_EQ(json::parse(outcomes[0].text)["data"], json({{"v952712"}, {"v852709"}, {"v752706"}}));
+    EXPECT_EQ(json::parse(outcomes[3].text)["data"], json({{"v100003"}, {"v200006"}, {"v300009"}}));
+}
+
 TEST(CommandThread, StopsAConsoleStatementThatNeverEndsWithoutQueueingTheStop) {
     Dispatcher dispatcher(DbManager::create_in_memory(), std::make_shared<NoEvents>(), {});
     CommandThread commands(dispatcher);

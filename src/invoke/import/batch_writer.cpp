@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace tabvista::import {
 
@@ -56,6 +57,12 @@ void BatchWriter::run() noexcept {
 
 void BatchWriter::write(const RowBatch& batch) {
     auto locked = db_.lock_after_commands();
+    // The rows' values are counted here instead, for the companions that got one.
+    CompanionFacts::OwnWrites own(locked.companions());
+    // Per column position: whether a row gave its numeric, its date companion a value.
+    std::vector<bool> numbers_given;
+    std::vector<bool> dates_given;
+    const ColumnNames* widest = nullptr;
     // A savepoint opens a deferred transaction like BEGIN, and also nests inside a transaction a
     // console statement may have left open. Until release() the whole batch rolls back on error.
     sqlite::Savepoint transaction(locked.connection(), "tabvista_batch");
@@ -65,6 +72,11 @@ void BatchWriter::write(const RowBatch& batch) {
     sqlite::Statement* insert = nullptr;
     for (const RowBatch::Row& row : batch.rows()) {
         const std::size_t k = row.names->text.size();
+        if (widest == nullptr || k > widest->text.size()) {
+            widest = row.names.get();
+            numbers_given.resize(k);
+            dates_given.resize(k);
+        }
         if (row.names.get() != prepared_for) {
             auto it = statements.find(k);
             if (it == statements.end()) {
@@ -81,16 +93,36 @@ void BatchWriter::write(const RowBatch& batch) {
         }
         for (std::size_t c = 0; c < k; ++c) {
             const auto& number = batch.cell(row, c).number;
-            number ? insert->bind(parameter++, *number) : insert->bind_null(parameter++);
+            if (number) {
+                insert->bind(parameter++, *number);
+                numbers_given[c] = true;
+            } else {
+                insert->bind_null(parameter++);
+            }
         }
         for (std::size_t c = 0; c < k; ++c) {
             const auto& date = batch.cell(row, c).date;
-            date ? insert->bind(parameter++, *date) : insert->bind_null(parameter++);
+            if (date) {
+                insert->bind(parameter++, *date);
+                dates_given[c] = true;
+            } else {
+                insert->bind_null(parameter++);
+            }
         }
         insert->run_without_rows();
         insert->reset();
     }
     transaction.release();
+    std::vector<std::string> companions;
+    for (std::size_t c = 0; c < numbers_given.size(); ++c) {
+        if (numbers_given[c]) {
+            companions.push_back(widest->numeric[c]);
+        }
+        if (dates_given[c]) {
+            companions.push_back(widest->date[c]);
+        }
+    }
+    locked.companions().note_values(table_, companions);
 }
 
 } // namespace tabvista::import

@@ -94,9 +94,9 @@ public:
         if (writer_.error()) {
             std::rethrow_exception(writer_.error());
         }
-        // Every row is stored: the bar is full while the companion indexes are built.
+        // Every row is stored. Companion indexes are left to the pages that sort or filter by
+        // them (companion_index.hpp): the sheet is complete.
         progress_->finish(rows_);
-        create_companion_indexes();
         return report;
     }
 
@@ -293,13 +293,6 @@ private:
             throw std::runtime_error("the batch writer stopped");
         }
         pending_ = RowBatch();
-    }
-
-    // Numeric companions first, then date companions, as the columns were added.
-    void create_companion_indexes() {
-        std::vector<std::string> columns = names_->numeric;
-        columns.insert(columns.end(), names_->date.begin(), names_->date.end());
-        build_companion_indexes(db_, table_, columns, *cancel_);
     }
 
     DbManager db_;

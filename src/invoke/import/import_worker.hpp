@@ -4,15 +4,16 @@
 // writer → read the file (splitter → decoder → parser), widening the table as lines grow and
 // handing rows over in batches of about a thousand lines (before the first batch, the empty table
 // is replaced by one created with every data column its lines reached; later widenings are ALTER
-// TABLE statements) → wait for the writer → one companion index per lock hold →
-// "emit-import-report" (import_report.hpp) → "emit-open". A file that gives no data column at
-// all (empty, or blank lines only) gets one, col_1 with its companions, and no rows. The file's
-// encoding is chosen from its first mebibyte before any line is cut (encoding/detection.hpp). A
-// failure ends the import with "emit-error" {kind "import", table, file, message, reason}; the rows
-// of the lines read before it stay. Among the failures: a path that is not a regular file
-// (source_file.hpp), a line longer than the bound, a file that changed while it was read, and a
-// record with more fields than a sheet has room for, which ends the import before the table is
-// widened at all.
+// TABLE statements) → wait for the writer → "emit-import-report" (import_report.hpp) →
+// "emit-open". No companion is indexed here: a page that sorts or filters by one builds its index
+// then, and only when the batches gave it a value (companion_index.hpp). A file that gives no data
+// column at all (empty, or blank lines only) gets one, col_1 with its companions, and no rows. The
+// file's encoding is chosen from its first mebibyte before any line is cut
+// (encoding/detection.hpp). A failure ends the import with "emit-error" {kind "import", table,
+// file, message, reason}; the rows of the lines read before it stay. Among the failures: a path
+// that is not a regular file (source_file.hpp), a line longer than the bound, a file that changed
+// while it was read, and a record with more fields than a sheet has room for, which ends the import
+// before the table is widened at all.
 #pragma once
 
 #include "db_manager/db_manager.hpp"
@@ -52,7 +53,7 @@ struct ImportOptions {
 // Runs on the worker's own thread. `claim` (from the command that started the import) is released
 // once the table is complete or the import has failed, just before "emit-open" or "emit-error".
 // When the sheet is closed meanwhile (DbManager::cancel_filling), the import stops within a
-// block, a batch or an index, drops its table and ends with "emit-cancelled" alone.
+// block or a batch, drops its table and ends with "emit-cancelled" alone.
 void import_csv(DbManager db, const std::string& table, const std::string& path,
                 const std::shared_ptr<EventSink>& events, ImportOptions options = {},
                 FillingClaim claim = {});

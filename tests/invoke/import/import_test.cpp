@@ -84,11 +84,11 @@ TEST_F(Import, BlankLinesUseUpLineNumbersAndCompanionsFollowTheRules) {
                   ["4","y","","","","","","","",""],
                   ["5","12","12","","2024-01-05","","1704412800","abc","",""],
                   ["6"," 2024-01-05 12:30:00 ","","1704457800","-0.5","-0.5","","1e3","",""]])"));
-    // Every companion has its index.
+    // No companion is indexed until a page sorts or filters by it.
     EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
                           "'index_%' AND tbl_name = '" +
                           table + "'"),
-              json({{"6"}}));
+              json({{"0"}}));
 }
 
 TEST_F(Import, RowsArriveInBatchesWithOneEmitFirst) {
@@ -611,17 +611,20 @@ namespace {
 TEST_F(Import, IntoAFileBaseKeepsTheConsolesTemporaryTables) {
     ASSERT_EQ(backend.ok("invoke_to_file_base", {{"file", (dir / "base.sqlite").string()}}),
               nullptr);
+    // An index build sorts into temporary files there; the temporary tables stay meanwhile.
     const std::string plain = open("1,a\n2,b\n");
+    backend.page(plain, {"col_1"}, 0, 0, {{"col_1_real", "desc"}});
     EXPECT_EQ(
         backend.sql("SELECT count(*) FROM sqlite_master WHERE name LIKE 'index_" + plain + "_%'"),
-        json({{"4"}}));
+        json({{"1"}}));
     backend.sql("CREATE TEMP TABLE scratch (x)");
     backend.sql("INSERT INTO scratch VALUES ('kept')");
     const std::string table = open("3,c\n");
+    backend.page(table, {"col_1"}, 0, 0, {{"col_1_real", "desc"}});
     EXPECT_EQ(backend.sql("SELECT x FROM scratch"), json({{"kept"}}));
     EXPECT_EQ(
         backend.sql("SELECT count(*) FROM sqlite_master WHERE name LIKE 'index_" + table + "_%'"),
-        json({{"4"}}));
+        json({{"1"}}));
     EXPECT_EQ(backend.sql("PRAGMA temp_store"), json({{"2"}}));
 }
 
@@ -861,57 +864,32 @@ bool table_exists(Backend& backend, const std::string& table) {
 }
 
 TEST_F(Import, ClosingALargeImportStopsItWithinASecondAndDropsItsTable) {
-    // About 15 MB: seconds of import, so each cancel lands while the import is at its step.
+    // About 15 MB: seconds of import, so the cancel lands while rows come in.
     std::string content;
     for (int i = 0; i < 400000; ++i) {
         content += std::to_string(i) + ",text " + std::to_string(i) + ",2024-01-05,あいうえお\n";
     }
     const std::string path = write("large.csv", content).string();
-    const auto last_progress = [](const testing::Event& event) {
-        return event.name == "emit-progress" &&
-               event.payload.value("bytesRead", 0) == event.payload.value("bytesTotal", 1);
-    };
-    struct Case {
-        std::string name;
-        std::function<bool(const testing::Event&)> reached;
-        // Whether the last progress word came before the cancel.
-        bool rows_stored;
-    };
-    const Case cases[] = {
-        {"while rows come in",
-         [](const testing::Event& event) { return event.name == "emit-first"; }, false},
-        // The last progress word comes once every row is stored, as the indexes are begun.
-        {"while the companion indexes are built", last_progress, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::size_t before = backend.sink->events().size();
-        const std::string table = backend.ok("invoke_open", {{"file", path}}).get<std::string>();
-        backend.sink->wait_for(c.reached, before);
+    const std::string table = backend.ok("invoke_open", {{"file", path}}).get<std::string>();
+    backend.sink->wait_for([](const testing::Event& event) { return event.name == "emit-first"; });
 
-        const auto asked = std::chrono::steady_clock::now();
-        EXPECT_EQ(backend.ok("invoke_cancel_import", {{"table", table}}), true);
-        const testing::Event cancelled = backend.sink->wait_for(
-            [&](const testing::Event& event) { return is_cancelled(event, table); }, before);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - asked);
-        EXPECT_LT(took.count(), 1000) << "the import went on for " << took.count() << " ms";
-        EXPECT_EQ(cancelled.payload, json({{"table", table}, {"kind", "import"}}));
-        backend.dispatcher.wait_for_workers();
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(backend.ok("invoke_cancel_import", {{"table", table}}), true);
+    const testing::Event cancelled = backend.sink->wait_for(
+        [&](const testing::Event& event) { return is_cancelled(event, table); });
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
+    EXPECT_LT(took.count(), 1000) << "the import went on for " << took.count() << " ms";
+    EXPECT_EQ(cancelled.payload, json({{"table", table}, {"kind", "import"}}));
+    backend.dispatcher.wait_for_workers();
 
-        // Nothing that ends an import; the last progress word only when it came before the
-        // cancel, with the rows all stored.
-        std::vector<std::string> ends = closing_events_of(backend.sink->events(), table);
-        if (c.rows_stored) {
-            ends.erase(std::remove(ends.begin(), ends.end(), "emit-progress"), ends.end());
-        }
-        EXPECT_EQ(ends, std::vector<std::string>{});
-        EXPECT_FALSE(table_exists(backend, table));
-        EXPECT_NE(backend.err("invoke_info", {{"table", table}}).find("no such table"),
-                  std::string::npos);
-        // Nothing runs under the name any more.
-        EXPECT_EQ(backend.ok("invoke_cancel_import", {{"table", table}}), false);
-    }
+    // Nothing that ends an import, not even the last progress word.
+    EXPECT_EQ(closing_events_of(backend.sink->events(), table), std::vector<std::string>{});
+    EXPECT_FALSE(table_exists(backend, table));
+    EXPECT_NE(backend.err("invoke_info", {{"table", table}}).find("no such table"),
+              std::string::npos);
+    // Nothing runs under the name any more.
+    EXPECT_EQ(backend.ok("invoke_cancel_import", {{"table", table}}), false);
     // The database goes on working.
     EXPECT_EQ(open("a,b\n").size(), 9u);
 }
@@ -1013,7 +991,7 @@ json reference_definition(const std::string& table, const std::vector<int>& widt
                                   table + "')")}};
 }
 
-// The same read from the import's database, leaving out the companion indexes built at the end.
+// The same read from the import's database, leaving out any companion index.
 json definition(Backend& backend, const std::string& table) {
     return {{"schema",
              backend.sql("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = '" + table +
