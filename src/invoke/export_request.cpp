@@ -14,7 +14,9 @@ std::string upper_ascii(std::string text) {
 }
 
 ExportEncoding export_encoding(const std::string& name) {
-    if (name == "Shift-JIS") {
+    // "Shift_JIS" is the standard's name, the one emit-import-report gives a file read in it; the
+    // export dialog sends "Shift-JIS". Either must write Shift_JIS.
+    if (name == "Shift-JIS" || name == "Shift_JIS") {
         return ExportEncoding::ShiftJis;
     }
     if (name == "EUC-JP") {

@@ -12,7 +12,8 @@
 
 namespace tabvista {
 
-// "Shift-JIS" and "EUC-JP" exactly as written; any other name, "UTF-8" included, is UTF-8.
+// "Shift-JIS" or "Shift_JIS", and "EUC-JP", exactly as written; any other name, "UTF-8" included,
+// is UTF-8.
 enum class ExportEncoding { Utf8, ShiftJis, EucJp };
 // The escape text the page sends: "\\n" is LF, "\\r" CR, anything else (absent too) CR LF.
 enum class LineEnding { CrLf, Lf, Cr };

@@ -103,8 +103,10 @@ TEST_F(Export, LineEndingsEncodingsAndByteOrderMarks) {
          kBom + "\"a\",\"日本\"\r\n"},
         {{{"encoding", "utf-8"}}, kBom + "\"a\",\"日本\"\r\n"},
         {{{"encoding", "UTF-8"}, {"bom", false}}, "\"a\",\"日本\"\r\n"},
-        // Names are exact: Shift_JIS with an underscore is not the Shift-JIS option.
-        {{{"encoding", "Shift_JIS"}}, "\"a\",\"日本\"\r\n"},
+        // The standard's name, as emit-import-report spells it, is Shift-JIS too; otherwise names
+        // are exact.
+        {{{"encoding", "Shift_JIS"}}, "\"a\",\"\x93\xfa\x96\x7b\"\r\n"},
+        {{{"encoding", "shift_jis"}}, "\"a\",\"日本\"\r\n"},
         {{{"encoding", "Shift-JIS"}, {"bom", true}}, "\"a\",\"\x93\xfa\x96\x7b\"\r\n"},
         {{{"encoding", "EUC-JP"}, {"quoteMode", "required"}}, "a,\xc6\xfc\xcb\xdc\r\n"},
         {{{"encoding", "euc-jp"}}, "\"a\",\"日本\"\r\n"},
@@ -206,7 +208,8 @@ TEST_F(Export, ReportsTheCharactersTheEncodingLacks) {
         {&wave, "Shift-JIS", 5, {"〜", "😀", "é", "ʤ"}},
         {&wave, "EUC-JP", 5, {"〜", "😀", "é", "ʤ"}},
         {&wave, "UTF-8", 0, json::array()},
-        {&wave, "Shift_JIS", 0, json::array()}, // not a name we know: written as UTF-8
+        {&wave, "Shift_JIS", 5, {"〜", "😀", "é", "ʤ"}},
+        {&wave, "shift-jis", 0, json::array()}, // not a name we know: written as UTF-8
         {&many, "Shift-JIS", 16, {"À", "Á", "Â", "Ã", "Ä", "Å", "Æ", "Ç", "È", "É"}},
     };
     for (const Case& c : cases) {
