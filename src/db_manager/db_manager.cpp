@@ -2,6 +2,7 @@
 
 #include "db_manager/sheet_layout.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <stdexcept>
@@ -71,6 +72,15 @@ LockedConnection DbManager::lock_for_reading() const {
     LockedConnection locked = lock_as_command();
     locked.cache().validate(locked->total_changes(), locked->data_version());
     return locked;
+}
+
+bool SqlNameLess::operator()(std::string_view a, std::string_view b) const noexcept {
+    const auto folded = [](char c) {
+        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [&](char x, char y) { return folded(x) < folded(y); });
 }
 
 std::string DbManager::new_table_name() {

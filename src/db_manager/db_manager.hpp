@@ -38,6 +38,13 @@ struct ConnectionCell {
     SheetCache cache;
 };
 
+// Orders table names as SQLite tells them apart: ASCII letters without regard to case, every
+// other byte as it is. "Tabc" and "TABC" name one table, so a claim on one must hold the other.
+struct SqlNameLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+
 // Tables a worker (import, blank sheet) is still filling, with their own lock: asking must never
 // wait for the connection, which a worker may hold for a long batch.
 struct FillingTables {
@@ -50,7 +57,7 @@ struct FillingTables {
         std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     };
     std::mutex lock;
-    std::map<std::string, Entry, std::less<>> entries;
+    std::map<std::string, Entry, SqlNameLess> entries;
 };
 
 // Marks a table as being filled from the command that starts its worker until release() or

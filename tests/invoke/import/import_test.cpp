@@ -788,6 +788,20 @@ private:
     std::thread thread_;
 };
 
+std::string lower_ascii(std::string text) {
+    for (char& c : text) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return text;
+}
+
+std::string upper_ascii(std::string text) {
+    for (char& c : text) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return text;
+}
+
 TEST_F(Import, RenameAndRemoveWaitUntilTheWorkerFillingTheSheetHasEnded) {
     const std::string other = backend.create_sheet(1, 1);
     struct Case {
@@ -814,15 +828,20 @@ TEST_F(Import, RenameAndRemoveWaitUntilTheWorkerFillingTheSheetHasEnded) {
         {
             LockHolder holder(backend.dispatcher.db());
             table = backend.ok(c.command, c.args).get<std::string>();
-            const std::string refusal = "the sheet \"" + table +
-                                        "\" is still loading: it cannot be renamed or removed "
-                                        "until its import or creation has ended";
-            EXPECT_EQ(backend.err("invoke_table_name_change", {{"old", table}, {"new", renamed}}),
-                      refusal);
-            EXPECT_EQ(backend.err("invoke_remove", {{"table", table}}), refusal);
-            // Nor may another sheet take its name before its worker has created the table.
-            EXPECT_EQ(backend.err("invoke_table_name_change", {{"old", other}, {"new", table}}),
-                      refusal);
+            // SQLite reads a name in any ASCII letter case as the same table's.
+            for (const std::string& name : {table, lower_ascii(table), upper_ascii(table)}) {
+                SCOPED_TRACE(name);
+                const std::string refusal = "the sheet \"" + name +
+                                            "\" is still loading: it cannot be renamed or "
+                                            "removed until its import or creation has ended";
+                EXPECT_EQ(
+                    backend.err("invoke_table_name_change", {{"old", name}, {"new", renamed}}),
+                    refusal);
+                EXPECT_EQ(backend.err("invoke_remove", {{"table", name}}), refusal);
+                // Nor may another sheet take its name before its worker has created the table.
+                EXPECT_EQ(backend.err("invoke_table_name_change", {{"old", other}, {"new", name}}),
+                          refusal);
+            }
         }
         EXPECT_EQ(backend.sink->wait_for_table(table).name, c.final_event);
         // However the worker ended, the sheet is free now.
