@@ -149,26 +149,37 @@ private:
     bool open_ = true;
 };
 
-// While alive, the connection refuses to prepare any statement that begins, commits or rolls back
-// a transaction or that opens, releases or rolls back to a savepoint: preparation fails with
-// SQLITE_AUTH. It judges what SQLite parsed, so leading semicolons, comments or odd spacing cannot
-// slip such a statement past it. Our own Savepoint must be opened before it and released after it.
-class TransactionControlBan {
+// While alive, the connection runs only what the grid's edit statements do: reading, and
+// inserting, updating and deleting rows of tables of its main database other than SQLite's own
+// (sqlite_master, sqlite_sequence, …). Everything else fails with SQLITE_AUTH: controlling
+// transactions or savepoints, PRAGMA (writable_schema would let a statement rewrite the schema),
+// ATTACH and VACUUM (which write any file), creating, dropping or altering anything, writing
+// another database's tables. It judges what SQLite parsed, so leading semicolons, comments or odd
+// spacing cannot slip a statement past it; most refusals come at preparation, the few checks
+// SQLite makes while running (VACUUM, a pragma read as a table) at the first step. Our own
+// Savepoint must be opened before it and released after it.
+class RowChangesOnly {
 public:
-    explicit TransactionControlBan(Connection& connection);
-    TransactionControlBan(const TransactionControlBan&) = delete;
-    TransactionControlBan& operator=(const TransactionControlBan&) = delete;
-    ~TransactionControlBan();
+    explicit RowChangesOnly(Connection& connection);
+    RowChangesOnly(const RowChangesOnly&) = delete;
+    RowChangesOnly& operator=(const RowChangesOnly&) = delete;
+    ~RowChangesOnly();
 
-    // True once a statement has been refused for controlling transactions.
-    bool refused() const noexcept { return refused_; }
+    enum class Refusal { None, TransactionControl, Other };
+    // What was refused first since construction.
+    Refusal refusal() const noexcept { return refusal_; }
+    // For Refusal::Other, what the statement tried, in words: "run PRAGMA writable_schema",
+    // "change main.sqlite_master", "attach a database file (ATTACH or VACUUM)", ….
+    const std::string& refused_act() const noexcept { return act_; }
 
 private:
-    static int authorize(void* self, int action, const char*, const char*, const char*,
-                         const char*);
+    static int authorize(void* self, int action, const char* first, const char*,
+                         const char* database, const char*);
+    int refuse(Refusal refusal, std::string act);
 
     Connection& connection_;
-    bool refused_ = false;
+    Refusal refusal_ = Refusal::None;
+    std::string act_;
 };
 
 // Throws unless SQLite would read the whole text: it stops at the first NUL byte, so
