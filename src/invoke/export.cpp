@@ -7,6 +7,7 @@
 #include "invoke/failure_reason.hpp"
 #include "invoke/file_descriptor.hpp"
 #include "invoke/file_path.hpp"
+#include "invoke/json_text.hpp"
 #include "invoke/sheet_reader.hpp"
 
 #include <algorithm>
@@ -255,11 +256,12 @@ SelectRequest rows_request(const ExportRequest& request) {
     return rows;
 }
 
-// Reads the current row's requested values into `fields` (NULL as empty text); returns whether
-// every one is empty. A value that is neither NULL nor text ends the export. The page statement
-// puts id and ordinal before the requested columns.
+// Reads the current row's requested values into `fields` (NULL as empty text, text that is not
+// UTF-8 with U+FFFD for its bad bytes, repaired into `repaired`, as the page shows it); returns
+// whether every one is empty. A value that is neither NULL nor text ends the export. The page
+// statement puts id and ordinal before the requested columns.
 bool read_fields(sqlite::Statement& rows, const ExportRequest& request,
-                 std::vector<std::string_view>& fields) {
+                 std::vector<std::string_view>& fields, std::vector<std::string>& repaired) {
     constexpr int kFirstCell = 2;
     bool blank = true;
     for (std::size_t c = 0; c < request.columns.size(); ++c) {
@@ -270,6 +272,10 @@ bool read_fields(sqlite::Statement& rows, const ExportRequest& request,
             break;
         case sqlite::ValueType::Text:
             fields[c] = rows.column_text(index);
+            if (!json_text::is_valid_utf8(fields[c])) {
+                json_text::to_valid_utf8(fields[c], repaired[c]);
+                fields[c] = repaired[c];
+            }
             break;
         default:
             throw std::runtime_error("column `" + request.columns[c] + "` holds a value of type " +
@@ -346,13 +352,14 @@ std::uint64_t write_rows(const DbManager& db, const ExportRequest& request, Outp
                          UnmappableTally& unmappable) {
     LineWriter lines(request, unmappable);
     std::vector<std::string_view> fields(request.columns.size());
+    std::vector<std::string> repaired(request.columns.size());
     std::uint64_t blank_rows = 0;
     auto locked = db.lock_for_reading();
     SheetReader sheet(locked, request.table);
     sqlite::Statement rows = sheet.page(rows_request(request));
     while (rows.step()) {
         // Blank rows are left out: a file of them would read back as nothing anyway.
-        if (read_fields(rows, request, fields)) {
+        if (read_fields(rows, request, fields, repaired)) {
             ++blank_rows;
             continue;
         }
