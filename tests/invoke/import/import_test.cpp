@@ -679,6 +679,16 @@ TEST_F(Import, ALineLongerThanTheBoundEndsTheImportAndKeepsTheRowsBefore) {
     EXPECT_EQ(backend.sink->count("emit-open"), 0u);
 }
 
+timespec change_time(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_ctim;
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 TEST_F(Import, AFileThatChangesWhileItIsReadEndsInAnErrorAndKeepsItsRows) {
     // 1000 lines of 16 bytes: blocks of 4096 bytes hold exactly 256 lines.
     std::string content;
@@ -720,6 +730,24 @@ TEST_F(Import, AFileThatChangesWhileItIsReadEndsInAnErrorAndKeepsItsRows) {
              // The clock may not have moved since the file was written: set the time apart.
              const auto modified = std::filesystem::last_write_time(path);
              std::filesystem::last_write_time(path, modified - std::chrono::seconds(10));
+         },
+         "was modified while being read", changed, 1000},
+        {"rewritten in place with its modification time put back",
+         [](const auto& path) {
+             const auto modified = std::filesystem::last_write_time(path);
+             const timespec changed = change_time(path);
+             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+             file.seekp(8192);
+             file << "9999999";
+             file.close();
+             // Putting the time back sets the change time to now; the file system's clock may
+             // not have moved since the file was written, so until it has, put it back again.
+             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+             do {
+                 std::filesystem::last_write_time(path, modified);
+             } while (same_time(change_time(path), changed) &&
+                      std::chrono::steady_clock::now() < give_up);
+             ASSERT_EQ(std::filesystem::last_write_time(path), modified);
          },
          "was modified while being read", changed, 1000},
     };
