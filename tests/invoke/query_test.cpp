@@ -396,13 +396,13 @@ TEST_F(Paging, TextThatIsNotUtf8ReadsWithReplacementCharactersEverywhere) {
     backend.sql("UPDATE \"" + table + "\" SET col_1 = CAST(x'eda080' AS TEXT) WHERE col_1 = 'c'");
     backend.sql("UPDATE \"" + table + "\" SET col_2 = CAST(x'31e381' AS TEXT) WHERE col_1 = 'd'");
     const std::string fffd = "\xEF\xBF\xBD";
-    EXPECT_EQ(page(0, 0)["data"], json::array({json::array({"a", "30"}),
-                                               json::array({"A" + fffd + "B", "5"}),
-                                               json::array({fffd + fffd + fffd, "x"}),
-                                               json::array({"d", "1" + fffd}),
-                                               json::array({"e", "-2"})}));
-    const json request = {{"table", table}, {"columns", {"col_1", "col_2"}}, {"offset", 0},
-                          {"limit", 0},     {"order", {{"col_2", "desc"}}},  {"filters", json::array()}};
+    EXPECT_EQ(page(0, 0)["data"],
+              json::array({json::array({"a", "30"}), json::array({"A" + fffd + "B", "5"}),
+                           json::array({fffd + fffd + fffd, "x"}), json::array({"d", "1" + fffd}),
+                           json::array({"e", "-2"})}));
+    const json request = {
+        {"table", table}, {"columns", {"col_1", "col_2"}}, {"offset", 0},
+        {"limit", 0},     {"order", {{"col_2", "desc"}}},  {"filters", json::array()}};
     // The search reads the cells as the page shows them: sorted by col_2 as text, descending, the
     // rows are x, 5, 30, 1\uFFFD, -2.
     json search = request;

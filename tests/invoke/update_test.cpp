@@ -144,8 +144,7 @@ TEST_F(Edits, OnlyRowsOfTheDatabasesTablesAreReadAndChanged) {
                 "read temp.scratch"),
         refused("CREATE TABLE extra (a)", "change the database's schema"),
         refused("DROP TABLE " + quoted, "change the database's schema"),
-        refused("ALTER TABLE " + quoted + " ADD COLUMN col_9 TEXT",
-                "change the database's schema"),
+        refused("ALTER TABLE " + quoted + " ADD COLUMN col_9 TEXT", "change the database's schema"),
         refused("CREATE TRIGGER stamp AFTER UPDATE ON " + quoted + " BEGIN SELECT 1; END",
                 "change the database's schema"),
         refused("ANALYZE", "change the database's schema"),
@@ -172,11 +171,11 @@ TEST_F(Edits, OnlyRowsOfTheDatabasesTablesAreReadAndChanged) {
     // What the grid writes, and reads of other sheets, still run; so does a DELETE.
     const std::string other = "\"" + backend.create_sheet(1, 1) + "\"";
     backend.sql("UPDATE " + other + " SET col_1 = 'elsewhere'");
-    ASSERT_TRUE(update({"UPDATE " + quoted + " SET col_1 = (SELECT col_1 FROM " + other +
-                            ") WHERE id = 1",
-                        "DELETE FROM " + quoted + " WHERE id = 2",
-                        "INSERT INTO " + quoted + " (ordinal, col_1) VALUES (4, upper('new'))"})
-                    .ok);
+    ASSERT_TRUE(
+        update({"UPDATE " + quoted + " SET col_1 = (SELECT col_1 FROM " + other + ") WHERE id = 1",
+                "DELETE FROM " + quoted + " WHERE id = 2",
+                "INSERT INTO " + quoted + " (ordinal, col_1) VALUES (4, upper('new'))"})
+            .ok);
     EXPECT_EQ(column_1(), json::parse(R"([["elsewhere"],["r3"],["NEW"]])"));
     // The console is a full console still.
     EXPECT_EQ(backend.sql("PRAGMA writable_schema = 1"), json::array());
