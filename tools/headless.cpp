@@ -13,6 +13,7 @@
 #include "invoke/invoke.hpp"
 #include "invoke/json_depth.hpp"
 #include "invoke/json_text.hpp"
+#include "invoke/process_signals.hpp"
 
 #include <cstdio>
 #include <iostream>
@@ -96,6 +97,7 @@ std::string answer(tabvista::Dispatcher& dispatcher, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tabvista::keep_write_failures_as_errors();
     std::ios::sync_with_stdio(false);
     StdoutLines out;
     std::vector<std::string> paths(argv + 1, argv + argc);

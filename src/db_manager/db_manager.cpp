@@ -78,9 +78,8 @@ bool SqlNameLess::operator()(std::string_view a, std::string_view b) const noexc
     const auto folded = [](char c) {
         return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     };
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [&](char x, char y) { return folded(x) < folded(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return folded(x) < folded(y); });
 }
 
 std::string DbManager::new_table_name() {
@@ -280,7 +279,18 @@ void DbManager::switch_to(const std::string& target) const {
     // Closing the connection under a pending console statement would leave it dangling.
     auto locked = lock_alone();
     sqlite::Connection fresh = sqlite::Connection::open(target);
-    locked->backup_into(fresh);
+    try {
+        locked->backup_into(fresh);
+    } catch (const sqlite::SqliteError& error) {
+        // A copy that stopped part-way (disk full, past the file-size limit) has overwritten
+        // part of the target, its old pages kept in a journal: put them back now rather than
+        // leave a changed file and a journal beside it until something opens it again.
+        if (is_io_failure(error) && target != ":memory:") {
+            fresh = sqlite::Connection();
+            sqlite::roll_back_failed_write(target);
+        }
+        throw;
+    }
     // Only a complete copy gets here; the old connection closes as it is replaced.
     locked.connection() = std::move(fresh);
 }

@@ -27,7 +27,7 @@ void check(sqlite3* db, int rc) {
     // The connection's message belongs to this failure only when its code matches; otherwise
     // (for example a misuse detected before SQLite recorded anything) describe the code itself.
     if (db != nullptr && sqlite3_extended_errcode(db) == rc) {
-        throw SqliteError(rc, sqlite3_errmsg(db));
+        throw SqliteError(rc, sqlite3_errmsg(db), sqlite3_system_errno(db));
     }
     throw SqliteError(rc, sqlite3_errstr(rc));
 }
@@ -309,7 +309,8 @@ void Connection::backup_into(Connection& target) {
         if (finish_rc != SQLITE_OK) {
             check(target.db_, finish_rc);
         }
-        throw SqliteError(step_rc, sqlite3_errstr(step_rc));
+        // The failed writes were the target's.
+        throw SqliteError(step_rc, sqlite3_errstr(step_rc), sqlite3_system_errno(target.db_));
     }
     check(target.db_, finish_rc);
 }
@@ -357,7 +358,8 @@ bool is_row_table(const char* table, const char* database) {
 }
 
 std::string qualified(const char* database, const char* table) {
-    return std::string(database != nullptr ? database : "?") + "." + (table != nullptr ? table : "?");
+    return std::string(database != nullptr ? database : "?") + "." +
+           (table != nullptr ? table : "?");
 }
 
 } // namespace
@@ -409,6 +411,19 @@ int RowChangesOnly::authorize(void* self, int action, const char* first, const c
     default:
         // CREATE, DROP, ALTER, REINDEX, ANALYZE and virtual tables.
         return guard->refuse(Refusal::Other, "change the database's schema");
+    }
+}
+
+bool is_io_failure(const SqliteError& error) noexcept {
+    const int primary = error.code() & 0xff;
+    return primary == SQLITE_IOERR || primary == SQLITE_FULL;
+}
+
+void roll_back_failed_write(const std::string& path) noexcept {
+    try {
+        Connection connection = Connection::open(path);
+        connection.prepare("PRAGMA schema_version").step();
+    } catch (const std::exception&) {
     }
 }
 

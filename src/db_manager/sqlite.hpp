@@ -20,11 +20,16 @@ namespace tabvista::sqlite {
 
 class SqliteError : public std::runtime_error {
 public:
-    SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    SqliteError(int code, const std::string& message, int system_errno = 0)
+        : std::runtime_error(message), code_(code), system_errno_(system_errno) {}
     int code() const noexcept { return code_; }
+    // The errno of the system call behind an I/O failure (EFBIG for a file past the size limit),
+    // or 0 when none is known.
+    int system_errno() const noexcept { return system_errno_; }
 
 private:
     int code_;
+    int system_errno_;
 };
 
 // Throws SqliteError when rc is a failure code; the message is SQLite's error text for the
@@ -181,6 +186,16 @@ private:
     Refusal refusal_ = Refusal::None;
     std::string act_;
 };
+
+// Whether a failure is of writing or reading the database's files (disk full, past the file-size
+// limit, an I/O error): the files may then hold part of a write.
+bool is_io_failure(const SqliteError& error) noexcept;
+
+// Opens the database file at `path` and reads its header once, which makes SQLite roll back a
+// journal left behind by a write that failed part-way: the file gets back its bytes from before
+// that write, and the journal goes. Failures are not reported: the journal then stays for the
+// next opener to roll back.
+void roll_back_failed_write(const std::string& path) noexcept;
 
 // Throws unless SQLite would read the whole text: it stops at the first NUL byte, so
 // "DELETE FROM t\0 WHERE x = 3" would run as "DELETE FROM t".
