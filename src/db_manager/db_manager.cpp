@@ -60,6 +60,13 @@ LockedConnection DbManager::lock_after_commands() const {
     return locked;
 }
 
+LockedConnection DbManager::lock_for_reading_after_commands() const {
+    wait_for_commands(cell_->waiting_commands);
+    LockedConnection locked(*cell_);
+    locked.cache().validate(locked->total_changes(), locked->data_version());
+    return locked;
+}
+
 LockedConnection DbManager::lock_alone() const {
     LockedConnection locked = lock();
     cell_->console_ended.wait(locked.guard_, [this] { return !cell_->console_pending; });

@@ -151,6 +151,10 @@ public:
     // lets the commands waiting for the lock have it, for at most a short while, so that the
     // window's pages come between the worker's units rather than after the whole import.
     LockedConnection lock_after_commands() const;
+    // lock_for_reading() for a background worker's next unit of work that only reads (a block
+    // of an export's rows): lets the waiting commands have the lock first, as
+    // lock_after_commands() does, and keeps the cache.
+    LockedConnection lock_for_reading_after_commands() const;
     // lock() for work that SQLite refuses, or that would be unsafe, beside a pending statement
     // (dropping a table, changing the journal mode, replacing the connection): when a reading
     // console statement is paused between rows, waits until it has ended.

@@ -105,8 +105,12 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
          }},
         {"invoke_export",
          [](Context& context, const Args& args) {
+             ExportRequest request = decode_export_request(args);
+             // Numbered as commands arrive, one after another: the export asked for last is the
+             // one whose file stays, whichever ends last.
+             request.sequence = next_export_sequence();
              context.workers.spawn(
-                 [db = context.db, events = context.events, request = decode_export_request(args)] {
+                 [db = context.db, events = context.events, request = std::move(request)] {
                      export_csv(db, request, events);
                  });
              return kNull;

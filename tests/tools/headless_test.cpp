@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -363,6 +364,45 @@ TEST(Headless, AFileBasePastTheFileSizeLimitFailsItsWriteAndKeepsTheSheets) {
     EXPECT_EQ(failed["payload"]["table"], answers[7]["ok"]);
     EXPECT_EQ(failed["payload"]["reason"],
               "データベースへの書き込みに失敗しました（ファイルサイズの上限を超えています）。");
+}
+
+TEST(Headless, AnExportWhosePipeReaderGoesAwayFailsAndTheDriverGoesOn) {
+    TempDir dir;
+    const auto fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Open before the driver starts, so that the export finds a reader.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::string input = big_table_lines(1, "Tbig", 20000) +
+                              request_line(3, "invoke_export",
+                                           {{"filename", fifo.string()},
+                                            {"table", "Tbig"},
+                                            {"columns", {"col_1"}},
+                                            {"limit", 0},
+                                            {"offset", 0}}) +
+                              request_line(4, "invoke_info", {{"table", "Tbig"}});
+    HeadlessChild child(input);
+    // The first bytes come, then the reader goes: the export's next write finds no reader.
+    pollfd ready{reader, POLLIN, 0};
+    EXPECT_EQ(::poll(&ready, 1, 60000), 1);
+    char some[4096];
+    EXPECT_GT(::read(reader, some, sizeof some), 0);
+    ::close(reader);
+    const HeadlessRun run = child.wait();
+    ASSERT_EQ(run.status, 0);
+    std::map<int, json> answers = answers_of(run);
+    EXPECT_EQ(answers[4], json({{"id", 4}, {"ok", {{"total", 20000}, {"columns", {"col_1"}}}}}));
+    const std::vector<json> events = events_of(run);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0],
+              json({{"event", "emit-error"},
+                    {"payload",
+                     {{"kind", "export"},
+                      {"table", "Tbig"},
+                      {"file", fifo.string()},
+                      {"message", "cannot write " + fifo.string() + ": Broken pipe"},
+                      {"reason", "エクスポート先のファイルに書き込めませんでした（書き込み"
+                                 "先のパイプを読み取るプログラムが終了しました）。"}}}}));
 }
 
 // `levels` arrays nested in one another: "[[…]]".

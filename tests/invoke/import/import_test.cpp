@@ -782,40 +782,6 @@ TEST_F(Import, AFileThatChangesWhileItIsReadEndsInAnErrorAndKeepsItsRows) {
     EXPECT_EQ(backend.sink->count("emit-open"), 0u);
 }
 
-// Holds the connection's lock on a thread of its own until released: a worker started meanwhile
-// waits for it, so it is certainly still running. Released after a few seconds at most, so that
-// code that wrongly waits for the lock fails the test instead of hanging it.
-class LockHolder {
-public:
-    explicit LockHolder(const DbManager& db) {
-        std::promise<void> held;
-        std::future<void> ready = held.get_future();
-        thread_ = std::thread([this, db, held = std::move(held)]() mutable {
-            auto locked = db.lock();
-            held.set_value();
-            std::unique_lock guard(mutex_);
-            changed_.wait_for(guard, std::chrono::seconds(10), [&] { return released_; });
-        });
-        ready.wait();
-    }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-    ~LockHolder() {
-        {
-            std::lock_guard guard(mutex_);
-            released_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool released_ = false;
-    std::thread thread_;
-};
-
 std::string lower_ascii(std::string text) {
     for (char& c : text) {
         c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -854,7 +820,7 @@ TEST_F(Import, RenameAndRemoveWaitUntilTheWorkerFillingTheSheetHasEnded) {
         const std::string renamed = "Trenamed" + std::to_string(n++);
         std::string table;
         {
-            LockHolder holder(backend.dispatcher.db());
+            testing::LockHolder holder(backend.dispatcher.db());
             table = backend.ok(c.command, c.args).get<std::string>();
             // SQLite reads a name in any ASCII letter case as the same table's.
             for (const std::string& name : {table, lower_ascii(table), upper_ascii(table)}) {
@@ -981,7 +947,7 @@ TEST_F(Import, ACancelStopsAnImportOrABlankSheetAtAnyStepAndOnlyWhileItRuns) {
         std::string table;
         {
             // The worker waits for the lock to create its table: the cancel comes before any step.
-            LockHolder holder(backend.dispatcher.db());
+            testing::LockHolder holder(backend.dispatcher.db());
             table = backend.ok(c.command, c.args).get<std::string>();
             EXPECT_EQ(backend.ok("invoke_cancel_import", {{"table", table}}), true);
         }
