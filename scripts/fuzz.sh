@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
-targets=(csv_reading encoding request)
+targets=(csv_reading encoding detection request)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DTABVISTA_FUZZ=ON -DTABVISTA_TESTS=OFF -DTABVISTA_BENCH=OFF \
