@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tabvista {
@@ -403,6 +405,45 @@ TEST(Headless, AnExportWhosePipeReaderGoesAwayFailsAndTheDriverGoesOn) {
                       {"message", "cannot write " + fifo.string() + ": Broken pipe"},
                       {"reason", "エクスポート先のファイルに書き込めませんでした（書き込み"
                                  "先のパイプを読み取るプログラムが終了しました）。"}}}}));
+}
+
+TEST(Headless, WhenItsAnswersCannotBeReadTheDriverEnds) {
+    // Input through a pipe the test keeps open, so that the driver never sees its end; output
+    // into a pipe nobody reads.
+    int input[2];
+    int output[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    ::close(output[0]);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &default_action, nullptr);
+        if (::dup2(input[0], 0) < 0 || ::dup2(output[1], 1) < 0) {
+            ::_exit(126);
+        }
+        ::execl(TABVISTA_HEADLESS_PATH, TABVISTA_HEADLESS_PATH, nullptr);
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    const std::string line = request_line(1, "invoke_init", json::object());
+    EXPECT_EQ(::write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    int status = -1;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+        ADD_FAILURE() << "the driver still waits for input nobody would see answered";
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(input[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "");
 }
 
 // `levels` arrays nested in one another: "[[…]]".
