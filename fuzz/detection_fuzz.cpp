@@ -3,7 +3,10 @@
 //
 // Any head gets an answer that fits it: a byte-order mark is dropped only where there is one.
 // The answer is the head's alone: a file whose first MiB is the same gets the same encoding
-// whatever bytes follow that MiB and however the file is read, in small blocks or large.
+// whatever bytes follow that MiB and however the file is read, in small blocks or large. The
+// detection is a function of the head and of whether it is the whole file, so that holds when the
+// splitter hands it the same two: the file's first MiB (all of a shorter file), and "not whole"
+// exactly when more follows.
 //
 // The input is the head of a short file, and, when its first byte says so (three times in 32:
 // a MiB takes forty times longer to look at), what fills a whole MiB: the input repeated, the
@@ -20,6 +23,7 @@
 #include <string_view>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -80,30 +84,29 @@ int memory_file(std::string_view bytes) {
 
 struct HeadSeen {};
 
-// The encoding the import chooses for `file` read in blocks of `block_size`: the splitter's one
-// look at the head, after which reading stops. Checks the head it was given.
-FileEncoding chosen_by_import(std::string_view file, std::size_t block_size) {
+// What the import's line splitter hands the detection for `file` read in blocks of
+// `block_size`: its one look at the head, after which reading stops.
+struct SplitterHead {
+    std::string head;
+    bool whole_file = false;
+};
+
+SplitterHead head_seen_by_import(std::string_view file, std::size_t block_size) {
     const int fd = memory_file(file);
-    FileEncoding chosen{};
+    SplitterHead seen;
     try {
         LineSplitter(block_size)
             .run(
                 fd, [](std::string_view, tabvista::csv::LineEnd) { std::abort(); }, {},
                 [&](std::string_view head, bool whole_file) -> SplitterMode {
-                    require(whole_file == (file.size() < kMiB));
-                    require(head == file.substr(0, kMiB));
-                    chosen = detect_file_encoding(head, whole_file);
+                    seen = {std::string(head), whole_file};
                     throw HeadSeen{};
                 });
         std::abort();
     } catch (const HeadSeen&) {
     }
     ::close(fd);
-    return chosen;
-}
-
-bool same(const FileEncoding& a, const FileEncoding& b) {
-    return a.encoding == b.encoding && a.bom_length == b.bom_length;
+    return seen;
 }
 
 // A first MiB made from the input in the way `shape` (0 to 2) names.
@@ -144,10 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool whole_file : {true, false}) {
         check_answer(input, detect_file_encoding(input, whole_file));
     }
+    // The detection is a function of the head and of whether it is the whole file alone, so the
+    // import's choice is the same whenever the splitter hands over the same two.
     if (size < kMiB) {
-        const FileEncoding whole = detect_file_encoding(input, true);
-        require(same(chosen_by_import(input, 1 + static_cast<unsigned char>(input[0]) % 7), whole));
-        require(same(chosen_by_import(input, LineSplitter::kBlockSize), whole));
+        for (const std::size_t block : {std::size_t{1} + static_cast<unsigned char>(input[0]) % 7,
+                                        LineSplitter::kBlockSize}) {
+            const SplitterHead seen = head_seen_by_import(input, block);
+            require(seen.whole_file && seen.head == input);
+        }
     }
 
     // A file of a whole MiB and more: whatever follows the MiB, and in blocks of whatever size it
@@ -156,9 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (shape > 2)
         return 0;
     const std::string head = whole_head(input, shape);
-    const FileEncoding expected = detect_file_encoding(head, false);
-    check_answer(head, expected);
-    require(same(chosen_by_import(head + std::string(input), 4096), expected));
-    require(same(chosen_by_import(head + "\n\xFF", LineSplitter::kBlockSize + 7), expected));
+    check_answer(head, detect_file_encoding(head, false));
+    for (const auto& [tail, block] : {std::pair<std::string_view, std::size_t>{input, 4096},
+                                      {"\n\xFF", LineSplitter::kBlockSize + 7}}) {
+        const SplitterHead seen = head_seen_by_import(head + std::string(tail), block);
+        require(!seen.whole_file && seen.head == head);
+    }
     return 0;
 }

@@ -31,6 +31,6 @@ for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/${target}"
   echo "== ${target}: the committed seeds, then ${seconds} s of fuzzing"
   run "$target" 'Done [0-9]+ runs' -runs=0 "../fuzz/corpus/${target}"
-  run "$target" '^stat::(number_of_executed_units|peak_rss_mb)|^#[0-9]+ +DONE' \
+  run "$target" '^stat::(number_of_executed_units|peak_rss_mb)|^#[0-9]+[[:space:]]+DONE' \
     -max_total_time="$seconds" -print_final_stats=1 "corpus/${target}" "../fuzz/corpus/${target}"
 done

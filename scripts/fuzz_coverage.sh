@@ -27,6 +27,6 @@ LLVM_PROFILE_FILE="$build/${target}.profraw" "$build/fuzz/${target}_fuzz" -runs=
 llvm-profdata merge -sparse "$build/${target}.profraw" -o "$build/${target}.profdata"
 llvm-cov report "$build/fuzz/${target}_fuzz" -instr-profile="$build/${target}.profdata" src/
 for source in "$@"; do
-  llvm-cov report -show-functions "$build/fuzz/${target}_fuzz" \
+  llvm-cov report -show-functions -Xdemangler=c++filt "$build/fuzz/${target}_fuzz" \
     -instr-profile="$build/${target}.profdata" "$source"
 done
