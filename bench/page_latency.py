@@ -13,6 +13,8 @@ phases one after the other:
   quiet         nothing else runs, for a second
   index build   one page sorts by a numeric column not sorted before, whose index it waits for
   export        the whole sheet is exported (until "emit-finish")
+  stalled pipe  the whole sheet is exported into a named pipe whose reader takes nothing for two
+                seconds (then it reads, and the pages asked meanwhile count as "export")
   to file       the database moves into a file (invoke_to_file_base)
   to memory     and back (invoke_to_memory_base)
 
@@ -38,7 +40,8 @@ driver = subprocess.Popen(
     [os.path.join(ROOT, "build", "bench", "window_commands")],
     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1,
 )
-PHASES = ["rows", "import end", "quiet", "index build", "export", "to file", "to memory"]
+PHASES = ["rows", "import end", "quiet", "index build", "export", "stalled pipe", "to file",
+          "to memory"]
 waits = {phase: [] for phase in PHASES}
 phase = ["rows"]
 sent = {}
@@ -134,6 +137,24 @@ with changed:
 send(3, "invoke_export", {"filename": os.path.join(work, "export.csv"), "table": table,
                           "columns": columns, "limit": 0, "offset": 0, "all": True})
 answer(3)
+wait_until(lambda: "emit-finish" in events)
+
+fifo = os.path.join(work, "pipe")
+os.mkfifo(fifo)
+reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+with changed:
+    phase[0] = "stalled pipe"
+    del events["emit-finish"]
+send(6, "invoke_export", {"filename": fifo, "table": table, "columns": columns, "limit": 0,
+                          "offset": 0, "all": True})
+answer(6)
+time.sleep(2)
+with changed:
+    phase[0] = "export"
+os.set_blocking(reader, True)
+while os.read(reader, 1 << 20):
+    pass
+os.close(reader)
 wait_until(lambda: "emit-finish" in events)
 
 base = os.path.join(work, "base.sqlite")

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
-targets=(csv_reading encoding request)
+targets=(csv_reading encoding detection request)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DTABVISTA_FUZZ=ON -DTABVISTA_TESTS=OFF -DTABVISTA_BENCH=OFF \
@@ -31,6 +31,6 @@ for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/${target}"
   echo "== ${target}: the committed seeds, then ${seconds} s of fuzzing"
   run "$target" 'Done [0-9]+ runs' -runs=0 "../fuzz/corpus/${target}"
-  run "$target" '^stat::(number_of_executed_units|peak_rss_mb)|^#[0-9]+ +DONE' \
+  run "$target" '^stat::(number_of_executed_units|peak_rss_mb)|^#[0-9]+[[:space:]]+DONE' \
     -max_total_time="$seconds" -print_final_stats=1 "corpus/${target}" "../fuzz/corpus/${target}"
 done

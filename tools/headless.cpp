@@ -6,13 +6,14 @@
 //        {"event": "<name>", "payload": <payload>} whenever a worker sends an event
 //
 // A line that is not such a request is answered with {"id": null, "err": "<why>"}. The arguments
-// after the program path are what invoke_init returns. At the end of input the driver waits for
-// every worker it started, then exits 0.
+// after the program path are what invoke_init returns. At the end of input, or once its output
+// can no longer be written, the driver waits for every worker it started, then exits 0.
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
 #include "invoke/invoke.hpp"
 #include "invoke/json_depth.hpp"
 #include "invoke/json_text.hpp"
+#include "invoke/process_signals.hpp"
 
 #include <cstdio>
 #include <iostream>
@@ -30,11 +31,19 @@ public:
         std::lock_guard guard(mutex_);
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
-        std::fflush(stdout);
+        if (std::fflush(stdout) != 0) {
+            closed_ = true;
+        }
+    }
+    // A write failed: nobody reads the answers any more (a pipe whose reader has gone).
+    bool closed() {
+        std::lock_guard guard(mutex_);
+        return closed_;
     }
 
 private:
     std::mutex mutex_;
+    bool closed_ = false;
 };
 
 class StdoutEvents : public tabvista::EventSink {
@@ -96,6 +105,7 @@ std::string answer(tabvista::Dispatcher& dispatcher, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tabvista::keep_write_failures_as_errors();
     std::ios::sync_with_stdio(false);
     StdoutLines out;
     std::vector<std::string> paths(argv + 1, argv + argc);
@@ -112,7 +122,9 @@ int main(int argc, char** argv) {
     tabvista::Dispatcher dispatcher(db, std::make_shared<StdoutEvents>(out), std::move(paths));
 
     std::string line;
-    while (std::getline(std::cin, line)) {
+    // Once the answers cannot be written, no further request is read: as at the end of the
+    // input, the workers started so far end their work (an export its file) before the exit.
+    while (!out.closed() && std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }

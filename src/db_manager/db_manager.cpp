@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <stdexcept>
@@ -63,6 +64,13 @@ LockedConnection DbManager::lock_after_commands() const {
     return locked;
 }
 
+LockedConnection DbManager::lock_for_reading_after_commands() const {
+    wait_for_commands(cell_->waiting_commands);
+    LockedConnection locked(*cell_);
+    locked.cache().validate(locked->total_changes(), locked->data_version());
+    return locked;
+}
+
 LockedConnection DbManager::lock_alone() const {
     LockedConnection locked = lock();
     cell_->console_ended.wait(locked.guard_, [this] { return !cell_->console_pending; });
@@ -75,6 +83,14 @@ LockedConnection DbManager::lock_for_reading() const {
     LockedConnection locked = lock_as_command();
     locked.cache().validate(locked->total_changes(), locked->data_version());
     return locked;
+}
+
+bool SqlNameLess::operator()(std::string_view a, std::string_view b) const noexcept {
+    const auto folded = [](char c) {
+        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return folded(x) < folded(y); });
 }
 
 std::string DbManager::new_table_name() {
@@ -336,42 +352,53 @@ void DbManager::switch_to(const std::string& target) const {
     // Closing the connection under a pending console statement would leave it dangling, and the
     // copy reads the whole database: no console statement is left pending while it holds the lock.
     auto locked = lock_alone();
-    sqlite::Backup backup(locked.connection(), fresh);
-    int restarts = 0;
-    int copied = 0;
-    while (!backup.step(kBackupPages)) {
-        // Without a restart every step copies pages the one before did not.
-        if (backup.copied() <= copied) {
-            ++restarts;
-        }
-        copied = backup.copied();
-        // A file's copy is written without waiting for the disk until its last step, and reaches
-        // the disk just before, outside the lock: the last step's commit, which waits for the
-        // disk as ever, then waits for its own pages only, not for the whole database.
-        const bool giving_way = restarts < kMaxBackupRestarts;
-        if (into_file && giving_way && !unsynced && backup.remaining() > kBackupPages) {
-            fresh.execute_batch("PRAGMA synchronous = OFF");
-            unsynced = true;
-        } else if (unsynced && (!giving_way || backup.remaining() <= kBackupPages)) {
-            if (giving_way) {
-                locked.guard_.unlock();
-                flush_to_disk(target);
-                locked.guard_.lock();
-                cell_->console_ended.wait(locked.guard_,
-                                          [this] { return !cell_->console_pending; });
-                locked.cache().clear();
+    try {
+        sqlite::Backup backup(locked.connection(), fresh);
+        int restarts = 0;
+        int copied = 0;
+        while (!backup.step(kBackupPages)) {
+            // Without a restart every step copies pages the one before did not.
+            if (backup.copied() <= copied) {
+                ++restarts;
             }
-            fresh.execute_batch("PRAGMA synchronous = " + synchronous);
-            unsynced = false;
-            continue;
+            copied = backup.copied();
+            // A file's copy is written without waiting for the disk until its last step, and reaches
+            // the disk just before, outside the lock: the last step's commit, which waits for the
+            // disk as ever, then waits for its own pages only, not for the whole database.
+            const bool giving_way = restarts < kMaxBackupRestarts;
+            if (into_file && giving_way && !unsynced && backup.remaining() > kBackupPages) {
+                fresh.execute_batch("PRAGMA synchronous = OFF");
+                unsynced = true;
+            } else if (unsynced && (!giving_way || backup.remaining() <= kBackupPages)) {
+                if (giving_way) {
+                    locked.guard_.unlock();
+                    flush_to_disk(target);
+                    locked.guard_.lock();
+                    cell_->console_ended.wait(locked.guard_,
+                                              [this] { return !cell_->console_pending; });
+                    locked.cache().clear();
+                }
+                fresh.execute_batch("PRAGMA synchronous = " + synchronous);
+                unsynced = false;
+                continue;
+            }
+            // The copy is made a step at a time, and the commands waiting meanwhile (pages, edits)
+            // use the database between steps, as it is until the copy is complete.
+            if (giving_way && commands_waiting()) {
+                give_way_alone(locked);
+            }
         }
-        // The copy is made a step at a time, and the commands waiting meanwhile (pages, edits)
-        // use the database between steps, as it is until the copy is complete.
-        if (giving_way && commands_waiting()) {
-            give_way_alone(locked);
+        backup.finish();
+    } catch (const sqlite::SqliteError& error) {
+        // A copy that stopped part-way (disk full, past the file-size limit) has overwritten
+        // part of the target, its old pages kept in a journal: put them back now rather than
+        // leave a changed file and a journal beside it until something opens it again.
+        if (is_io_failure(error) && into_file) {
+            fresh = sqlite::Connection();
+            sqlite::roll_back_failed_write(target);
         }
+        throw;
     }
-    backup.finish();
     cell_->companions.watch(fresh);
     // Only a complete copy gets here; the old connection closes as it is replaced.
     locked.connection() = std::move(fresh);

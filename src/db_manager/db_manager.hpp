@@ -43,6 +43,13 @@ struct ConnectionCell {
     std::mutex switching;
 };
 
+// Orders table names as SQLite tells them apart: ASCII letters without regard to case, every
+// other byte as it is. "Tabc" and "TABC" name one table, so a claim on one must hold the other.
+struct SqlNameLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+
 // Tables a worker (import, blank sheet) is still filling, with their own lock: asking must never
 // wait for the connection, which a worker may hold for a long batch.
 struct FillingTables {
@@ -55,7 +62,7 @@ struct FillingTables {
         std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     };
     std::mutex lock;
-    std::map<std::string, Entry, std::less<>> entries;
+    std::map<std::string, Entry, SqlNameLess> entries;
 };
 
 // Marks a table as being filled from the command that starts its worker until release() or
@@ -150,6 +157,10 @@ public:
     // lets the commands waiting for the lock have it, for at most a short while, so that the
     // window's pages come between the worker's units rather than after the whole import.
     LockedConnection lock_after_commands() const;
+    // lock_for_reading() for a background worker's next unit of work that only reads (a block
+    // of an export's rows): lets the waiting commands have the lock first, as
+    // lock_after_commands() does, and keeps the cache.
+    LockedConnection lock_for_reading_after_commands() const;
     // lock() for work that SQLite refuses, or that would be unsafe, beside a pending statement
     // (dropping a table, changing the journal mode, replacing the connection): when a reading
     // console statement is paused between rows, waits until it has ended.

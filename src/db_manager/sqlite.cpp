@@ -27,7 +27,7 @@ void check(sqlite3* db, int rc) {
     // The connection's message belongs to this failure only when its code matches; otherwise
     // (for example a misuse detected before SQLite recorded anything) describe the code itself.
     if (db != nullptr && sqlite3_extended_errcode(db) == rc) {
-        throw SqliteError(rc, sqlite3_errmsg(db));
+        throw SqliteError(rc, sqlite3_errmsg(db), sqlite3_system_errno(db));
     }
     throw SqliteError(rc, sqlite3_errstr(rc));
 }
@@ -320,8 +320,10 @@ bool Backup::step(int pages) {
     if (rc == SQLITE_OK) {
         return false;
     }
-    // Busy and locked leave a partial copy; anything but "done" or "more to come" fails it.
-    throw SqliteError(rc, sqlite3_errstr(rc));
+    // Busy and locked leave a partial copy; anything but "done" or "more to come" fails it. The
+    // failed writes were the target's, whose system error (a full disk, the file-size limit)
+    // says why.
+    throw SqliteError(rc, sqlite3_errstr(rc), sqlite3_system_errno(target_.handle()));
 }
 
 int Backup::copied() const noexcept {
@@ -359,23 +361,95 @@ void Savepoint::release() {
     open_ = false;
 }
 
-// ---- TransactionControlBan -------------------------------------------------------------------
+// ---- RowChangesOnly --------------------------------------------------------------------------
 
-TransactionControlBan::TransactionControlBan(Connection& connection) : connection_(connection) {
+RowChangesOnly::RowChangesOnly(Connection& connection) : connection_(connection) {
     check(connection_.handle(), sqlite3_set_authorizer(connection_.handle(), &authorize, this));
 }
 
-TransactionControlBan::~TransactionControlBan() {
+RowChangesOnly::~RowChangesOnly() {
     sqlite3_set_authorizer(connection_.handle(), nullptr, nullptr);
 }
 
-int TransactionControlBan::authorize(void* self, int action, const char*, const char*, const char*,
-                                     const char*) {
-    if (action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT) {
-        static_cast<TransactionControlBan*>(self)->refused_ = true;
-        return SQLITE_DENY;
+namespace {
+
+// A table of the main database that is not one of SQLite's own. Names starting with "sqlite_"
+// in any letter case are reserved to SQLite: no table of ours can have one.
+bool is_row_table(const char* table, const char* database) {
+    if (table == nullptr || database == nullptr || std::string_view(database) != "main") {
+        return false;
     }
-    return SQLITE_OK;
+    return sqlite3_strnicmp(table, "sqlite_", 7) != 0;
+}
+
+std::string qualified(const char* database, const char* table) {
+    return std::string(database != nullptr ? database : "?") + "." +
+           (table != nullptr ? table : "?");
+}
+
+} // namespace
+
+int RowChangesOnly::refuse(Refusal refusal, std::string act) {
+    if (refusal_ == Refusal::None) {
+        refusal_ = refusal;
+        act_ = std::move(act);
+    }
+    return SQLITE_DENY;
+}
+
+int RowChangesOnly::authorize(void* self, int action, const char* first, const char*,
+                              const char* database, const char*) {
+    auto* guard = static_cast<RowChangesOnly*>(self);
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_READ:
+        // Any column of the main database's tables may be read, SQLite's own included.
+        if (database != nullptr && std::string_view(database) == "main") {
+            return SQLITE_OK;
+        }
+        return guard->refuse(Refusal::Other, "read " + qualified(database, first));
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (is_row_table(first, database)) {
+            return SQLITE_OK;
+        }
+        // CREATE, DROP and ANALYZE show themselves first as writes to the schema table.
+        if (first != nullptr && (sqlite3_stricmp(first, "sqlite_master") == 0 ||
+                                 sqlite3_stricmp(first, "sqlite_temp_master") == 0)) {
+            return guard->refuse(Refusal::Other, "change the database's schema");
+        }
+        return guard->refuse(Refusal::Other, "change " + qualified(database, first));
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        return guard->refuse(Refusal::TransactionControl, "control transactions");
+    case SQLITE_PRAGMA:
+        return guard->refuse(Refusal::Other,
+                             "run PRAGMA " + std::string(first != nullptr ? first : ""));
+    case SQLITE_ATTACH:
+        return guard->refuse(Refusal::Other, "attach a database file (ATTACH or VACUUM)");
+    case SQLITE_DETACH:
+        return guard->refuse(Refusal::Other, "detach a database");
+    default:
+        // CREATE, DROP, ALTER, REINDEX, ANALYZE and virtual tables.
+        return guard->refuse(Refusal::Other, "change the database's schema");
+    }
+}
+
+bool is_io_failure(const SqliteError& error) noexcept {
+    const int primary = error.code() & 0xff;
+    return primary == SQLITE_IOERR || primary == SQLITE_FULL;
+}
+
+void roll_back_failed_write(const std::string& path) noexcept {
+    try {
+        Connection connection = Connection::open(path);
+        connection.prepare("PRAGMA schema_version").step();
+    } catch (const std::exception&) {
+    }
 }
 
 void check_no_nul(std::string_view sql) {

@@ -21,11 +21,16 @@ namespace tabvista::sqlite {
 
 class SqliteError : public std::runtime_error {
 public:
-    SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    SqliteError(int code, const std::string& message, int system_errno = 0)
+        : std::runtime_error(message), code_(code), system_errno_(system_errno) {}
     int code() const noexcept { return code_; }
+    // The errno of the system call behind an I/O failure (EFBIG for a file past the size limit),
+    // or 0 when none is known.
+    int system_errno() const noexcept { return system_errno_; }
 
 private:
     int code_;
+    int system_errno_;
 };
 
 // Throws SqliteError when rc is a failure code; the message is SQLite's error text for the
@@ -174,27 +179,48 @@ private:
     bool open_ = true;
 };
 
-// While alive, the connection refuses to prepare any statement that begins, commits or rolls back
-// a transaction or that opens, releases or rolls back to a savepoint: preparation fails with
-// SQLITE_AUTH. It judges what SQLite parsed, so leading semicolons, comments or odd spacing cannot
-// slip such a statement past it. Our own Savepoint must be opened before it and released after it.
-class TransactionControlBan {
+// While alive, the connection runs only what the grid's edit statements do: reading, and
+// inserting, updating and deleting rows of tables of its main database other than SQLite's own
+// (sqlite_master, sqlite_sequence, …). Everything else fails with SQLITE_AUTH: controlling
+// transactions or savepoints, PRAGMA (writable_schema would let a statement rewrite the schema),
+// ATTACH and VACUUM (which write any file), creating, dropping or altering anything, writing
+// another database's tables. It judges what SQLite parsed, so leading semicolons, comments or odd
+// spacing cannot slip a statement past it; most refusals come at preparation, the few checks
+// SQLite makes while running (VACUUM, a pragma read as a table) at the first step. Our own
+// Savepoint must be opened before it and released after it.
+class RowChangesOnly {
 public:
-    explicit TransactionControlBan(Connection& connection);
-    TransactionControlBan(const TransactionControlBan&) = delete;
-    TransactionControlBan& operator=(const TransactionControlBan&) = delete;
-    ~TransactionControlBan();
+    explicit RowChangesOnly(Connection& connection);
+    RowChangesOnly(const RowChangesOnly&) = delete;
+    RowChangesOnly& operator=(const RowChangesOnly&) = delete;
+    ~RowChangesOnly();
 
-    // True once a statement has been refused for controlling transactions.
-    bool refused() const noexcept { return refused_; }
+    enum class Refusal { None, TransactionControl, Other };
+    // What was refused first since construction.
+    Refusal refusal() const noexcept { return refusal_; }
+    // For Refusal::Other, what the statement tried, in words: "run PRAGMA writable_schema",
+    // "change main.sqlite_master", "attach a database file (ATTACH or VACUUM)", ….
+    const std::string& refused_act() const noexcept { return act_; }
 
 private:
-    static int authorize(void* self, int action, const char*, const char*, const char*,
-                         const char*);
+    static int authorize(void* self, int action, const char* first, const char*,
+                         const char* database, const char*);
+    int refuse(Refusal refusal, std::string act);
 
     Connection& connection_;
-    bool refused_ = false;
+    Refusal refusal_ = Refusal::None;
+    std::string act_;
 };
+
+// Whether a failure is of writing or reading the database's files (disk full, past the file-size
+// limit, an I/O error): the files may then hold part of a write.
+bool is_io_failure(const SqliteError& error) noexcept;
+
+// Opens the database file at `path` and reads its header once, which makes SQLite roll back a
+// journal left behind by a write that failed part-way: the file gets back its bytes from before
+// that write, and the journal goes. Failures are not reported: the journal then stays for the
+// next opener to roll back.
+void roll_back_failed_write(const std::string& path) noexcept;
 
 // Throws unless SQLite would read the whole text: it stops at the first NUL byte, so
 // "DELETE FROM t\0 WHERE x = 3" would run as "DELETE FROM t".

@@ -7,14 +7,20 @@
 #include "invoke/failure_reason.hpp"
 #include "invoke/file_descriptor.hpp"
 #include "invoke/file_path.hpp"
+#include "invoke/json_text.hpp"
 #include "invoke/sheet_reader.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -77,12 +83,19 @@ bool escape_line_breaks(std::string_view text, std::string& out) {
     return true;
 }
 
+// Whether the field holds a comma, a line break or a double quote. One pass over the bytes:
+// find_first_of looks the set up again for every byte, a tenth of an export's time.
+bool has_csv_special(std::string_view field) {
+    return std::any_of(field.begin(), field.end(),
+                       [](char c) { return c == ',' || c == '\n' || c == '\r' || c == '"'; });
+}
+
 bool needs_quotes(QuoteMode mode, std::string_view field) {
     switch (mode) {
     case QuoteMode::All:
         return true;
     case QuoteMode::Required:
-        return field.find_first_of(",\n\r\"") != std::string_view::npos;
+        return has_csv_special(field);
     case QuoteMode::NonNumeric:
         return !is_numeric_text(field);
     }
@@ -123,26 +136,59 @@ std::string temporary_name() {
     return name + ".tmp";
 }
 
+// The export last put in place under each file name, by request number: of two exports to one
+// file the later request must win whatever order they end in, and the renames alone would let
+// the one that ends last win.
+class PlacedExports {
+public:
+    // Renames `temporary` over `target` unless an export asked for after `request` has put its
+    // file there already; returns whether it did. Throws std::system_error when the rename fails.
+    bool place(const std::filesystem::path& temporary, const std::filesystem::path& target,
+               std::uint64_t request, const std::string& path) {
+        // One name for one file however the path was written ("./a.csv", a linked folder).
+        std::error_code ignored;
+        std::filesystem::path key = std::filesystem::weakly_canonical(target, ignored);
+        if (key.empty()) {
+            key = std::filesystem::absolute(target, ignored).lexically_normal();
+        }
+        std::lock_guard guard(lock_);
+        std::uint64_t& latest = latest_[key.string()];
+        if (latest > request) {
+            return false;
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            throw std::system_error(errno, std::generic_category(), "cannot replace " + path);
+        }
+        latest = request;
+        return true;
+    }
+
+private:
+    std::mutex lock_;
+    std::map<std::string, std::uint64_t> latest_;
+};
+
+PlacedExports& placed_exports() {
+    static PlacedExports placed;
+    return placed;
+}
+
 // Output through one large buffer: the file is written in big pieces, never held whole.
 //
 // A regular file (or a name that does not exist yet) is written to a temporary file in the same
 // folder and renamed over the target only when complete: a failed export leaves an existing
-// file as it was, and two exports to one path never mix their bytes (the last rename wins).
-// Rename is atomic only within one file system, hence the same folder. Anything else that
-// already exists under the name (a device such as /dev/null, a named pipe) is written in place:
-// renaming over it would replace it.
+// file as it was, and two exports to one path never mix their bytes (the one asked for later
+// wins, PlacedExports). Rename is atomic only within one file system, hence the same folder.
+// Anything else that already exists under the name (a device such as /dev/null, a named pipe) is
+// written in place: renaming over it would replace it.
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& path) : path_(path) {
+    OutputFile(const std::string& path, std::uint64_t request) : path_(path), request_(request) {
         const std::filesystem::path target = resolve_links(path);
         struct stat existing {};
         const bool exists = ::stat(target.c_str(), &existing) == 0;
         if (exists && !S_ISREG(existing.st_mode)) {
-            fd_ = FileDescriptor(
-                ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-            if (!fd_.is_open()) {
-                throw std::system_error(errno, std::generic_category(), "cannot create " + path);
-            }
+            open_in_place(target, S_ISFIFO(existing.st_mode));
         } else {
             target_ = target;
             folder_ = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
@@ -160,11 +206,8 @@ public:
     }
 
     std::string& buffer() noexcept { return buffer_; }
-    void flush_if_full() {
-        if (buffer_.size() >= kBufferSize) {
-            flush();
-        }
-    }
+    // The buffer holds a big enough piece to write.
+    bool full() const noexcept { return buffer_.size() >= kBufferSize; }
     void flush() {
         write_all(fd_.get(), buffer_, path_);
         buffer_.clear();
@@ -184,14 +227,38 @@ public:
         if (temporary_.empty()) {
             return;
         }
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            throw std::system_error(errno, std::generic_category(), "cannot replace " + path_);
+        // An export asked for later is in place already: this one's file goes with the object.
+        if (!placed_exports().place(temporary_, target_, request_, path_)) {
+            return;
         }
         temporary_.clear();
         sync_folder();
     }
 
 private:
+    // Opens a device or a named pipe for writing. Non-blocking, so that a named pipe that no
+    // program reads fails at once (ENXIO) instead of waiting in open() forever; then blocking
+    // again, since a reader that is slow is no failure. O_NOCTTY: a terminal must not become
+    // the process's controlling terminal.
+    void open_in_place(const std::filesystem::path& target, bool named_pipe) {
+        fd_ = FileDescriptor(
+            ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                   0666));
+        if (!fd_.is_open()) {
+            if (errno == ENXIO && named_pipe) {
+                throw ReasonedError("cannot write " + path_ +
+                                        ": it is a named pipe that no program has open for reading",
+                                    "エクスポート先の名前付きパイプを読み取るプログラムがないため"
+                                    "、書き出せませんでした。");
+            }
+            throw std::system_error(errno, std::generic_category(), "cannot create " + path_);
+        }
+        const int flags = ::fcntl(fd_.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            throw std::system_error(errno, std::generic_category(), "cannot create " + path_);
+        }
+    }
+
     void create_temporary(std::optional<mode_t> existing_mode) {
         // A clash with another export's (or anyone's) file is only retried, never opened:
         // O_EXCL makes the file ours alone.
@@ -231,6 +298,7 @@ private:
 
     static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
     std::string path_;
+    std::uint64_t request_;
     // All empty when the target is written in place.
     std::filesystem::path target_;
     std::filesystem::path folder_;
@@ -255,21 +323,25 @@ SelectRequest rows_request(const ExportRequest& request) {
     return rows;
 }
 
-// Reads the current row's requested values into `fields` (NULL as empty text); returns whether
-// every one is empty. A value that is neither NULL nor text ends the export. The page statement
-// puts id and ordinal before the requested columns.
-bool read_fields(sqlite::Statement& rows, const ExportRequest& request,
-                 std::vector<std::string_view>& fields) {
-    constexpr int kFirstCell = 2;
+// Reads the current row's requested values, result columns `first` on, into `fields` (NULL as
+// empty text, text that is not UTF-8 with U+FFFD for its bad bytes, repaired into `repaired`, as
+// the page shows it); returns whether every one is empty. A value that is neither NULL nor text
+// ends the export.
+bool read_fields(sqlite::Statement& rows, int first, const ExportRequest& request,
+                 std::vector<std::string_view>& fields, std::vector<std::string>& repaired) {
     bool blank = true;
     for (std::size_t c = 0; c < request.columns.size(); ++c) {
-        const int index = kFirstCell + static_cast<int>(c);
+        const int index = first + static_cast<int>(c);
         switch (rows.column_type(index)) {
         case sqlite::ValueType::Null:
             fields[c] = {};
             break;
         case sqlite::ValueType::Text:
             fields[c] = rows.column_text(index);
+            if (!json_text::is_valid_utf8(fields[c])) {
+                json_text::to_valid_utf8(fields[c], repaired[c]);
+                fields[c] = repaired[c];
+            }
             break;
         default:
             throw std::runtime_error("column `" + request.columns[c] + "` holds a value of type " +
@@ -341,23 +413,108 @@ private:
     std::string quoted_;
 };
 
-// Returns the number of blank rows left out.
-std::uint64_t write_rows(const DbManager& db, const ExportRequest& request, OutputFile& out,
+// The ids of the rows to write, in the order they are written, read by the page statement under
+// one hold of the lock: the sort happens once, and a sort key or a requested column the sheet
+// lacks fails here with SQLite's message, before any row is written.
+std::vector<std::int64_t> rows_to_write(const DbManager& db, const ExportRequest& request) {
+    auto locked = db.lock_for_reading_after_commands();
+    SheetReader sheet(locked, request.table);
+    SelectRequest rows = rows_request(request);
+    sheet.page(rows);
+    // The ids alone: the page statement then walks an index without visiting the table.
+    rows.columns.clear();
+    sqlite::Statement page = sheet.page(rows);
+    std::vector<std::int64_t> ids;
+    while (page.step()) {
+        ids.push_back(page.column_int64(0));
+    }
+    return ids;
+}
+
+// How long one block of rows may hold the connection: a page the window asks for meanwhile
+// waits at most about this long, and the lock is let go between blocks.
+constexpr auto kBlockHold = std::chrono::milliseconds(20);
+// The most rows one block reads: one statement reads them all, by id.
+constexpr std::size_t kBlockRows = 4096;
+
+// The statement reading a block's rows by id: result column 0 the id, then the requested
+// columns, in the order of the ids in its one parameter, a JSON list (json_each yields the list
+// in order, and CROSS JOIN keeps it as the outer loop). One statement for a block of rows rather
+// than one per row: a statement run per row costs twice the export.
+std::string block_statement(const ExportRequest& request) {
+    std::string sql = "SELECT sheet.id";
+    for (const std::string& column : request.columns) {
+        sql += ", sheet." + quote_identifier(column);
+    }
+    return sql + " FROM json_each(?) AS list CROSS JOIN " + quote_identifier(request.table) +
+           " AS sheet ON sheet.id = list.value WHERE sheet." + std::string(kLiveRow);
+}
+
+std::string json_list(const std::int64_t* ids, std::size_t count) {
+    std::string list = "[";
+    char digits[24];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            list.push_back(',');
+        }
+        list.append(digits, std::to_chars(digits, digits + sizeof digits, ids[i]).ptr);
+    }
+    list.push_back(']');
+    return list;
+}
+
+// Writes the rows of `ids` in blocks; returns the number of blank rows left out. Each block is
+// read, formed and encoded under one hold of the lock and written to the file with the lock
+// released: a slow disk or a named pipe whose reader stalls holds up this export alone, never
+// the window. A row deleted since `ids` were read is left out; one edited meanwhile is written
+// as it is now.
+std::uint64_t write_rows(const DbManager& db, const ExportRequest& request,
+                         const std::vector<std::int64_t>& ids, OutputFile& out,
                          UnmappableTally& unmappable) {
+    // Without columns every row is blank.
+    if (request.columns.empty()) {
+        return ids.size();
+    }
+    const std::string sql = block_statement(request);
     LineWriter lines(request, unmappable);
     std::vector<std::string_view> fields(request.columns.size());
+    std::vector<std::string> repaired(request.columns.size());
     std::uint64_t blank_rows = 0;
-    auto locked = db.lock_for_reading();
-    SheetReader sheet(locked, request.table);
-    sqlite::Statement rows = sheet.page(rows_request(request));
-    while (rows.step()) {
-        // Blank rows are left out: a file of them would read back as nothing anyway.
-        if (read_fields(rows, request, fields)) {
-            ++blank_rows;
-            continue;
+    std::size_t next = 0;
+    while (next < ids.size()) {
+        const std::size_t end = std::min(ids.size(), next + kBlockRows);
+        {
+            auto locked = db.lock_for_reading_after_commands();
+            const auto hold_until = std::chrono::steady_clock::now() + kBlockHold;
+            sqlite::Statement rows = locked->prepare(sql);
+            rows.bind(1, json_list(ids.data() + next, end - next));
+            bool stopped = false;
+            for (std::size_t read = 1; !stopped && rows.step(); ++read) {
+                // Rows deleted since the ids were read are not there: their ids are passed over.
+                const std::int64_t id = rows.column_int64(0);
+                while (next < end && ids[next] != id) {
+                    ++next;
+                }
+                if (next == end) {
+                    throw std::logic_error("the rows of a block came out of order");
+                }
+                ++next;
+                // Blank rows are left out: a file of them would read back as nothing anyway.
+                if (read_fields(rows, 1, request, fields, repaired)) {
+                    ++blank_rows;
+                } else {
+                    lines.write(fields, out.buffer());
+                }
+                // The clock is read every 64 rows: a row takes a microsecond or two.
+                stopped = out.full() ||
+                          (read % 64 == 0 && std::chrono::steady_clock::now() >= hold_until);
+            }
+            // Read to its end, the block's other ids were deleted rows.
+            if (!stopped) {
+                next = end;
+            }
         }
-        lines.write(fields, out.buffer());
-        out.flush_if_full();
+        out.flush();
     }
     return blank_rows;
 }
@@ -397,13 +554,14 @@ void export_csv(DbManager db, const ExportRequest& request,
                 const std::shared_ptr<EventSink>& events) {
     try {
         require_plain_path(request.filename);
-        OutputFile out(request.filename);
+        OutputFile out(request.filename, request.sequence);
         if (request.bom) {
             out.buffer() += "\xEF\xBB\xBF";
             out.flush();
         }
+        const std::vector<std::int64_t> ids = rows_to_write(db, request);
         UnmappableTally unmappable;
-        const std::uint64_t blank_rows = write_rows(db, request, out, unmappable);
+        const std::uint64_t blank_rows = write_rows(db, request, ids, out, unmappable);
         out.commit();
         events->emit("emit-export-report", export_report_payload(request.filename, request.table,
                                                                  unmappable, blank_rows));

@@ -1,5 +1,7 @@
 #include "invoke/export_request.hpp"
 
+#include <atomic>
+
 namespace tabvista {
 
 namespace {
@@ -14,7 +16,9 @@ std::string upper_ascii(std::string text) {
 }
 
 ExportEncoding export_encoding(const std::string& name) {
-    if (name == "Shift-JIS") {
+    // "Shift_JIS" is the standard's name, the one emit-import-report gives a file read in it; the
+    // export dialog sends "Shift-JIS". Either must write Shift_JIS.
+    if (name == "Shift-JIS" || name == "Shift_JIS") {
         return ExportEncoding::ShiftJis;
     }
     if (name == "EUC-JP") {
@@ -67,6 +71,11 @@ ExportRequest decode_export_request(const Args& args) {
         request.filters = decode_page_filters(*filters);
     }
     return request;
+}
+
+std::uint64_t next_export_sequence() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::string_view line_ending_bytes(LineEnding ending) {

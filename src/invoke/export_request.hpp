@@ -12,7 +12,8 @@
 
 namespace tabvista {
 
-// "Shift-JIS" and "EUC-JP" exactly as written; any other name, "UTF-8" included, is UTF-8.
+// "Shift-JIS" or "Shift_JIS", and "EUC-JP", exactly as written; any other name, "UTF-8" included,
+// is UTF-8.
 enum class ExportEncoding { Utf8, ShiftJis, EucJp };
 // The escape text the page sends: "\\n" is LF, "\\r" CR, anything else (absent too) CR LF.
 enum class LineEnding { CrLf, Lf, Cr };
@@ -39,9 +40,15 @@ struct ExportRequest {
     // slice is the rows the page shows, in the order it shows them. Empty: natural order.
     std::vector<std::pair<std::string, SortDirection>> order;
     std::vector<PageFilter> filters;
+    // The request's place among all exports of the process, in the order they were asked for
+    // (next_export_sequence): of two exports to one file the later one's content stays.
+    std::uint64_t sequence = 0;
 };
 
 ExportRequest decode_export_request(const Args& args);
+
+// 1, 2, 3, … in the order of the calls, from any thread.
+std::uint64_t next_export_sequence();
 
 std::string_view line_ending_bytes(LineEnding ending);
 

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::string_view kOutOfMemory = "メモリが不足しています";
 constexpr std::string_view kDiskFull = "ディスクの空き容量が不足しています";
+constexpr std::string_view kFileSizeLimit = "ファイルサイズの上限を超えています";
 
 std::string_view kind_name(FailureKind kind) {
     switch (kind) {
@@ -63,6 +64,11 @@ std::optional<std::string_view> file_cause(int code) {
     case ENOSPC:
     case EDQUOT:
         return kDiskFull;
+    // The process's own limit (ulimit -f), or the file system's largest file.
+    case EFBIG:
+        return kFileSizeLimit;
+    case EPIPE:
+        return "書き込み先のパイプを読み取るプログラムが終了しました";
     case EROFS:
         return "読み取り専用の場所です";
     case ENAMETOOLONG:
@@ -95,15 +101,16 @@ std::string system_reason(FailureKind kind, int code) {
     if (!cause) {
         return sentence(failed(kind));
     }
-    const bool no_space = code == ENOSPC || code == EDQUOT;
+    // What fails only once writing has begun.
+    const bool writing = code == ENOSPC || code == EDQUOT || code == EFBIG || code == EPIPE;
     switch (kind) {
     case FailureKind::Import:
-        return with_cause(no_space || code == EROFS ? "ファイルを作成できませんでした"
-                                                    : "ファイルを開けませんでした",
+        return with_cause(writing || code == EROFS ? "ファイルを作成できませんでした"
+                                                   : "ファイルを開けませんでした",
                           *cause);
     case FailureKind::Export:
-        return with_cause(no_space ? "エクスポート先のファイルに書き込めませんでした"
-                                   : "エクスポート先のファイルを作成できませんでした",
+        return with_cause(writing ? "エクスポート先のファイルに書き込めませんでした"
+                                  : "エクスポート先のファイルを作成できませんでした",
                           *cause);
     case FailureKind::Create:
         break;
@@ -112,7 +119,11 @@ std::string system_reason(FailureKind kind, int code) {
 }
 
 // A SQLite result code; extended codes are on, so the primary code is the low byte.
-std::string sqlite_reason(FailureKind kind, int code) {
+// `system_errno` is the errno behind an I/O failure, when known.
+std::string sqlite_reason(FailureKind kind, int code, int system_errno) {
+    if ((code & 0xff) == SQLITE_IOERR && system_errno == EFBIG) {
+        return with_cause("データベースへの書き込みに失敗しました", kFileSizeLimit);
+    }
     if (code == SQLITE_IOERR_NOMEM) {
         return with_cause(failed(kind), kOutOfMemory);
     }
@@ -149,7 +160,7 @@ std::string failure_reason(FailureKind kind, const std::exception& error) {
         return reasoned->reason();
     }
     if (const auto* sqlite_error = dynamic_cast<const sqlite::SqliteError*>(&error)) {
-        return sqlite_reason(kind, sqlite_error->code());
+        return sqlite_reason(kind, sqlite_error->code(), sqlite_error->system_errno());
     }
     if (const auto* system_error = dynamic_cast<const std::system_error*>(&error)) {
         // Only a code that stands for an errno value says anything about the file.

@@ -125,6 +125,9 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
                  prepare_companion_indexes(context.db, request.table, request.order,
                                            request.filters, context.may_defer);
              }
+             // Numbered as commands arrive, one after another: the export asked for last is the
+             // one whose file stays, whichever ends last.
+             request.sequence = next_export_sequence();
              context.workers.spawn(
                  [db = context.db, events = context.events, request = std::move(request)] {
                      export_csv(db, request, events);

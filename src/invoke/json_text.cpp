@@ -88,6 +88,12 @@ bool is_valid_utf8(std::string_view text) {
 
 std::string to_valid_utf8(std::string_view text) {
     std::string out;
+    to_valid_utf8(text, out);
+    return out;
+}
+
+void to_valid_utf8(std::string_view text, std::string& out) {
+    out.clear();
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const utf8::Sequence sequence = utf8::read(text, i);
@@ -98,7 +104,6 @@ std::string to_valid_utf8(std::string_view text) {
         }
         i += sequence.skip;
     }
-    return out;
 }
 
 } // namespace tabvista::json_text

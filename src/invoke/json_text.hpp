@@ -33,5 +33,7 @@ void append_list(std::string& out, const Items& items, AppendItem append_item) {
 bool is_valid_utf8(std::string_view text);
 // Replaces every malformed UTF-8 sequence by U+FFFD.
 std::string to_valid_utf8(std::string_view text);
+// The same into `out`, replacing its content and reusing its capacity.
+void to_valid_utf8(std::string_view text, std::string& out);
 
 } // namespace tabvista::json_text

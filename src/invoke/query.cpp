@@ -22,15 +22,17 @@ namespace {
 using sqlite::Statement;
 using sqlite::ValueType;
 
-// Appends one page row's requested cells (result columns from `first`) as a JSON list.
+// Appends one page row's requested cells (result columns from `first`) as a JSON list;
+// `repaired` holds a cell that is not UTF-8 on its way.
 void append_cells(std::string& out, const Statement& row, int first,
-                  const std::vector<std::string>& columns) {
+                  const std::vector<std::string>& columns, std::string& repaired) {
     out.push_back('[');
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) {
             out.push_back(',');
         }
-        json_text::append_string(out, page_cell_text(row, first + static_cast<int>(i), columns[i]));
+        json_text::append_string(
+            out, page_cell_text(row, first + static_cast<int>(i), columns[i], repaired));
     }
     out.push_back(']');
 }
@@ -39,6 +41,7 @@ struct PageRows {
     std::string data = "[";
     std::vector<std::int64_t> ids;
     std::vector<std::optional<double>> stored_ordinals;
+    std::string repaired;
 
     // Result columns: id, ordinal, then the requested columns.
     void add(const Statement& row, const std::vector<std::string>& columns) {
@@ -51,7 +54,7 @@ struct PageRows {
                                           ordinal_type == ValueType::Integer
                                       ? std::optional<double>(row.column_double(1))
                                       : std::nullopt);
-        append_cells(data, row, 2, columns);
+        append_cells(data, row, 2, columns, repaired);
     }
 };
 

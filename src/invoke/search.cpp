@@ -29,6 +29,7 @@ std::string search_page(const DbManager& db, const SearchRequest& request) {
         sqlite::Statement page = sheet.page(request.page);
         // One buffer for every cell: a search may read ten million of them.
         std::string lowered;
+        std::string repaired;
         std::int64_t row = 0;
         // Scanning stops at the first match past the cap: what the page holds beyond it is never
         // read, so a capped search of a million rows ends early.
@@ -36,13 +37,15 @@ std::string search_page(const DbManager& db, const SearchRequest& request) {
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 // Result columns 0 and 1 are the row's id and ordinal. Lower-casing reads every
                 // byte and refuses text that is not UTF-8, which is what page_cell_text would
-                // have checked in a pass of its own.
+                // have checked in a pass of its own; such a cell is searched as the page shows
+                // it, with U+FFFD for its bad bytes.
                 const std::string_view cell =
                     page_cell_bytes(page, static_cast<int>(i) + 2, columns[i]);
                 try {
                     encoding::to_lowercase(cell, lowered);
                 } catch (const std::invalid_argument&) {
-                    throw not_utf8(columns[i]);
+                    json_text::to_valid_utf8(cell, repaired);
+                    encoding::to_lowercase(repaired, lowered);
                 }
                 if (lowered.find(needle) == std::string::npos) {
                     continue;

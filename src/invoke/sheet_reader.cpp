@@ -266,16 +266,14 @@ std::string_view page_cell_bytes(const Statement& row, int index, const std::str
     }
 }
 
-std::string_view page_cell_text(const Statement& row, int index, const std::string& column) {
+std::string_view page_cell_text(const Statement& row, int index, const std::string& column,
+                                std::string& repaired) {
     const std::string_view text = page_cell_bytes(row, index, column);
-    if (!json_text::is_valid_utf8(text)) {
-        throw not_utf8(column);
+    if (json_text::is_valid_utf8(text)) {
+        return text;
     }
-    return text;
-}
-
-std::runtime_error not_utf8(const std::string& column) {
-    return std::runtime_error("column `" + column + "` holds text that is not valid UTF-8");
+    json_text::to_valid_utf8(text, repaired);
+    return repaired;
 }
 
 } // namespace tabvista

@@ -18,7 +18,6 @@
 #include "invoke/select_request.hpp"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,13 +68,16 @@ private:
     SheetFacts& facts_;
 };
 
-// The text of a page cell at result column `index`: a NULL reads as "". Anything but text, and
-// text that is not UTF-8, fails the whole request, naming `column`.
-std::string_view page_cell_text(const sqlite::Statement& row, int index, const std::string& column);
-// The same without the check for UTF-8, for a caller that checks each cell on its way through
-// it anyway and refuses one that is not with not_utf8(column).
+// The text of a page cell at result column `index`: a NULL reads as "", and bytes that are not
+// UTF-8 (written by the console, or by another program into a file base) as U+FFFD in place of
+// each malformed sequence, as a browser shows them; the repaired text is written into
+// `repaired`, which the result then points into. A cell that is neither text nor NULL fails the
+// whole request, naming `column`.
+std::string_view page_cell_text(const sqlite::Statement& row, int index, const std::string& column,
+                                std::string& repaired);
+// The same without the check for UTF-8, for a caller that reads each cell's every byte anyway and
+// repairs the text itself when it is not UTF-8 (json_text::to_valid_utf8).
 std::string_view page_cell_bytes(const sqlite::Statement& row, int index,
                                  const std::string& column);
-std::runtime_error not_utf8(const std::string& column);
 
 } // namespace tabvista

@@ -76,12 +76,13 @@ CellSummary summarize_page(const DbManager& db, const SummarizeRequest& request)
               [](const Step& a, const Step& b) { return a.row < b.row; });
 
     const std::vector<std::string>& columns = page.columns;
+    std::string repaired;
     // A row's cells, each counted as often as ranges cover the row.
     const auto add_row = [&](const sqlite::Statement& row, std::uint64_t covering) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             // Result columns 0 and 1 are the row's id and ordinal.
             const std::optional<double> number =
-                cell_number(page_cell_text(row, static_cast<int>(i) + 2, columns[i]));
+                cell_number(page_cell_text(row, static_cast<int>(i) + 2, columns[i], repaired));
             summary.count += covering;
             if (number) {
                 summary.converted += covering;

@@ -14,21 +14,29 @@ void apply_edits(const DbManager& db, const std::vector<std::string>& statements
     OutsideStatements outside(locked.connection(), locked.companions());
     sqlite::Savepoint savepoint(locked.connection(), "tabvista_update");
     {
-        // A statement that ended, rolled back or released the savepoint would commit part of the
-        // list, or let later statements run outside any transaction.
-        sqlite::TransactionControlBan ban(locked.connection());
+        // The grid only reads and changes rows. A statement that ended, rolled back or released
+        // the savepoint would commit part of the list, or let later statements run outside any
+        // transaction; PRAGMA writable_schema would let the next one rewrite the schema, ATTACH
+        // write a database anywhere on disk.
+        sqlite::RowChangesOnly guard(locked.connection());
         for (const std::string& sql : statements) {
-            sqlite::Statement statement;
             try {
-                statement = locked->prepare_single(sql);
+                locked->prepare_single(sql).run_without_rows();
             } catch (const sqlite::SqliteError&) {
-                if (ban.refused()) {
+                switch (guard.refusal()) {
+                case sqlite::RowChangesOnly::Refusal::None:
+                    throw;
+                case sqlite::RowChangesOnly::Refusal::TransactionControl:
                     throw std::runtime_error("an edit statement must not control transactions: " +
                                              sql);
+                case sqlite::RowChangesOnly::Refusal::Other:
+                    throw std::runtime_error(
+                        "an edit statement may only read and change rows of the database's "
+                        "tables, not " +
+                        guard.refused_act() + ": " + sql);
                 }
                 throw;
             }
-            statement.run_without_rows();
         }
     }
     savepoint.release();

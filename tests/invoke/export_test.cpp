@@ -5,10 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tabvista {
 namespace {
@@ -103,8 +111,10 @@ TEST_F(Export, LineEndingsEncodingsAndByteOrderMarks) {
          kBom + "\"a\",\"日本\"\r\n"},
         {{{"encoding", "utf-8"}}, kBom + "\"a\",\"日本\"\r\n"},
         {{{"encoding", "UTF-8"}, {"bom", false}}, "\"a\",\"日本\"\r\n"},
-        // Names are exact: Shift_JIS with an underscore is not the Shift-JIS option.
-        {{{"encoding", "Shift_JIS"}}, "\"a\",\"日本\"\r\n"},
+        // The standard's name, as emit-import-report spells it, is Shift-JIS too; otherwise names
+        // are exact.
+        {{{"encoding", "Shift_JIS"}}, "\"a\",\"\x93\xfa\x96\x7b\"\r\n"},
+        {{{"encoding", "shift_jis"}}, "\"a\",\"日本\"\r\n"},
         {{{"encoding", "Shift-JIS"}, {"bom", true}}, "\"a\",\"\x93\xfa\x96\x7b\"\r\n"},
         {{{"encoding", "EUC-JP"}, {"quoteMode", "required"}}, "a,\xc6\xfc\xcb\xdc\r\n"},
         {{{"encoding", "euc-jp"}}, "\"a\",\"日本\"\r\n"},
@@ -206,7 +216,8 @@ TEST_F(Export, ReportsTheCharactersTheEncodingLacks) {
         {&wave, "Shift-JIS", 5, {"〜", "😀", "é", "ʤ"}},
         {&wave, "EUC-JP", 5, {"〜", "😀", "é", "ʤ"}},
         {&wave, "UTF-8", 0, json::array()},
-        {&wave, "Shift_JIS", 0, json::array()}, // not a name we know: written as UTF-8
+        {&wave, "Shift_JIS", 5, {"〜", "😀", "é", "ʤ"}},
+        {&wave, "shift-jis", 0, json::array()}, // not a name we know: written as UTF-8
         {&many, "Shift-JIS", 16, {"À", "Á", "Â", "Ã", "Ä", "Å", "Æ", "Ç", "È", "É"}},
     };
     for (const Case& c : cases) {
@@ -450,7 +461,7 @@ TEST_F(Export, AFailedExportLeavesTheExistingFileAsItWas) {
     }
 }
 
-TEST_F(Export, ExportsToOnePathAtOnceEachLeaveACompleteFile) {
+TEST_F(Export, OfTwoExportsToOnePathTheLaterRequestWinsWhole) {
     // Large enough that the first export is still writing when the second one starts.
     table = backend.create_sheet(2, 40000);
     backend.sql("UPDATE \"" + table +
@@ -484,12 +495,15 @@ TEST_F(Export, ExportsToOnePathAtOnceEachLeaveACompleteFile) {
         Target target;
         // The second export starts once the first has written a MiB, rather than at once.
         bool staggered;
+        // The long export is asked for first: the short one, asked for later, ends first.
+        bool long_first;
     };
     const Case cases[] = {
-        {"a new file, both at once", Target::New, false},
-        {"a new file, the second while the first writes", Target::New, true},
-        {"an existing file of mode 0600", Target::Existing, true},
-        {"a symbolic link to a file of mode 0640 in another folder", Target::Link, true},
+        {"a new file, both at once", Target::New, false, true},
+        {"a new file, the second while the first writes", Target::New, true, true},
+        {"a new file, the long one asked for last", Target::New, false, false},
+        {"an existing file of mode 0600", Target::Existing, true, true},
+        {"a symbolic link to a file of mode 0640 in another folder", Target::Link, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -512,7 +526,9 @@ TEST_F(Export, ExportsToOnePathAtOnceEachLeaveACompleteFile) {
         }
 
         const std::size_t before = backend.sink->events().size();
-        EXPECT_EQ(backend.ok("invoke_export", args(target, long_columns)), nullptr);
+        const json& first_columns = c.long_first ? long_columns : short_columns;
+        const json& second_columns = c.long_first ? short_columns : long_columns;
+        EXPECT_EQ(backend.ok("invoke_export", args(target, first_columns)), nullptr);
         if (c.staggered) {
             const auto grown = [&] {
                 for (const auto& entry :
@@ -528,17 +544,20 @@ TEST_F(Export, ExportsToOnePathAtOnceEachLeaveACompleteFile) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }
-        EXPECT_EQ(backend.ok("invoke_export", args(target, short_columns)), nullptr);
+        EXPECT_EQ(backend.ok("invoke_export", args(target, second_columns)), nullptr);
+        // Both report a complete export: the earlier one's file was written whole, then replaced.
         const std::vector<Event> ends = backend.sink->wait_for_each(is_export_end, 2, before);
         for (const Event& end : ends) {
             EXPECT_EQ(end.name, "emit-finish") << end.payload.dump();
         }
 
         const std::string content = read_file(written);
+        const std::string& later = c.long_first ? short_export : long_export;
         // Printed by size: the files are megabytes long.
-        EXPECT_TRUE(content == long_export || content == short_export)
-            << content.size() << " bytes, first NUL at " << content.find('\0') << "; a whole "
-            << "export has " << long_export.size() << " or " << short_export.size() << " bytes";
+        EXPECT_TRUE(content == later)
+            << content.size() << " bytes, first NUL at " << content.find('\0') << "; the later "
+            << "export has " << later.size() << " bytes, the earlier "
+            << (c.long_first ? long_export : short_export).size();
         EXPECT_EQ(mode_of(written), expected_mode);
         EXPECT_EQ(names_in(work.path()), std::vector<std::string>{"out.csv"});
         if (c.target == Target::Link) {
@@ -547,6 +566,171 @@ TEST_F(Export, ExportsToOnePathAtOnceEachLeaveACompleteFile) {
             EXPECT_EQ(names_in(elsewhere.path()), std::vector<std::string>{"real.csv"});
         }
     }
+}
+
+TEST_F(Export, OfExportsAskedWhileTheDatabaseIsBusyTheLaterWins) {
+    // Both wait for the database, then run side by side and may end in either order.
+    sheet({{"first", "second"}, {"1", "2"}});
+    const auto file = dir / "out.csv";
+    const auto args = [&](const char* column) {
+        return json{{"filename", file.string()},
+                    {"table", table},
+                    {"columns", {column}},
+                    {"limit", 0},
+                    {"offset", 0},
+                    {"quoteMode", "required"}};
+    };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const bool col_1_last = round % 2 == 0;
+        const std::size_t before = backend.sink->events().size();
+        {
+            testing::LockHolder busy(backend.dispatcher.db());
+            EXPECT_EQ(backend.ok("invoke_export", args(col_1_last ? "col_2" : "col_1")), nullptr);
+            EXPECT_EQ(backend.ok("invoke_export", args(col_1_last ? "col_1" : "col_2")), nullptr);
+        }
+        for (const Event& end : backend.sink->wait_for_each(is_export_end, 2, before)) {
+            EXPECT_EQ(end.name, "emit-finish") << end.payload.dump();
+        }
+        EXPECT_EQ(read_file(file), kBom + (col_1_last ? "first\r\n1\r\n" : "second\r\n2\r\n"));
+    }
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
+// The reading end of a named pipe, opened without waiting for a writer. Reads only when told to.
+class PipeReader {
+public:
+    explicit PipeReader(const std::filesystem::path& fifo)
+        : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+        EXPECT_GE(fd_, 0) << std::strerror(errno);
+    }
+    PipeReader(const PipeReader&) = delete;
+    PipeReader& operator=(const PipeReader&) = delete;
+    ~PipeReader() { close(); }
+
+    void close() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+    // Waits until the pipe holds more than half of what it can take: the writer has written
+    // rows, and is stuck in write() or about to be. (Not the whole capacity: each small write,
+    // a byte-order mark say, takes a page of the pipe's buffer to itself.)
+    bool wait_until_mostly_full() const {
+        const int capacity = ::fcntl(fd_, F_GETPIPE_SZ);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int held = 0;
+        while (::ioctl(fd_, FIONREAD, &held) == 0 && held <= capacity / 2 &&
+               std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return held > capacity / 2;
+    }
+
+    // Reads until every writer has closed the pipe.
+    std::string read_to_end() const {
+        std::string bytes;
+        char block[65536];
+        for (;;) {
+            pollfd ready{fd_, POLLIN, 0};
+            ::poll(&ready, 1, 60000);
+            const ssize_t got = ::read(fd_, block, sizeof block);
+            if (got == 0 && (ready.revents & POLLHUP) != 0) {
+                return bytes;
+            }
+            if (got < 0 && errno != EAGAIN) {
+                ADD_FAILURE() << std::strerror(errno);
+                return bytes;
+            }
+            bytes.append(block, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        }
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(Export, AStalledPipeHoldsUpTheExportAloneNotTheDatabase) {
+    table = backend.create_sheet(1, 20000);
+    backend.sql("UPDATE \"" + table + "\" SET col_1 = printf('%0100d', id)");
+    const json export_args = {
+        {"table", table}, {"columns", {"col_1"}}, {"limit", 0}, {"offset", 0}};
+    json to_file = export_args;
+    to_file["filename"] = (dir / "reference.csv").string();
+    ASSERT_EQ(backend.export_file(to_file).name, "emit-finish");
+    const std::string reference = read_file(dir / "reference.csv");
+
+    const auto fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    PipeReader reader(fifo);
+    const std::size_t before = backend.sink->events().size();
+    json to_pipe = export_args;
+    to_pipe["filename"] = fifo.string();
+    EXPECT_EQ(backend.ok("invoke_export", to_pipe), nullptr);
+    // The export has filled the pipe and waits for its reader, who reads nothing yet.
+    EXPECT_TRUE(reader.wait_until_mostly_full());
+
+    // Meanwhile the database answers as ever: a page, and an edit.
+    auto page = std::async(std::launch::async, [&] {
+        backend.ok("invoke_update",
+                   {{"table", table},
+                    {"list", {"UPDATE \"" + table + "\" SET col_1 = 'edited' WHERE id = 20000"}}});
+        return backend.page(table, {"col_1"}, 19999, 1);
+    });
+    const bool answered = page.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "a page waited for the export's reader";
+    // Read by the pipe's reader at last, the export is whole and in order; the last row was
+    // edited before the export read it.
+    const std::string written = reader.read_to_end();
+    EXPECT_EQ(page.get()["data"], json({{"edited"}}));
+    const Event end = backend.sink->wait_for(is_export_end, before);
+    EXPECT_EQ(end.name, "emit-finish") << end.payload.dump();
+    std::string expected = reference;
+    if (answered) {
+        expected.replace(expected.rfind("\"0000"), 102, "\"edited\"");
+    }
+    EXPECT_TRUE(written == expected)
+        << written.size() << " bytes, " << expected.size() << " expected";
+}
+
+TEST_F(Export, ANamedPipeNobodyReadsFailsTheExportAtOnce) {
+    sheet({{"a", "b"}});
+    const auto fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::size_t before = backend.sink->events().size();
+    EXPECT_EQ(backend.ok("invoke_export", {{"filename", fifo.string()},
+                                           {"table", table},
+                                           {"columns", {"col_1"}},
+                                           {"limit", 0},
+                                           {"offset", 0}}),
+              nullptr);
+    const auto ended = [&] {
+        for (std::size_t i = before; i < backend.sink->events().size(); ++i) {
+            if (is_export_end(backend.sink->events()[i])) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended()) {
+        ADD_FAILURE() << "the export still waits for a reader";
+        // Let it go, so that the test can end.
+        PipeReader(fifo).read_to_end();
+    }
+    const Event end = backend.sink->wait_for(is_export_end, before);
+    EXPECT_EQ(end.name, "emit-error");
+    EXPECT_EQ(end.payload.value("message", ""),
+              "cannot write " + fifo.string() +
+                  ": it is a named pipe that no program has open for reading");
+    EXPECT_EQ(
+        end.payload.value("reason", ""),
+        "エクスポート先の名前付きパイプを読み取るプログラムがないため、書き出せませんでした。");
 }
 
 TEST_F(Export, WhatWeWriteImportsBackCellForCell) {

@@ -69,6 +69,11 @@ TEST(FailureReason, NamesTheCauseInJapanese) {
          "エクスポート先のファイルに書き込めませんでした（ディスクの空き容量が不足しています）。"},
         {"export, write error", FailureKind::Export, [] { throw from_errno(EIO); },
          "エクスポート先のファイルへの書き込み中にエラーが発生しました。"},
+        {"export, past the file-size limit", FailureKind::Export, [] { throw from_errno(EFBIG); },
+         "エクスポート先のファイルに書き込めませんでした（ファイルサイズの上限を超えています）。"},
+        {"export, the pipe's reader gone", FailureKind::Export, [] { throw from_errno(EPIPE); },
+         "エクスポート先のファイルに書き込めませんでした（書き込み先のパイプを読み取るプログラムが"
+         "終了しました）。"},
         {"create, out of memory", FailureKind::Create, [] { throw from_errno(ENOMEM); },
          "シートの作成に失敗しました（メモリが不足しています）。"},
         // The database, by SQLite result code (extended codes included).
@@ -81,6 +86,9 @@ TEST(FailureReason, NamesTheCauseInJapanese) {
         {"import, write error", FailureKind::Import,
          [] { throw SqliteError(SQLITE_IOERR_WRITE, "disk I/O error"); },
          "データベースへの書き込み中にエラーが発生しました。"},
+        {"create, a file base past the file-size limit", FailureKind::Create,
+         [] { throw SqliteError(SQLITE_IOERR_WRITE, "disk I/O error", EFBIG); },
+         "データベースへの書き込みに失敗しました（ファイルサイズの上限を超えています）。"},
         {"import, sync error", FailureKind::Import,
          [] { throw SqliteError(SQLITE_IOERR_FSYNC, "disk I/O error"); },
          "データベースへの書き込み中にエラーが発生しました。"},

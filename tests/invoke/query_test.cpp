@@ -385,9 +385,58 @@ TEST_F(Paging, CellsThatAreNotTextFailThePage) {
               "invalid column type BLOB at column `col_2`: a cell must be text or NULL");
     // Other columns of the same rows still read.
     EXPECT_EQ(backend.page(table, {"col_1"})["total"], 5);
-    backend.sql("UPDATE \"" + table + "\" SET col_1 = CAST(x'ff' AS TEXT) WHERE col_1 = 'a'");
-    EXPECT_EQ(select_error({"col_1"}, json::object(), json::array()),
-              "column `col_1` holds text that is not valid UTF-8");
+}
+
+TEST_F(Paging, TextThatIsNotUtf8ReadsWithReplacementCharactersEverywhere) {
+    five_rows();
+    // Bytes as the console or another program writing a file base may leave them: a stray byte,
+    // a surrogate's encoding, a sequence cut short. Each malformed piece is one U+FFFD, as a
+    // browser decodes them.
+    backend.sql("UPDATE \"" + table + "\" SET col_1 = CAST(x'41ff42' AS TEXT) WHERE col_1 = 'b'");
+    backend.sql("UPDATE \"" + table + "\" SET col_1 = CAST(x'eda080' AS TEXT) WHERE col_1 = 'c'");
+    backend.sql("UPDATE \"" + table + "\" SET col_2 = CAST(x'31e381' AS TEXT) WHERE col_1 = 'd'");
+    const std::string fffd = "\xEF\xBF\xBD";
+    EXPECT_EQ(page(0, 0)["data"],
+              json::array({json::array({"a", "30"}), json::array({"A" + fffd + "B", "5"}),
+                           json::array({fffd + fffd + fffd, "x"}), json::array({"d", "1" + fffd}),
+                           json::array({"e", "-2"})}));
+    const json request = {
+        {"table", table}, {"columns", {"col_1", "col_2"}}, {"offset", 0},
+        {"limit", 0},     {"order", {{"col_2", "desc"}}},  {"filters", json::array()}};
+    // The search reads the cells as the page shows them: sorted by col_2 as text, descending, the
+    // rows are x, 5, 30, 1\uFFFD, -2.
+    json search = request;
+    search["text"] = fffd;
+    EXPECT_EQ(backend.ok("invoke_search", search),
+              json::parse(R"({"rows":[0,1,3],"columns":[0,0,1],"capped":false})"));
+    search["text"] = "b";
+    EXPECT_EQ(backend.ok("invoke_search", search),
+              json::parse(R"({"rows":[1],"columns":[0],"capped":false})"));
+    // The footer counts such a cell and takes no number from it.
+    json summary = request;
+    summary["columns"] = {"col_2"};
+    summary["ranges"] = {{0, 5}};
+    EXPECT_EQ(backend.ok("invoke_summarize", summary),
+              json::parse(R"({"count":5,"converted":3,"sum":33.0})"));
+    // An export writes what the page shows, in every encoding.
+    const TempDir dir;
+    for (const char* encoding : {"UTF-8", "Shift-JIS"}) {
+        SCOPED_TRACE(encoding);
+        const auto file = dir / "out.csv";
+        const testing::Event end = backend.export_file({{"filename", file.string()},
+                                                        {"table", table},
+                                                        {"columns", {"col_1", "col_2"}},
+                                                        {"limit", 0},
+                                                        {"offset", 0},
+                                                        {"bom", false},
+                                                        {"encoding", encoding},
+                                                        {"quoteMode", "required"}});
+        ASSERT_EQ(end.name, "emit-finish") << end.payload.dump();
+        // Shift_JIS has no U+FFFD: the encoder writes its reference.
+        const std::string mark = encoding == std::string("UTF-8") ? fffd : "&#65533;";
+        EXPECT_EQ(testing::read_file(file), "a,30\r\nA" + mark + "B,5\r\n" + mark + mark + mark +
+                                                ",x\r\nd,1" + mark + "\r\ne,-2\r\n");
+    }
 }
 
 TEST_F(Paging, StoredOrdinalsAreNullWhereNoNumberIsStored) {

@@ -171,10 +171,10 @@ TEST_F(Search, MatchesStopAtTheCap) {
     }
     // Scanning ends at the first match past the cap: a later cell that would fail the search is
     // never read.
-    insert(8, "CAST(x'ff' AS TEXT)", "'alpha'", "NULL");
+    insert(8, "x'ff'", "'alpha'", "NULL");
     EXPECT_TRUE(search_capped({}, "alpha", 5)["capped"]);
     EXPECT_EQ(backend.err("invoke_search", args({}, "alpha")),
-              "column `col_1` holds text that is not valid UTF-8");
+              "invalid column type BLOB at column `col_1`: a cell must be text or NULL");
 }
 
 TEST_F(Search, NullCellsReadAsEmptyText) {
@@ -211,10 +211,9 @@ TEST_F(Search, CellsInvokeSelectRefusesFailTheSearchAlike) {
         std::string value;
     };
     const Case cases[] = {
-        {"not UTF-8", "CAST(x'414243ff' AS TEXT)"},
-        {"a surrogate", "CAST(x'eda080' AS TEXT)"},
         // A TEXT column turns numbers into text, but a blob stays a blob.
         {"a blob", "x'01'"},
+        {"an empty blob", "x''"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

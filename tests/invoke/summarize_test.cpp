@@ -245,10 +245,10 @@ TEST_F(Summarize, BadRequestsFailWithoutFigures) {
         EXPECT_EQ(backend.err("invoke_summarize", c.args), c.error);
     }
     // A cell invoke_select refuses fails the summary alike; rows outside the ranges are not read.
-    backend.sql("UPDATE \"" + table + "\" SET col_2 = CAST(x'ff' AS TEXT) WHERE col_3 = 'k02'");
+    backend.sql("UPDATE \"" + table + "\" SET col_2 = x'ff' WHERE col_3 = 'k02'");
     const PageArgs sorted{0, 0, {{"col_3", "asc"}}};
     EXPECT_EQ(backend.err("invoke_summarize", args(sorted, {{0, 5}})),
-              "column `col_2` holds text that is not valid UTF-8");
+              "invalid column type BLOB at column `col_2`: a cell must be text or NULL");
     const PageArgs after_it{3, 5, {{"col_3", "asc"}}};
     EXPECT_EQ(summarize(after_it, {{0, 5}}), expected(after_it, {{0, 5}}));
     EXPECT_EQ(summarize(sorted, {{3, 5}}), expected(after_it, {{0, 5}}));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace tabvista {
 namespace {
 
@@ -112,6 +114,74 @@ TEST_F(Edits, TransactionControlIsRefusedHoweverTheStatementBegins) {
         EXPECT_EQ(count(), json::parse(R"([["1"]])"));
     }
     EXPECT_EQ(backend.ok("invoke_info", {{"table", table}})["total"], 3 + n);
+}
+
+TEST_F(Edits, OnlyRowsOfTheDatabasesTablesAreReadAndChanged) {
+    const testing::TempDir dir;
+    const std::string attached = (dir / "attached.db").string();
+    const std::string vacuumed = (dir / "vacuumed.db").string();
+    backend.sql("CREATE TEMP TABLE scratch (a)");
+    const std::string schema_before = backend.sql("SELECT sql FROM sqlite_master").dump();
+    const std::string prefix =
+        "an edit statement may only read and change rows of the database's tables, not ";
+    struct Case {
+        std::string sql;
+        std::string error;
+    };
+    const auto refused = [&](const std::string& sql, const std::string& act) {
+        return Case{sql, prefix + act + ": " + sql};
+    };
+    const Case cases[] = {
+        // After this the next statement could rewrite sqlite_master, and the next mode switch
+        // would carry the broken schema into the saved file.
+        refused("PRAGMA writable_schema = 1", "run PRAGMA writable_schema"),
+        refused("PRAGMA main.writable_schema = ON", "run PRAGMA writable_schema"),
+        refused("PRAGMA journal_mode = OFF", "run PRAGMA journal_mode"),
+        refused("DELETE FROM sqlite_sequence", "change main.sqlite_sequence"),
+        refused("ATTACH '" + attached + "' AS other", "attach a database file (ATTACH or VACUUM)"),
+        refused("INSERT INTO temp.scratch VALUES (1)", "change temp.scratch"),
+        refused("UPDATE " + quoted + " SET col_1 = (SELECT a FROM temp.scratch)",
+                "read temp.scratch"),
+        refused("CREATE TABLE extra (a)", "change the database's schema"),
+        refused("DROP TABLE " + quoted, "change the database's schema"),
+        refused("ALTER TABLE " + quoted + " ADD COLUMN col_9 TEXT", "change the database's schema"),
+        refused("CREATE TRIGGER stamp AFTER UPDATE ON " + quoted + " BEGIN SELECT 1; END",
+                "change the database's schema"),
+        refused("ANALYZE", "change the database's schema"),
+        // SQLite refuses these two itself, inside the list's savepoint and without writable_schema.
+        {"VACUUM INTO '" + vacuumed + "'", "cannot VACUUM from within a transaction"},
+        {"UPDATE sqlite_master SET sql = 'x' WHERE name = '" + table + "'",
+         "table sqlite_master may not be modified"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const Outcome outcome =
+            update({"UPDATE " + quoted + " SET col_1 = 'first' WHERE id = 1", c.sql,
+                    "UPDATE " + quoted + " SET col_1 = 'last' WHERE id = 3"});
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.text, c.error);
+        EXPECT_EQ(column_1(), json::parse(R"([["r1"],["r2"],["r3"]])"));
+    }
+    EXPECT_EQ(backend.sql("PRAGMA writable_schema"), json({{"0"}}));
+    EXPECT_EQ(backend.sql("SELECT sql FROM sqlite_master").dump(), schema_before);
+    EXPECT_EQ(backend.sql("PRAGMA database_list").size(), 2u); // main and temp
+    EXPECT_FALSE(std::filesystem::exists(attached));
+    EXPECT_FALSE(std::filesystem::exists(vacuumed));
+
+    // What the grid writes, and reads of other sheets, still run; so does a DELETE.
+    const std::string other = "\"" + backend.create_sheet(1, 1) + "\"";
+    backend.sql("UPDATE " + other + " SET col_1 = 'elsewhere'");
+    ASSERT_TRUE(
+        update({"UPDATE " + quoted + " SET col_1 = (SELECT col_1 FROM " + other + ") WHERE id = 1",
+                "DELETE FROM " + quoted + " WHERE id = 2",
+                "INSERT INTO " + quoted + " (ordinal, col_1) VALUES (4, upper('new'))"})
+            .ok);
+    EXPECT_EQ(column_1(), json::parse(R"([["elsewhere"],["r3"],["NEW"]])"));
+    // The console is a full console still.
+    EXPECT_EQ(backend.sql("PRAGMA writable_schema = 1"), json::array());
+    backend.sql("PRAGMA writable_schema = 0");
+    EXPECT_EQ(backend.sql("ATTACH '" + attached + "' AS other"), json::array());
+    EXPECT_TRUE(std::filesystem::exists(attached));
 }
 
 TEST_F(Edits, AStatementHoldingANulIsRefusedBeforeAnythingRuns) {

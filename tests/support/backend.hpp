@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tabvista::testing {
@@ -178,6 +180,40 @@ public:
 
     std::shared_ptr<RecordingSink> sink;
     Dispatcher dispatcher;
+};
+
+// Holds the connection's lock on a thread of its own until released: a worker started meanwhile
+// waits for it, so it is certainly still running. Released after a few seconds at most, so that
+// code that wrongly waits for the lock fails the test instead of hanging it.
+class LockHolder {
+public:
+    explicit LockHolder(const DbManager& db) {
+        std::promise<void> held;
+        std::future<void> ready = held.get_future();
+        thread_ = std::thread([this, db, held = std::move(held)]() mutable {
+            auto locked = db.lock();
+            held.set_value();
+            std::unique_lock guard(mutex_);
+            changed_.wait_for(guard, std::chrono::seconds(10), [&] { return released_; });
+        });
+        ready.wait();
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    ~LockHolder() {
+        {
+            std::lock_guard guard(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    std::thread thread_;
 };
 
 // One condition of a page's `filters`.

@@ -3,12 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tabvista {
@@ -38,6 +48,126 @@ HeadlessRun run_headless(const std::string& input, const std::string& arguments 
         run.lines.push_back(json::parse(line));
     }
     return run;
+}
+
+// The driver started by fork and exec rather than through a shell, so that SIGPIPE and SIGXFSZ
+// have their default action in it (ending the process) whatever the test inherited: a shell
+// started with a signal ignored cannot undo that. With `file_size_limit` (bytes) no file it
+// writes may grow past that size (ulimit -f). Reading its output waits until it has ended.
+class HeadlessChild {
+public:
+    explicit HeadlessChild(const std::string& input,
+                           std::optional<rlim_t> file_size_limit = std::nullopt) {
+        std::ofstream(dir_ / "in.jsonl", std::ios::binary) << input;
+        const std::string in = (dir_ / "in.jsonl").string();
+        const std::string out = (dir_ / "out.jsonl").string();
+        const char* const argv[] = {TABVISTA_HEADLESS_PATH, nullptr};
+        pid_ = ::fork();
+        if (pid_ != 0) {
+            return;
+        }
+        // Only async-signal-safe calls between fork and exec: the test process has threads.
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &default_action, nullptr);
+        ::sigaction(SIGXFSZ, &default_action, nullptr);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (file_size_limit) {
+            const rlimit limit{*file_size_limit, *file_size_limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        const int in_fd = ::open(in.c_str(), O_RDONLY);
+        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in_fd < 0 || out_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0) {
+            ::_exit(126);
+        }
+        ::execv(argv[0], const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    HeadlessChild(const HeadlessChild&) = delete;
+    HeadlessChild& operator=(const HeadlessChild&) = delete;
+    ~HeadlessChild() {
+        if (pid_ > 0 && !waited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The wait status (0 for a driver that exited with 0) and the lines it wrote.
+    HeadlessRun wait() {
+        HeadlessRun run;
+        EXPECT_GT(pid_, 0) << "fork failed";
+        if (pid_ > 0) {
+            ::waitpid(pid_, &run.status, 0);
+            waited_ = true;
+        }
+        if (WIFSIGNALED(run.status)) {
+            ADD_FAILURE() << "the driver was ended by signal " << WTERMSIG(run.status) << " ("
+                          << ::strsignal(WTERMSIG(run.status)) << ")";
+        }
+        std::ifstream out(dir_ / "out.jsonl", std::ios::binary);
+        for (std::string line; std::getline(out, line);) {
+            run.lines.push_back(json::parse(line));
+        }
+        return run;
+    }
+
+private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
+std::string request_line(int id, const std::string& command, const json& args) {
+    return json({{"id", id}, {"cmd", command}, {"args", args}}).dump() + "\n";
+}
+
+// The events a run printed, in order.
+std::vector<json> events_of(const HeadlessRun& run) {
+    std::vector<json> events;
+    for (const json& output : run.lines) {
+        if (output.contains("event")) {
+            events.push_back(output);
+        }
+    }
+    return events;
+}
+
+// Each request's answer by its (integer) id.
+std::map<int, json> answers_of(const HeadlessRun& run) {
+    std::map<int, json> answers;
+    for (const json& output : run.lines) {
+        if (output.contains("id") && output["id"].is_number_integer()) {
+            answers[output["id"].get<int>()] = output;
+        }
+    }
+    return answers;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Console requests that make `table`, a table of the sheet's shape holding `rows` rows of 100
+// characters in col_1 (about 110 bytes a row on disk), in order.
+std::string big_table_lines(int first_id, const std::string& table, int rows) {
+    return request_line(first_id, "invoke_query_console",
+                        {{"query", "CREATE TABLE \"" + table +
+                                       "\" (id INTEGER PRIMARY KEY, ordinal INTEGER, "
+                                       "deleted_at INTEGER, col_1 TEXT)"}}) +
+           request_line(
+               first_id + 1, "invoke_query_console",
+               {{"query", "INSERT INTO \"" + table +
+                              "\" (ordinal, col_1) WITH RECURSIVE n(i) AS (SELECT 1 "
+                              "UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                              std::to_string(rows) + ") SELECT i, printf('%0100d', i) FROM n"}});
 }
 
 TEST(Headless, AnswersInOrderReportsGarbageAndWaitsForWorkers) {
@@ -147,56 +277,173 @@ TEST(Headless, FailedWorkersReportTheirReasonInJapanese) {
               {"reason", "50 列 × 4294967295 行のシートは大きすぎるため作成できませんでした。"}}));
 }
 
-TEST(Headless, AnExportThatCannotWriteLeavesTheOldFileAsItWas) {
+TEST(Headless, AnExportPastTheFileSizeLimitFailsAndLeavesTheOldFileAsItWas) {
     TempDir dir;
     const auto file = dir / "out.csv";
     const std::string old_content = "old,content\r\n";
     std::ofstream(file, std::ios::binary) << old_content;
-    const auto request = [](int id, const std::string& command, const json& args) {
-        return json({{"id", id}, {"cmd", command}, {"args", args}}).dump() + "\n";
-    };
-    // About 2 MB of rows in a table of the sheet's shape, made in order by the console.
     const std::string input =
         // As every import sets it: otherwise the export's sort would spill into a temporary file
         // that the limit below stops too, failing in SQLite before our file is written.
-        request(0, "invoke_query_console", {{"query", "PRAGMA temp_store = MEMORY"}}) +
-        request(1, "invoke_query_console",
-                {{"query", "CREATE TABLE \"Tbig\" (id INTEGER PRIMARY KEY, ordinal INTEGER, "
-                           "deleted_at INTEGER, col_1 TEXT)"}}) +
-        request(2, "invoke_query_console",
-                {{"query", "INSERT INTO \"Tbig\" (ordinal, col_1) WITH RECURSIVE n(i) AS "
-                           "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-                           "SELECT i, printf('%0100d', i) FROM n"}}) +
-        request(3, "invoke_export",
-                {{"filename", file.string()},
-                 {"table", "Tbig"},
-                 {"columns", {"col_1"}},
-                 {"limit", 0},
-                 {"offset", 0}});
-    // No file of the process may grow past 512 KiB (1024 blocks of 512 bytes): writing the
-    // export fails part-way as on a full disk. With SIGXFSZ ignored the write fails with EFBIG
-    // instead of the signal ending the process.
-    const HeadlessRun run = run_headless(input, "", "trap '' XFSZ; ulimit -f 1024; exec ");
+        request_line(0, "invoke_query_console", {{"query", "PRAGMA temp_store = MEMORY"}}) +
+        // About 2 MB of rows.
+        big_table_lines(1, "Tbig", 20000) +
+        request_line(3, "invoke_export",
+                     {{"filename", file.string()},
+                      {"table", "Tbig"},
+                      {"columns", {"col_1"}},
+                      {"limit", 0},
+                      {"offset", 0}}) +
+        // The driver goes on with its sheets afterwards.
+        request_line(4, "invoke_info", {{"table", "Tbig"}});
+    // No file of the process may grow past 512 KiB: the export fails part-way, by EFBIG once the
+    // program keeps SIGXFSZ from ending it.
+    HeadlessChild child(input, 512 * 1024);
+    const HeadlessRun run = child.wait();
     ASSERT_EQ(run.status, 0);
-    std::vector<json> events;
-    for (const json& output : run.lines) {
-        if (output.contains("id")) {
-            EXPECT_TRUE(output.contains("ok")) << output.dump();
-        } else {
-            events.push_back(output);
-        }
+    std::map<int, json> answers = answers_of(run);
+    for (const auto& [id, answer] : answers) {
+        EXPECT_TRUE(answer.contains("ok")) << answer.dump();
     }
+    EXPECT_EQ(answers[4], json({{"id", 4}, {"ok", {{"total", 20000}, {"columns", {"col_1"}}}}}));
+    const std::vector<json> events = events_of(run);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0]["event"], "emit-error");
-    EXPECT_EQ(events[0]["payload"]["kind"], "export");
-    EXPECT_EQ(events[0]["payload"]["message"], "cannot write " + file.string() + ": File too large")
-        << events[0].dump();
+    EXPECT_EQ(events[0],
+              json({{"event", "emit-error"},
+                    {"payload",
+                     {{"kind", "export"},
+                      {"table", "Tbig"},
+                      {"file", file.string()},
+                      {"message", "cannot write " + file.string() + ": File too large"},
+                      {"reason", "エクスポート先のファイルに書き込めませんでした（ファイル"
+                                 "サイズの上限を超えています）。"}}}}));
     EXPECT_EQ(testing::read_file(file), old_content);
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
+TEST(Headless, AFileBasePastTheFileSizeLimitFailsItsWriteAndKeepsTheSheets) {
+    TempDir dir;
+    const std::string kept = (dir / "kept.sqlite").string();
+    const std::string growing = (dir / "growing.sqlite").string();
+    // A file base the failed switch must leave as it was: a small sheet, saved by the driver.
+    {
+        HeadlessChild child(request_line(1, "invoke_create_sheet", {{"column", 1}, {"record", 3}}) +
+                            request_line(2, "invoke_query_console", {{"query", "SELECT 1"}}) +
+                            request_line(3, "invoke_to_file_base", {{"file", kept}}));
+        ASSERT_EQ(child.wait().status, 0);
     }
-    EXPECT_EQ(names, std::vector<std::string>{"out.csv"});
+    const std::string kept_bytes = testing::read_file(kept);
+    ASSERT_FALSE(kept_bytes.empty());
+
+    const std::string input =
+        big_table_lines(1, "Tbig", 20000) +
+        // About 2.5 MB: the copy into the file fails part-way.
+        request_line(3, "invoke_to_file_base", {{"file", kept}}) +
+        request_line(4, "invoke_info", {{"table", "Tbig"}}) +
+        // A small database fits; then a new sheet grows it past the limit.
+        request_line(5, "invoke_query_console", {{"query", "DROP TABLE \"Tbig\""}}) +
+        request_line(51, "invoke_query_console", {{"query", "VACUUM"}}) +
+        request_line(6, "invoke_to_file_base", {{"file", growing}}) +
+        request_line(7, "invoke_create_sheet", {{"column", 4}, {"record", 100000}});
+    HeadlessChild child(input, 512 * 1024);
+    const HeadlessRun run = child.wait();
+    ASSERT_EQ(run.status, 0);
+    std::map<int, json> answers = answers_of(run);
+    EXPECT_EQ(answers[3], json({{"id", 3}, {"err", "disk I/O error"}}));
+    // Still in memory, every sheet there.
+    EXPECT_EQ(answers[4], json({{"id", 4}, {"ok", {{"total", 20000}, {"columns", {"col_1"}}}}}));
+    // Compared whole, printed by size: the file is binary.
+    const std::string kept_after = testing::read_file(kept);
+    EXPECT_TRUE(kept_after == kept_bytes)
+        << kept_after.size() << " bytes, before " << kept_bytes.size();
+    EXPECT_FALSE(std::filesystem::exists(kept + "-journal"));
+    EXPECT_EQ(answers[6], json({{"id", 6}, {"ok", nullptr}}));
+    const std::vector<json> events = events_of(run);
+    ASSERT_FALSE(events.empty());
+    const json& failed = events.back();
+    EXPECT_EQ(failed["event"], "emit-error") << failed.dump();
+    EXPECT_EQ(failed["payload"]["kind"], "create");
+    EXPECT_EQ(failed["payload"]["table"], answers[7]["ok"]);
+    EXPECT_EQ(failed["payload"]["reason"],
+              "データベースへの書き込みに失敗しました（ファイルサイズの上限を超えています）。");
+}
+
+TEST(Headless, AnExportWhosePipeReaderGoesAwayFailsAndTheDriverGoesOn) {
+    TempDir dir;
+    const auto fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Open before the driver starts, so that the export finds a reader.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::string input = big_table_lines(1, "Tbig", 20000) +
+                              request_line(3, "invoke_export",
+                                           {{"filename", fifo.string()},
+                                            {"table", "Tbig"},
+                                            {"columns", {"col_1"}},
+                                            {"limit", 0},
+                                            {"offset", 0}}) +
+                              request_line(4, "invoke_info", {{"table", "Tbig"}});
+    HeadlessChild child(input);
+    // The first bytes come, then the reader goes: the export's next write finds no reader.
+    pollfd ready{reader, POLLIN, 0};
+    EXPECT_EQ(::poll(&ready, 1, 60000), 1);
+    char some[4096];
+    EXPECT_GT(::read(reader, some, sizeof some), 0);
+    ::close(reader);
+    const HeadlessRun run = child.wait();
+    ASSERT_EQ(run.status, 0);
+    std::map<int, json> answers = answers_of(run);
+    EXPECT_EQ(answers[4], json({{"id", 4}, {"ok", {{"total", 20000}, {"columns", {"col_1"}}}}}));
+    const std::vector<json> events = events_of(run);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0],
+              json({{"event", "emit-error"},
+                    {"payload",
+                     {{"kind", "export"},
+                      {"table", "Tbig"},
+                      {"file", fifo.string()},
+                      {"message", "cannot write " + fifo.string() + ": Broken pipe"},
+                      {"reason", "エクスポート先のファイルに書き込めませんでした（書き込み"
+                                 "先のパイプを読み取るプログラムが終了しました）。"}}}}));
+}
+
+TEST(Headless, WhenItsAnswersCannotBeReadTheDriverEnds) {
+    // Input through a pipe the test keeps open, so that the driver never sees its end; output
+    // into a pipe nobody reads.
+    int input[2];
+    int output[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    ::close(output[0]);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &default_action, nullptr);
+        if (::dup2(input[0], 0) < 0 || ::dup2(output[1], 1) < 0) {
+            ::_exit(126);
+        }
+        ::execl(TABVISTA_HEADLESS_PATH, TABVISTA_HEADLESS_PATH, nullptr);
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    const std::string line = request_line(1, "invoke_init", json::object());
+    EXPECT_EQ(::write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    int status = -1;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+        ADD_FAILURE() << "the driver still waits for input nobody would see answered";
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(input[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "");
 }
 
 // `levels` arrays nested in one another: "[[…]]".

@@ -74,6 +74,10 @@ constexpr std::string_view kCutReason =
 constexpr std::string_view kChangedReason =
     "読み込み中にファイルが変更されたため、正しく読み込めませんでした。";
 
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 std::string byte_count(std::uint64_t n) {
     return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
@@ -123,7 +127,7 @@ SourceFile SourceFile::open(const std::string& path, const std::string& blank_te
         fail_with_errno("cannot set up reading of", path);
     }
     return SourceFile(std::move(fd), path, static_cast<std::uint64_t>(status.st_size),
-                      status.st_mtim);
+                      status.st_mtim, status.st_ctim);
 }
 
 void SourceFile::check_unchanged(std::uint64_t bytes_read) const {
@@ -143,7 +147,7 @@ void SourceFile::check_unchanged(std::uint64_t bytes_read) const {
                                 " when the import began, " + byte_count(size) + " at its end",
                             std::string(size < size_ ? kCutReason : kChangedReason));
     }
-    if (status.st_mtim.tv_sec != modified_.tv_sec || status.st_mtim.tv_nsec != modified_.tv_nsec) {
+    if (!same_time(status.st_mtim, modified_) || !same_time(status.st_ctim, changed_)) {
         throw ReasonedError(path_ + " was modified while being read", std::string(kChangedReason));
     }
 }

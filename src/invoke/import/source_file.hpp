@@ -9,8 +9,11 @@
 // file is ever overwritten, and never through a symbolic link, whose target could be anywhere.
 //
 // A file cut or rewritten while it is read would give a sheet with part of its rows and no word of
-// it, so the size and modification time seen when it was opened are compared with those at the
-// end of the file, and a read that ends short of the size seen then counts as a cut.
+// it, so the size, modification time and change time seen when it was opened are compared with
+// those at the end of the file, and a read that ends short of the size seen then counts as a cut.
+// The change time is the one a writer cannot put back: a program that rewrites a file at the same
+// size and then restores its modification time (as copying tools that keep times do) still sets
+// it.
 #pragma once
 
 #include "invoke/file_descriptor.hpp"
@@ -37,17 +40,21 @@ public:
     std::uint64_t size() const noexcept { return size_; }
 
     // Call at the end of the file, after `bytes_read` bytes: throws ReasonedError when the file
-    // ended before the size it had when it was opened, or its size or modification time changed.
+    // ended before the size it had when it was opened, or its size, modification time or change
+    // time changed.
     void check_unchanged(std::uint64_t bytes_read) const;
 
 private:
-    SourceFile(FileDescriptor fd, std::string path, std::uint64_t size, timespec modified)
-        : fd_(std::move(fd)), path_(std::move(path)), size_(size), modified_(modified) {}
+    SourceFile(FileDescriptor fd, std::string path, std::uint64_t size, timespec modified,
+               timespec changed)
+        : fd_(std::move(fd)), path_(std::move(path)), size_(size), modified_(modified),
+          changed_(changed) {}
 
     FileDescriptor fd_;
     std::string path_;
     std::uint64_t size_;
     timespec modified_;
+    timespec changed_;
 };
 
 } // namespace tabvista::import

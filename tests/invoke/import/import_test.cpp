@@ -682,6 +682,16 @@ TEST_F(Import, ALineLongerThanTheBoundEndsTheImportAndKeepsTheRowsBefore) {
     EXPECT_EQ(backend.sink->count("emit-open"), 0u);
 }
 
+timespec change_time(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_ctim;
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 TEST_F(Import, AFileThatChangesWhileItIsReadEndsInAnErrorAndKeepsItsRows) {
     // 1000 lines of 16 bytes: blocks of 4096 bytes hold exactly 256 lines.
     std::string content;
@@ -725,6 +735,24 @@ TEST_F(Import, AFileThatChangesWhileItIsReadEndsInAnErrorAndKeepsItsRows) {
              std::filesystem::last_write_time(path, modified - std::chrono::seconds(10));
          },
          "was modified while being read", changed, 1000},
+        {"rewritten in place with its modification time put back",
+         [](const auto& path) {
+             const auto modified = std::filesystem::last_write_time(path);
+             const timespec changed = change_time(path);
+             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+             file.seekp(8192);
+             file << "9999999";
+             file.close();
+             // Putting the time back sets the change time to now; the file system's clock may
+             // not have moved since the file was written, so until it has, put it back again.
+             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+             do {
+                 std::filesystem::last_write_time(path, modified);
+             } while (same_time(change_time(path), changed) &&
+                      std::chrono::steady_clock::now() < give_up);
+             ASSERT_EQ(std::filesystem::last_write_time(path), modified);
+         },
+         "was modified while being read", changed, 1000},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -757,39 +785,19 @@ TEST_F(Import, AFileThatChangesWhileItIsReadEndsInAnErrorAndKeepsItsRows) {
     EXPECT_EQ(backend.sink->count("emit-open"), 0u);
 }
 
-// Holds the connection's lock on a thread of its own until released: a worker started meanwhile
-// waits for it, so it is certainly still running. Released after a few seconds at most, so that
-// code that wrongly waits for the lock fails the test instead of hanging it.
-class LockHolder {
-public:
-    explicit LockHolder(const DbManager& db) {
-        std::promise<void> held;
-        std::future<void> ready = held.get_future();
-        thread_ = std::thread([this, db, held = std::move(held)]() mutable {
-            auto locked = db.lock();
-            held.set_value();
-            std::unique_lock guard(mutex_);
-            changed_.wait_for(guard, std::chrono::seconds(10), [&] { return released_; });
-        });
-        ready.wait();
+std::string lower_ascii(std::string text) {
+    for (char& c : text) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-    ~LockHolder() {
-        {
-            std::lock_guard guard(mutex_);
-            released_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
+    return text;
+}
 
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool released_ = false;
-    std::thread thread_;
-};
+std::string upper_ascii(std::string text) {
+    for (char& c : text) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return text;
+}
 
 TEST_F(Import, RenameAndRemoveWaitUntilTheWorkerFillingTheSheetHasEnded) {
     const std::string other = backend.create_sheet(1, 1);
@@ -815,17 +823,22 @@ TEST_F(Import, RenameAndRemoveWaitUntilTheWorkerFillingTheSheetHasEnded) {
         const std::string renamed = "Trenamed" + std::to_string(n++);
         std::string table;
         {
-            LockHolder holder(backend.dispatcher.db());
+            testing::LockHolder holder(backend.dispatcher.db());
             table = backend.ok(c.command, c.args).get<std::string>();
-            const std::string refusal = "the sheet \"" + table +
-                                        "\" is still loading: it cannot be renamed or removed "
-                                        "until its import or creation has ended";
-            EXPECT_EQ(backend.err("invoke_table_name_change", {{"old", table}, {"new", renamed}}),
-                      refusal);
-            EXPECT_EQ(backend.err("invoke_remove", {{"table", table}}), refusal);
-            // Nor may another sheet take its name before its worker has created the table.
-            EXPECT_EQ(backend.err("invoke_table_name_change", {{"old", other}, {"new", table}}),
-                      refusal);
+            // SQLite reads a name in any ASCII letter case as the same table's.
+            for (const std::string& name : {table, lower_ascii(table), upper_ascii(table)}) {
+                SCOPED_TRACE(name);
+                const std::string refusal = "the sheet \"" + name +
+                                            "\" is still loading: it cannot be renamed or "
+                                            "removed until its import or creation has ended";
+                EXPECT_EQ(
+                    backend.err("invoke_table_name_change", {{"old", name}, {"new", renamed}}),
+                    refusal);
+                EXPECT_EQ(backend.err("invoke_remove", {{"table", name}}), refusal);
+                // Nor may another sheet take its name before its worker has created the table.
+                EXPECT_EQ(backend.err("invoke_table_name_change", {{"old", other}, {"new", name}}),
+                          refusal);
+            }
         }
         EXPECT_EQ(backend.sink->wait_for_table(table).name, c.final_event);
         // However the worker ended, the sheet is free now.
@@ -912,7 +925,7 @@ TEST_F(Import, ACancelStopsAnImportOrABlankSheetAtAnyStepAndOnlyWhileItRuns) {
         std::string table;
         {
             // The worker waits for the lock to create its table: the cancel comes before any step.
-            LockHolder holder(backend.dispatcher.db());
+            testing::LockHolder holder(backend.dispatcher.db());
             table = backend.ok(c.command, c.args).get<std::string>();
             EXPECT_EQ(backend.ok("invoke_cancel_import", {{"table", table}}), true);
         }
