@@ -1,4 +1,4 @@
-#include "invoke/export_report.hpp"
+#include "invoke/export/export_report.hpp"
 
 #include "db_manager/utf8.hpp"
 

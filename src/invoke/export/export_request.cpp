@@ -1,4 +1,4 @@
-#include "invoke/export_request.hpp"
+#include "invoke/export/export_request.hpp"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 // invoke_export: the exact bytes of every option, and failures.
-#include "invoke/export.hpp"
+#include "invoke/export/csv_line.hpp"
 #include "support/backend.hpp"
 
 #include <gtest/gtest.h>
