@@ -1,5 +1,7 @@
 #include "invoke/args.hpp"
 
+#include "invoke/json_dump.hpp"
+
 #include <limits>
 
 namespace tabvista {
@@ -38,7 +40,7 @@ std::string describe_json_value(const json& value) {
     case json::value_t::number_float:
         return "floating point `" + value.dump() + "`";
     case json::value_t::string:
-        return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
+        return "string " + dump_json(value);
     case json::value_t::array:
         return "sequence";
     case json::value_t::object:

@@ -7,6 +7,7 @@
 #include "invoke/export/export_request.hpp"
 #include "invoke/export/export_worker.hpp"
 #include "invoke/import/import_worker.hpp"
+#include "invoke/json_dump.hpp"
 #include "invoke/query.hpp"
 #include "invoke/search.hpp"
 #include "invoke/summarize.hpp"
@@ -39,10 +40,6 @@ void prepare_page(Context& context, const SelectRequest& page) {
 
 using Handler = std::function<std::string(Context&, const Args&)>;
 
-std::string to_json_text(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 const std::string kNull = "null";
 
 const std::vector<std::pair<std::string_view, Handler>>& handlers() {
@@ -52,7 +49,7 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
              if (context.paths.empty()) {
                  throw std::runtime_error("引数にファイルパスを指定してください");
              }
-             return to_json_text(context.paths);
+             return dump_json(context.paths);
          }},
         {"invoke_open",
          [](Context& context, const Args& args) -> std::string {
@@ -64,7 +61,7 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
              context.workers.spawn([db = context.db, events = context.events, table, file, claim] {
                  import_csv(db, table, file, events, {}, std::move(*claim));
              });
-             return to_json_text(table);
+             return dump_json(table);
          }},
         {"invoke_create_sheet",
          [](Context& context, const Args& args) -> std::string {
@@ -76,7 +73,7 @@ const std::vector<std::pair<std::string_view, Handler>>& handlers() {
                  [db = context.db, events = context.events, table, columns, rows, claim] {
                      create_blank_sheet(db, table, columns, rows, events, std::move(*claim));
                  });
-             return to_json_text(table);
+             return dump_json(table);
          }},
         {"invoke_cancel_import",
          [](Context& context, const Args& args) {

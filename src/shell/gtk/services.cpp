@@ -1,6 +1,7 @@
 // Shell services the pages ask for: the version, window titles, the Documents folder, the open
 // and save dialogs, clipboard text and windows by label. Each answers its reply exactly once;
 // dialogs and the clipboard answer later, from their own callbacks.
+#include "invoke/json_dump.hpp"
 #include "shell/app_info.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
@@ -124,7 +125,7 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
             g_free(name);
         }
     }
-    run->pending->json(answer.dump(-1, ' ', false, json::error_handler_t::replace));
+    run->pending->json(dump_json(answer));
     g_object_unref(dialog);
 }
 
@@ -167,7 +168,7 @@ void show_file_dialog(Shell& shell, const std::string& label, bool save, const j
 void on_clipboard_text(GtkClipboard*, const gchar* text, gpointer data) {
     std::unique_ptr<HeldReply> pending(static_cast<HeldReply*>(data));
     const json answer = text != nullptr ? json(text) : json(nullptr);
-    pending->json(answer.dump(-1, ' ', false, json::error_handler_t::replace));
+    pending->json(dump_json(answer));
 }
 
 // Test build only: what a test needs to stand in for the user at the desktop.
@@ -202,7 +203,7 @@ void handle_service(Shell& shell, const std::string& window_label, const std::st
     }
     auto pending = std::make_unique<HeldReply>(reply, context);
     const auto answer = [&](const json& value) {
-        reply_json(reply, context, value.dump(-1, ' ', false, json::error_handler_t::replace));
+        reply_json(reply, context, dump_json(value));
     };
     try {
         if (name == "version") {

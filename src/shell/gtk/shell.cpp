@@ -1,3 +1,4 @@
+#include "invoke/json_dump.hpp"
 #include "shell/app_info.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/gtk/gtk_shell.hpp"
@@ -64,7 +65,7 @@ std::string event_script(std::string_view name, const nlohmann::json& payload) {
     std::string script = "window.__tabvistaEmit&&window.__tabvistaEmit(";
     script += nlohmann::json(name).dump();
     script += ',';
-    script += payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    script += dump_json(payload);
     script += ");";
     return script;
 }

@@ -2,6 +2,7 @@
 #include "invoke/import/field_parser.hpp"
 #include "invoke/import/line_splitter.hpp"
 #include "invoke/import/record_reader.hpp"
+#include "invoke/json_dump.hpp"
 #include "support/backend.hpp"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,7 @@ struct Line {
 };
 
 std::ostream& operator<<(std::ostream& out, const Line& line) {
-    return out << testing::json(line.bytes)
-                      .dump(-1, ' ', false, testing::json::error_handler_t::replace)
+    return out << dump_json(testing::json(line.bytes))
                << "/" << static_cast<int>(line.end);
 }
 
