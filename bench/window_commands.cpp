@@ -12,6 +12,7 @@
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
 #include "invoke/invoke.hpp"
+#include "invoke/request_line.hpp"
 #include "shell/command_thread.hpp"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -29,7 +31,7 @@ using nlohmann::json;
 class Output : public tabvista::EventSink {
 public:
     void emit(std::string_view name, const json& payload) override {
-        write(json{{"event", name}, {"payload", payload}}.dump());
+        write(tabvista::event_line(name, payload));
     }
     void write(const std::string& line) {
         std::lock_guard guard(mutex_);
@@ -55,26 +57,20 @@ int main() {
         tabvista::shell::CommandThread commands(dispatcher);
         std::string line;
         while (std::getline(std::cin, line)) {
-            json request;
-            try {
-                request = json::parse(line);
-            } catch (const json::exception& error) {
-                out->write(json{{"id", nullptr}, {"err", error.what()}}.dump());
+            auto read = tabvista::read_request(line, tabvista::kRequestLine);
+            if (const auto* refused = std::get_if<std::string>(&read)) {
+                out->write(tabvista::error_line(nullptr, *refused));
                 continue;
             }
+            auto& request = std::get<tabvista::Request>(read);
             {
                 std::lock_guard guard(mutex);
                 ++pending;
             }
-            commands.post(request.value("cmd", ""), request.value("args", json::object()),
-                          [&, id = request.value("id", json())](tabvista::Outcome outcome) {
-                              json answer = {{"id", id}};
-                              if (outcome.ok) {
-                                  answer["ok"] = json::parse(outcome.text);
-                              } else {
-                                  answer["err"] = outcome.text;
-                              }
-                              out->write(answer.dump());
+            commands.post(std::move(request.name), std::move(request.args),
+                          [&, id = std::move(request.id)](tabvista::Outcome outcome) {
+                              out->write(outcome.ok ? tabvista::ok_line(id, outcome.text)
+                                                    : tabvista::error_line(id, outcome.text));
                               std::lock_guard guard(mutex);
                               --pending;
                               answered.notify_all();

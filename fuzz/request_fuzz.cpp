@@ -1,7 +1,8 @@
-// Request lines as the page or a script could send them: the nesting bound, the JSON parser and
-// the dispatcher's argument decoding and handlers must answer anything without fault. Only
-// commands that stay inside the in-memory database are run; the ones that read or write files or
-// start workers, and the two that run any SQL they are given, are left out.
+// Request lines as the page or a script could send them: the request reader (its nesting bound
+// and the JSON parser) and the dispatcher's argument decoding and handlers must answer anything
+// without fault. Only commands that stay inside the in-memory database are run; the ones that
+// read or write files or start workers, and the two that run any SQL they are given, are left
+// out.
 //
 // Every input meets the same small sheet `t`: an input that removed or renamed it (or anything
 // else in the schema) is followed by a fresh database, so that the page, search and summary code
@@ -10,7 +11,7 @@
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
 #include "invoke/invoke.hpp"
-#include "invoke/json_depth.hpp"
+#include "invoke/request_line.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace {
 
@@ -92,19 +94,10 @@ struct Fixture {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Fixture fixture;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (tabvista::json_nests_deeper_than(text, tabvista::kMaxRequestDepth))
+    const auto read = tabvista::read_request(text, tabvista::kRequestLine);
+    const auto* request = std::get_if<tabvista::Request>(&read);
+    if (request == nullptr || !kSafeCommands.contains(request->name))
         return 0;
-    const json request = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!request.is_object())
-        return 0;
-    const auto cmd = request.find("cmd");
-    if (cmd == request.end() || !cmd->is_string())
-        return 0;
-    const std::string& name = cmd->get_ref<const std::string&>();
-    if (!kSafeCommands.contains(name))
-        return 0;
-    const auto args = request.find("args");
-    static const json kNoArgs = json::object();
-    fixture.fresh().invoke(name, args != request.end() ? *args : kNoArgs);
+    fixture.fresh().invoke(request->name, request->args);
     return 0;
 }

@@ -11,14 +11,14 @@
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
 #include "invoke/invoke.hpp"
-#include "invoke/json_depth.hpp"
-#include "invoke/json_text.hpp"
 #include "invoke/process_signals.hpp"
+#include "invoke/request_line.hpp"
 
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -50,56 +50,22 @@ class StdoutEvents : public tabvista::EventSink {
 public:
     explicit StdoutEvents(StdoutLines& out) : out_(out) {}
     void emit(std::string_view name, const json& payload) override {
-        const json line = {{"event", name}, {"payload", payload}};
-        out_.write(line.dump(-1, ' ', false, json::error_handler_t::replace));
+        out_.write(tabvista::event_line(name, payload));
     }
 
 private:
     StdoutLines& out_;
 };
 
-std::string error_line(const json& id, const std::string& message) {
-    std::string line =
-        "{\"id\":" + id.dump(-1, ' ', false, json::error_handler_t::replace) + ",\"err\":";
-    tabvista::json_text::append_string(line, tabvista::json_text::to_valid_utf8(message));
-    return line + "}";
-}
-
 std::string answer(tabvista::Dispatcher& dispatcher, const std::string& text) {
-    if (tabvista::json_nests_deeper_than(text, tabvista::kMaxRequestDepth)) {
-        return error_line(nullptr, tabvista::too_deep_message());
+    auto read = tabvista::read_request(text, tabvista::kRequestLine);
+    if (const auto* refused = std::get_if<std::string>(&read)) {
+        return tabvista::error_line(nullptr, *refused);
     }
-    json request;
-    try {
-        request = json::parse(text);
-    } catch (const json::exception& error) {
-        // Parse errors, and numbers too large for any JSON number type (1e400).
-        return error_line(nullptr, std::string("not a JSON line: ") + error.what());
-    }
-    if (!request.is_object()) {
-        return error_line(nullptr, "a request must be a JSON object");
-    }
-    const auto cmd = request.find("cmd");
-    if (cmd == request.end() || !cmd->is_string()) {
-        return error_line(nullptr, "a request needs a string \"cmd\"");
-    }
-    const auto args = request.find("args");
-    if (args != request.end() && !args->is_object() && !args->is_null()) {
-        return error_line(nullptr, "\"args\" must be a JSON object");
-    }
-    // Read in place: copying a JSON value recurses once per level of nesting.
-    static const json kNoId = nullptr;
-    static const json kNoArgs = json::object();
-    const auto id_entry = request.find("id");
-    const json& id = id_entry != request.end() ? *id_entry : kNoId;
-    const json& arguments = args != request.end() ? *args : kNoArgs;
-    const tabvista::Outcome outcome =
-        dispatcher.invoke(cmd->get_ref<const std::string&>(), arguments);
-    if (!outcome.ok) {
-        return error_line(id, outcome.text);
-    }
-    return "{\"id\":" + id.dump(-1, ' ', false, json::error_handler_t::replace) +
-           ",\"ok\":" + outcome.text + "}";
+    const auto& request = std::get<tabvista::Request>(read);
+    const tabvista::Outcome outcome = dispatcher.invoke(request.name, request.args);
+    return outcome.ok ? tabvista::ok_line(request.id, outcome.text)
+                      : tabvista::error_line(request.id, outcome.text);
 }
 
 } // namespace

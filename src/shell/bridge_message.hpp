@@ -1,8 +1,9 @@
 // The text a page posts to the shell: {"name": "<command or service>", "args": {…}}. Both the
-// command bridge and the shell services read it the same way on every platform.
+// command bridge and the shell services read it the same way on every platform, with the reader
+// tabvista-headless reads its lines with.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "invoke/request_line.hpp"
 
 #include <string>
 #include <string_view>
@@ -10,12 +11,11 @@
 
 namespace tabvista::shell {
 
-struct BridgeMessage {
-    std::string name;
-    nlohmann::json args; // always an object
-};
+using BridgeMessage = Request;
 
 // A message that cannot be read yields the error string to answer with.
-std::variant<BridgeMessage, std::string> read_bridge_message(std::string_view text);
+inline std::variant<BridgeMessage, std::string> read_bridge_message(std::string_view text) {
+    return read_request(text, kBridgeMessage);
+}
 
 } // namespace tabvista::shell
