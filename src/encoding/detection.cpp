@@ -1,17 +1,10 @@
 #include "encoding/detection.hpp"
 
+#include "encoding/rust_abi.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-
-// The counting side of src/encoding/rust/src/lib.rs.
-extern "C" {
-bool tv_enc_utf8_sample_is_valid(const unsigned char* ptr, std::size_t len, bool truncated);
-std::size_t tv_enc_replacement_count(std::uint32_t encoding, const unsigned char* ptr,
-                                     std::size_t len);
-std::int64_t tv_enc_japanese_score(std::uint32_t encoding, const unsigned char* ptr,
-                                   std::size_t len);
-}
 
 namespace tabvista::encoding {
 
@@ -24,13 +17,8 @@ constexpr std::size_t kTieSample = std::size_t{64} << 10;
 // How much of the start is looked at for the NUL bytes of UTF-16.
 constexpr std::size_t kUtf16Sample = 4096;
 
-const unsigned char* bytes_of(std::string_view text) {
-    return reinterpret_cast<const unsigned char*>(text.data());
-}
-
-std::uint32_t code(Encoding encoding) {
-    return static_cast<std::uint32_t>(encoding);
-}
+using rust_abi::bytes_of;
+using rust_abi::code;
 
 // Text in a byte encoding holds no NUL, while every ASCII character of UTF-16 text has a NUL in
 // its high byte. Japanese UTF-16 text still has its commas and line breaks, so a twentieth of the

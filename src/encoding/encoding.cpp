@@ -1,36 +1,15 @@
 #include "encoding/encoding.hpp"
 
+#include "encoding/rust_abi.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
-// The C ABI of src/encoding/rust/src/lib.rs. Encodings cross it as the enum's values.
-extern "C" {
-TvEncLineDecoder* tv_enc_line_decoder_new(std::uint32_t encoding);
-void tv_enc_line_decoder_free(TvEncLineDecoder* decoder);
-const unsigned char* tv_enc_line_decoder_decode(TvEncLineDecoder* decoder, const unsigned char* ptr,
-                                                std::size_t len, std::size_t* out_len);
-std::uint64_t tv_enc_line_decoder_replacements(const TvEncLineDecoder* decoder);
-std::size_t tv_enc_encode_bound(std::uint32_t target, std::size_t len);
-std::size_t tv_enc_encode(std::uint32_t target, const unsigned char* src, std::size_t src_len,
-                          unsigned char* dst, std::size_t dst_len, std::size_t* read,
-                          void (*on_unmappable)(void* context, std::uint32_t code_point),
-                          void* context);
-}
-
 namespace tabvista::encoding {
 
-namespace {
-
-std::uint32_t code(Encoding encoding) {
-    return static_cast<std::uint32_t>(encoding);
-}
-
-const unsigned char* bytes_of(std::string_view text) {
-    return reinterpret_cast<const unsigned char*>(text.data());
-}
-
-} // namespace
+using rust_abi::bytes_of;
+using rust_abi::code;
 
 std::string_view name(Encoding encoding) {
     switch (encoding) {

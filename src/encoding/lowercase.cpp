@@ -1,16 +1,12 @@
 #include "encoding/lowercase.hpp"
 
+#include "encoding/rust_abi.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-
-// The C ABI of src/encoding/rust/src/lowercase.rs.
-extern "C" {
-std::size_t tv_text_to_lowercase(const unsigned char* src, std::size_t len, unsigned char* dst,
-                                 std::size_t dst_len);
-}
 
 namespace tabvista::encoding {
 
