@@ -4,9 +4,15 @@
 //                                  rejects with the error string
 //   __tabvista.shell(name, args)   a shell service (dialogs, clipboard, windows, version)
 //   __tabvista.listen(name, fn)    events; fn({payload}); returns a function that stops listening
-// The shell delivers events by calling __tabvistaEmit(name, payload). Both web views the program
-// targets expose script message handlers with replies under window.webkit.messageHandlers.
+// The shell delivers events by running event_script(name, payload) in the page, which calls
+// __tabvistaEmit(name, payload). Both web views the program targets expose script message
+// handlers with replies under window.webkit.messageHandlers, and run a script given as text.
 #pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
 
 namespace tabvista::shell {
 
@@ -41,5 +47,9 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
     },
   });
 })();)JS";
+
+// The script that hands one event to a page's listeners. A page whose bridge is not set up yet
+// (still loading) lets the event pass: it asks for what it needs once it has started.
+std::string event_script(std::string_view name, const nlohmann::json& payload);
 
 } // namespace tabvista::shell

@@ -62,7 +62,7 @@ int run_application(int argc, char** argv) {
     events->attach(shell);
     startup_mark("web-context-ready");
 
-    gtk::WindowSpec main_window;
+    WindowSpec main_window;
     main_window.label = kMainWindowLabel;
     main_window.page_path = "/";
     main_window.title = kProductName;

@@ -5,6 +5,7 @@
 #include "invoke/json_text.hpp"
 #include "shell/bridge_message.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/services.hpp"
 
 #include <optional>
 #include <string>
@@ -60,8 +61,8 @@ gboolean on_shell(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessag
                   gpointer data) {
     auto* route = static_cast<Route*>(data);
     if (const std::optional<BridgeMessage> request = read_request(value, reply)) {
-        handle_service(*route->shell, route->label, request->name, request->args, reply,
-                       jsc_value_get_context(value));
+        handle_service(*route->shell, route->label, request->name, request->args,
+                       std::make_shared<HeldReply>(reply, jsc_value_get_context(value)));
     }
     return TRUE;
 }

@@ -1,15 +1,18 @@
 // The GTK 3 + WebKitGTK shell: windows by label, each showing one page of the embedded interface;
-// the command bridge; events to every window; shell services. Everything here runs on the GTK
-// main loop except emit(), which any thread may call.
+// the command bridge; events to every window; the platform's side of the shell services
+// (shell/platform.hpp). Everything here runs on the GTK main loop except emit() and run_on_main(),
+// which any thread may call.
 #pragma once
 
 #include "invoke/event_sink.hpp"
 #include "shell/command_thread.hpp"
+#include "shell/platform.hpp"
 
 #include <webkit2/webkit2.h>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,26 +21,14 @@ namespace tabvista::shell::gtk {
 // Runs `work` on the GTK main loop; callable from any thread.
 void run_on_main(std::function<void()> work);
 
-struct WindowSpec {
-    std::string label;
-    std::string page_path; // "/" or "/editor/sql"
-    std::string title;
-    int width = 800;
-    int height = 600;
-    int min_width = 0;
-    int min_height = 0;
-};
-
-class Shell {
+// The platform calls the shell services make (platform.hpp) are this class's; the windows are
+// kept by label.
+class Shell final : public Platform {
 public:
     Shell(Dispatcher& dispatcher, bool automation);
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
-    // Creates the window, or brings the existing one with that label to the front.
-    WebKitWebView* open_window(const WindowSpec& spec);
-    bool focus_window(const std::string& label);
-    std::vector<std::string> window_labels() const;
     GtkWindow* window(const std::string& label) const;
 
     // Runs `script` in the page of every open window.
@@ -46,7 +37,24 @@ public:
                        const nlohmann::json& payload);
 
     CommandThread& commands() { return commands_; }
-    bool automation() const { return automation_; }
+
+    // Platform (shell.cpp: windows)
+    bool automation() const override { return automation_; }
+    void open_window(const WindowSpec& spec) override { open_view(spec); }
+    bool focus_window(const std::string& label) override;
+    std::vector<std::string> window_labels() const override;
+    bool has_window(const std::string& label) const override { return window(label) != nullptr; }
+    void set_window_title(const std::string& label, const std::string& title) override;
+    std::optional<std::string> window_title(const std::string& label) const override;
+    // Platform (services.cpp: folders, dialogs, clipboard, appearance)
+    std::string documents_folder() const override;
+    void show_open_dialog(const std::string& parent, const OpenDialog& dialog,
+                          ChosenPaths done) override;
+    void show_save_dialog(const std::string& parent, const SaveDialog& dialog,
+                          ChosenPaths done) override;
+    void read_clipboard_text(ClipboardText done) override;
+    void set_clipboard_text(const std::string& text) override;
+    void set_prefer_dark(bool dark) override;
 
 private:
     struct Window {
@@ -54,6 +62,8 @@ private:
         WebKitWebView* view;
     };
 
+    // open_window, with the window's web view.
+    WebKitWebView* open_view(const WindowSpec& spec);
     WebKitWebView* create_view(const std::string& label);
     void forget_window(const std::string& label);
 
@@ -86,32 +96,29 @@ inline constexpr const char* kAppOrigin = "app://localhost";
 // Wires the page's script message handlers of one view to the command thread and the services.
 void connect_bridge(Shell& shell, WebKitUserContentManager* manager, const std::string& label);
 
-// Shell services ("version", "open_dialog", …). `reply` is answered exactly once, maybe later.
-void handle_service(Shell& shell, const std::string& window_label, const std::string& name,
-                    const nlohmann::json& args, WebKitScriptMessageReply* reply,
-                    JSCContext* context);
-
 // Answers a page's message with JSON text, or rejects it with an error string.
 void reply_json(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& json);
 void reply_error(WebKitScriptMessageReply* reply, const std::string& message);
 
 // A page's message kept for an answer that comes later (from the command thread, a dialog or
 // the clipboard): holds the reply and the script context the answer is made in.
-struct HeldReply {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
-
+class HeldReply final : public Reply {
+public:
     HeldReply(WebKitScriptMessageReply* r, JSCContext* c)
-        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-    ~HeldReply() {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
+        : reply_(webkit_script_message_reply_ref(r)), context_(JSC_CONTEXT(g_object_ref(c))) {}
+    ~HeldReply() override {
+        webkit_script_message_reply_unref(reply_);
+        g_object_unref(context_);
     }
     HeldReply(const HeldReply&) = delete;
     HeldReply& operator=(const HeldReply&) = delete;
 
-    void json(const std::string& text) const { reply_json(reply, context, text); }
-    void error(const std::string& message) const { reply_error(reply, message); }
+    void json(const std::string& text) const override { reply_json(reply_, context_, text); }
+    void error(const std::string& message) const override { reply_error(reply_, message); }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
 };
 
 // Delivers files dropped on the view to its page as the "shell-drop" event.

@@ -1,4 +1,3 @@
-#include "invoke/json_dump.hpp"
 #include "shell/app_info.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/gtk/gtk_shell.hpp"
@@ -59,15 +58,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     static constexpr const char* kEvents[] = {"load-started", "load-redirected", "load-committed",
                                               "load-finished"};
     startup_mark(std::string(kEvents[event]) + " " + webkit_web_view_get_uri(view));
-}
-
-std::string event_script(std::string_view name, const nlohmann::json& payload) {
-    std::string script = "window.__tabvistaEmit&&window.__tabvistaEmit(";
-    script += nlohmann::json(name).dump();
-    script += ',';
-    script += dump_json(payload);
-    script += ");";
-    return script;
 }
 
 void run_script(WebKitWebView* view, const std::string& script) {
@@ -134,7 +124,7 @@ WebKitWebView* Shell::create_view(const std::string& label) {
     return view;
 }
 
-WebKitWebView* Shell::open_window(const WindowSpec& spec) {
+WebKitWebView* Shell::open_view(const WindowSpec& spec) {
     if (const auto found = windows_.find(spec.label); found != windows_.end()) {
         gtk_window_present(found->second.window);
         return found->second.view;
@@ -210,6 +200,18 @@ GtkWindow* Shell::window(const std::string& label) const {
     return found == windows_.end() ? nullptr : found->second.window;
 }
 
+void Shell::set_window_title(const std::string& label, const std::string& title) {
+    if (GtkWindow* found = window(label)) {
+        gtk_window_set_title(found, title.c_str());
+    }
+}
+
+std::optional<std::string> Shell::window_title(const std::string& label) const {
+    GtkWindow* found = window(label);
+    const char* title = found != nullptr ? gtk_window_get_title(found) : nullptr;
+    return title != nullptr ? std::optional<std::string>(title) : std::nullopt;
+}
+
 void Shell::run_script_everywhere(const std::string& script) {
     for (const auto& [label, window] : windows_) {
         run_script(window.view, script);
@@ -252,7 +254,7 @@ WebKitWebView* Shell::on_automation_create_view(WebKitAutomationSession*, gpoint
     spec.label = "automation-" + std::to_string(++shell->automation_windows_);
     spec.page_path = "/";
     spec.title = kProductName;
-    return shell->open_window(spec);
+    return shell->open_view(spec);
 }
 
 } // namespace tabvista::shell::gtk
