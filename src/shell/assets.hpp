@@ -7,8 +7,22 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tabvista::shell {
+
+// Where the pages are served from, on a scheme of the program's own: nothing else may be shown.
+inline constexpr const char* kAppOrigin = "app://localhost";
+
+// The response headers of every served file. The pages load nothing from outside the program:
+// no remote scripts, styles, fonts or images, and no requests anywhere else.
+inline constexpr std::pair<const char*, const char*> kServedHeaders[] = {
+    {"Content-Security-Policy",
+     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+     "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; "
+     "object-src 'none'; base-uri 'self'; form-action 'none'"},
+    {"Cache-Control", "no-store"},
+};
 
 struct Asset {
     const char* path; // relative to the interface's root, e.g. "index.html", "assets/app.js"

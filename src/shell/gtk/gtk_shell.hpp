@@ -5,6 +5,7 @@
 #pragma once
 
 #include "invoke/event_sink.hpp"
+#include "shell/assets.hpp"
 #include "shell/command_thread.hpp"
 #include "shell/platform.hpp"
 
@@ -89,9 +90,8 @@ private:
     Shell* shell_ = nullptr;
 };
 
-// The app:// scheme that serves the embedded interface.
+// The app:// scheme that serves the embedded interface (kAppOrigin).
 void register_app_scheme(WebKitWebContext* context);
-inline constexpr const char* kAppOrigin = "app://localhost";
 
 // Wires the page's script message handlers of one view to the command thread and the services.
 void connect_bridge(Shell& shell, WebKitUserContentManager* manager, const std::string& label);

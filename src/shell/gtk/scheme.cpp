@@ -1,5 +1,5 @@
-// app://localhost/…: the embedded interface, inflated on request. The scheme is secure and
-// CORS-enabled so that the bundle's module script (loaded with crossorigin) runs.
+// app://localhost/…: the embedded interface, inflated on request (shell/assets.hpp). The scheme
+// is secure and CORS-enabled so that the bundle's module script (loaded with crossorigin) runs.
 #include "shell/assets.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/startup_trace.hpp"
@@ -10,13 +10,6 @@
 namespace tabvista::shell::gtk {
 
 namespace {
-
-// The pages load nothing from outside the program: no remote scripts, styles, fonts or images,
-// and no requests anywhere else.
-constexpr const char* kContentSecurityPolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-    "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; "
-    "object-src 'none'; base-uri 'self'; form-action 'none'";
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
     const char* path = webkit_uri_scheme_request_get_path(request);
@@ -46,8 +39,9 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     webkit_uri_scheme_response_set_content_type(response, file->mime_type.c_str());
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    for (const auto& [name, value] : kServedHeaders) {
+        soup_message_headers_append(headers, name, value);
+    }
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     if (startup_tracing()) {
