@@ -14,7 +14,6 @@
 #include "invoke/update.hpp"
 
 #include <exception>
-#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -38,163 +37,183 @@ void prepare_page(Context& context, const SelectRequest& page) {
     prepare_companion_indexes(context.db, page.table, page.order, page.filters, context.may_defer);
 }
 
-using Handler = std::function<std::string(Context&, const Args&)>;
-
 const std::string kNull = "null";
 
-const std::vector<std::pair<std::string_view, Handler>>& handlers() {
-    static const std::vector<std::pair<std::string_view, Handler>> kHandlers = {
-        {"invoke_init",
-         [](Context& context, const Args&) -> std::string {
-             if (context.paths.empty()) {
-                 throw std::runtime_error("引数にファイルパスを指定してください");
-             }
-             return dump_json(context.paths);
-         }},
-        {"invoke_open",
-         [](Context& context, const Args& args) -> std::string {
-             std::string file = args.string("file");
-             std::string table = DbManager::new_table_name();
-             // Claimed before the answer: the page learns the name from it and may send a rename
-             // or a removal at once.
-             auto claim = std::make_shared<FillingClaim>(context.db.claim_for_filling(table));
-             context.workers.spawn([db = context.db, events = context.events, table, file, claim] {
-                 import_csv(db, table, file, events, {}, std::move(*claim));
-             });
-             return dump_json(table);
-         }},
-        {"invoke_create_sheet",
-         [](Context& context, const Args& args) -> std::string {
-             const std::uint32_t columns = args.u32("column");
-             const std::uint32_t rows = args.u32("record");
-             std::string table = DbManager::new_table_name();
-             auto claim = std::make_shared<FillingClaim>(context.db.claim_for_filling(table));
-             context.workers.spawn(
-                 [db = context.db, events = context.events, table, columns, rows, claim] {
-                     create_blank_sheet(db, table, columns, rows, events, std::move(*claim));
-                 });
-             return dump_json(table);
-         }},
-        {"invoke_cancel_import",
-         [](Context& context, const Args& args) {
-             return context.db.cancel_filling(args.string("table")) ? std::string("true")
-                                                                    : std::string("false");
-         }},
-        {"invoke_info",
-         [](Context& context, const Args& args) {
-             return sheet_info(context.db, args.string("table"));
-         }},
-        {"invoke_select",
-         [](Context& context, const Args& args) {
-             const SelectRequest request = decode_select_request(args);
-             const bool count = args.optional_bool("count").value_or(false);
-             prepare_page(context, request);
-             return select_page(context.db, request, count);
-         }},
-        {"invoke_search",
-         [](Context& context, const Args& args) {
-             const SearchRequest request = decode_search_request(args);
-             prepare_page(context, request.page);
-             return search_page(context.db, request);
-         }},
-        {"invoke_summarize",
-         [](Context& context, const Args& args) {
-             const SummarizeRequest request = decode_summarize_request(args);
-             prepare_page(context, request.page);
-             return summary_json(summarize_page(context.db, request));
-         }},
-        {"invoke_update",
-         [](Context& context, const Args& args) {
-             args.string("table"); // required, though every statement names its table itself
-             apply_edits(context.db, args.strings("list"));
-             return kNull;
-         }},
-        {"invoke_remove",
-         [](Context& context, const Args& args) {
-             context.db.remove_table(args.string("table"));
-             return kNull;
-         }},
-        {"invoke_export",
-         [](Context& context, const Args& args) {
-             ExportRequest request = decode_export_request(args);
-             // The shown page's rows are read as its page reads them, with the same indexes.
-             if (!request.all) {
-                 prepare_companion_indexes(context.db, request.table, request.order,
-                                           request.filters, context.may_defer);
-             }
-             // Numbered as commands arrive, one after another: the export asked for last is the
-             // one whose file stays, whichever ends last.
-             request.sequence = next_export_sequence();
-             context.workers.spawn(
-                 [db = context.db, events = context.events, request = std::move(request)] {
-                     export_csv(db, request, events);
-                 });
-             return kNull;
-         }},
-        {"invoke_to_file_base",
-         [](Context& context, const Args& args) {
-             context.db.switch_to_file(args.string("file"));
-             return kNull;
-         }},
-        {"invoke_to_memory_base",
-         [](Context& context, const Args&) {
-             context.db.switch_to_memory();
-             return kNull;
-         }},
-        {"invoke_table_name_change",
-         [](Context& context, const Args& args) {
-             const std::string old_name = args.string("old");
-             const std::string new_name = args.string("new");
-             context.db.rename_table(old_name, new_name);
-             return kNull;
-         }},
-        {"invoke_query_console",
-         [](Context& context, const Args& args) {
-             const std::string query = args.string("query");
-             const bool header = args.optional_bool("header").value_or(false);
-             const auto limit = args.optional_u64("limit");
-             // It must not run beside a statement still filling a console result.
-             context.console_results->wait_until_idle();
-             return run_console_query(context.db, query, header, limit);
-         }},
-        {"invoke_console_run",
-         [](Context& context, const Args& args) {
-             return start_console_result(context.db, context.console_results, context.workers,
-                                         args.string("query"));
-         }},
-        {"invoke_console_rows",
-         [](Context& context, const Args& args) {
-             const std::uint64_t result = args.u64("result");
-             const std::uint64_t offset = args.u64("offset");
-             const std::uint64_t limit = args.u64("limit");
-             std::optional<ResultSort> sort;
-             if (const auto column = args.optional_u64("sortColumn")) {
-                 const bool descending = args.optional_bool("descending").value_or(false);
-                 // Past every column a result can have: refused as a missing column.
-                 sort = ResultSort{static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                       *column, std::numeric_limits<std::uint32_t>::max())),
-                                   descending};
-             }
-             return context.console_results->rows_json(result, offset, limit, sort);
-         }},
-        {"invoke_console_drop",
-         [](Context& context, const Args& args) {
-             const bool all = args.optional_bool("all").value_or(false);
-             const bool stop = all ? context.console_results->drop_all()
-                                   : context.console_results->drop(args.u64s("results"));
-             // A read whose rows nobody wants any more ends now; the store has let it go.
-             if (stop) {
-                 context.db.interrupt_console();
-             }
-             return kNull;
-         }},
-        {"invoke_interrupt_console",
-         [](Context& context, const Args&) {
-             return context.db.interrupt_console() ? std::string("true") : std::string("false");
-         }},
-    };
-    return kHandlers;
+// ---- Sheets: opening, creating, renaming and removing them; the storage mode -----------------
+
+std::string init(Context& context, const Args&) {
+    if (context.paths.empty()) {
+        throw std::runtime_error("引数にファイルパスを指定してください");
+    }
+    return dump_json(context.paths);
 }
+
+std::string open_file(Context& context, const Args& args) {
+    std::string file = args.string("file");
+    std::string table = DbManager::new_table_name();
+    // Claimed before the answer: the page learns the name from it and may send a rename or a
+    // removal at once.
+    auto claim = std::make_shared<FillingClaim>(context.db.claim_for_filling(table));
+    context.workers.spawn([db = context.db, events = context.events, table, file, claim] {
+        import_csv(db, table, file, events, {}, std::move(*claim));
+    });
+    return dump_json(table);
+}
+
+std::string create_sheet(Context& context, const Args& args) {
+    const std::uint32_t columns = args.u32("column");
+    const std::uint32_t rows = args.u32("record");
+    std::string table = DbManager::new_table_name();
+    auto claim = std::make_shared<FillingClaim>(context.db.claim_for_filling(table));
+    context.workers.spawn([db = context.db, events = context.events, table, columns, rows, claim] {
+        create_blank_sheet(db, table, columns, rows, events, std::move(*claim));
+    });
+    return dump_json(table);
+}
+
+std::string cancel_import(Context& context, const Args& args) {
+    return context.db.cancel_filling(args.string("table")) ? "true" : "false";
+}
+
+std::string remove_sheet(Context& context, const Args& args) {
+    context.db.remove_table(args.string("table"));
+    return kNull;
+}
+
+std::string rename_sheet(Context& context, const Args& args) {
+    const std::string old_name = args.string("old");
+    const std::string new_name = args.string("new");
+    context.db.rename_table(old_name, new_name);
+    return kNull;
+}
+
+std::string to_file_base(Context& context, const Args& args) {
+    context.db.switch_to_file(args.string("file"));
+    return kNull;
+}
+
+std::string to_memory_base(Context& context, const Args&) {
+    context.db.switch_to_memory();
+    return kNull;
+}
+
+// ---- Pages: reading, searching and summing what a page shows; edits; the export ------------
+
+std::string info(Context& context, const Args& args) {
+    return sheet_info(context.db, args.string("table"));
+}
+
+std::string select_rows(Context& context, const Args& args) {
+    const SelectRequest request = decode_select_request(args);
+    const bool count = args.optional_bool("count").value_or(false);
+    prepare_page(context, request);
+    return select_page(context.db, request, count);
+}
+
+std::string search_rows(Context& context, const Args& args) {
+    const SearchRequest request = decode_search_request(args);
+    prepare_page(context, request.page);
+    return search_page(context.db, request);
+}
+
+std::string summarize_rows(Context& context, const Args& args) {
+    const SummarizeRequest request = decode_summarize_request(args);
+    prepare_page(context, request.page);
+    return summary_json(summarize_page(context.db, request));
+}
+
+std::string update_rows(Context& context, const Args& args) {
+    args.string("table"); // required, though every statement names its table itself
+    apply_edits(context.db, args.strings("list"));
+    return kNull;
+}
+
+std::string export_rows(Context& context, const Args& args) {
+    ExportRequest request = decode_export_request(args);
+    // The shown page's rows are read as its page reads them, with the same indexes.
+    if (!request.all) {
+        prepare_companion_indexes(context.db, request.table, request.order, request.filters,
+                                  context.may_defer);
+    }
+    // Numbered as commands arrive, one after another: the export asked for last is the one whose
+    // file stays, whichever ends last.
+    request.sequence = next_export_sequence();
+    context.workers.spawn([db = context.db, events = context.events,
+                           request = std::move(request)] { export_csv(db, request, events); });
+    return kNull;
+}
+
+// ---- The SQL console -------------------------------------------------------------------------
+
+std::string query_console(Context& context, const Args& args) {
+    const std::string query = args.string("query");
+    const bool header = args.optional_bool("header").value_or(false);
+    const auto limit = args.optional_u64("limit");
+    // It must not run beside a statement still filling a console result.
+    context.console_results->wait_until_idle();
+    return run_console_query(context.db, query, header, limit);
+}
+
+std::string console_run(Context& context, const Args& args) {
+    return start_console_result(context.db, context.console_results, context.workers,
+                                args.string("query"));
+}
+
+std::string console_rows(Context& context, const Args& args) {
+    const std::uint64_t result = args.u64("result");
+    const std::uint64_t offset = args.u64("offset");
+    const std::uint64_t limit = args.u64("limit");
+    std::optional<ResultSort> sort;
+    if (const auto column = args.optional_u64("sortColumn")) {
+        const bool descending = args.optional_bool("descending").value_or(false);
+        // Past every column a result can have: refused as a missing column.
+        sort = ResultSort{static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                              *column, std::numeric_limits<std::uint32_t>::max())),
+                          descending};
+    }
+    return context.console_results->rows_json(result, offset, limit, sort);
+}
+
+std::string console_drop(Context& context, const Args& args) {
+    const bool all = args.optional_bool("all").value_or(false);
+    const bool stop = all ? context.console_results->drop_all()
+                          : context.console_results->drop(args.u64s("results"));
+    // A read whose rows nobody wants any more ends now; the store has let it go.
+    if (stop) {
+        context.db.interrupt_console();
+    }
+    return kNull;
+}
+
+std::string interrupt_console(Context& context, const Args&) {
+    return context.db.interrupt_console() ? "true" : "false";
+}
+
+// Each command's name and handler. A handler decodes its arguments in the command's order (the
+// first missing or malformed one is the error), does the work or starts a worker, and returns
+// its result as JSON text; it throws to fail the command.
+using Handler = std::string (*)(Context&, const Args&);
+const std::pair<std::string_view, Handler> kHandlers[] = {
+    {"invoke_init", init},
+    {"invoke_open", open_file},
+    {"invoke_create_sheet", create_sheet},
+    {"invoke_cancel_import", cancel_import},
+    {"invoke_info", info},
+    {"invoke_select", select_rows},
+    {"invoke_search", search_rows},
+    {"invoke_summarize", summarize_rows},
+    {"invoke_update", update_rows},
+    {"invoke_remove", remove_sheet},
+    {"invoke_export", export_rows},
+    {"invoke_to_file_base", to_file_base},
+    {"invoke_to_memory_base", to_memory_base},
+    {"invoke_table_name_change", rename_sheet},
+    {"invoke_query_console", query_console},
+    {"invoke_console_run", console_run},
+    {"invoke_console_rows", console_rows},
+    {"invoke_console_drop", console_drop},
+    {"invoke_interrupt_console", interrupt_console},
+};
 
 } // namespace
 
@@ -203,7 +222,7 @@ Dispatcher::Dispatcher(DbManager db, std::shared_ptr<EventSink> events,
     : db_(std::move(db)), events_(std::move(events)), paths_(std::move(paths)) {}
 
 Outcome Dispatcher::invoke(std::string_view command, const json& args, bool may_defer) {
-    for (const auto& [name, handler] : handlers()) {
+    for (const auto& [name, handler] : kHandlers) {
         if (name != command) {
             continue;
         }
