@@ -34,6 +34,7 @@ public:
 };
 
 const std::set<std::string, std::less<>> kSafeCommands = {"invoke_init",
+                                                          "invoke_version",
                                                           "invoke_info",
                                                           "invoke_select",
                                                           "invoke_search",

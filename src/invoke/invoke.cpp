@@ -12,6 +12,7 @@
 #include "invoke/search.hpp"
 #include "invoke/summarize.hpp"
 #include "invoke/update.hpp"
+#include "invoke/version.hpp"
 
 #include <exception>
 #include <limits>
@@ -46,6 +47,10 @@ std::string init(Context& context, const Args&) {
         throw std::runtime_error("引数にファイルパスを指定してください");
     }
     return dump_json(context.paths);
+}
+
+std::string version(Context&, const Args&) {
+    return dump_json(kProgramVersion);
 }
 
 std::string open_file(Context& context, const Args& args) {
@@ -195,6 +200,7 @@ std::string interrupt_console(Context& context, const Args&) {
 using Handler = std::string (*)(Context&, const Args&);
 const std::pair<std::string_view, Handler> kHandlers[] = {
     {"invoke_init", init},
+    {"invoke_version", version},
     {"invoke_open", open_file},
     {"invoke_create_sheet", create_sheet},
     {"invoke_cancel_import", cancel_import},

@@ -1,11 +1,10 @@
-// What the program says about itself: the product name in window titles and the version the page
-// shows after it.
+// What the program says about itself: the product name in window titles (the version the page
+// shows after it is invoke/version.hpp's).
 #pragma once
 
 namespace tabvista::shell {
 
 inline constexpr const char* kProductName = "Tabvista";
-inline constexpr const char* kVersion = TABVISTA_VERSION;
 // Window labels the page addresses windows by.
 inline constexpr const char* kMainWindowLabel = "main";
 // The SQL console's window, which the main window's page opens.

@@ -1,6 +1,7 @@
 #include "shell/services.hpp"
 
 #include "invoke/json_dump.hpp"
+#include "invoke/version.hpp"
 #include "shell/app_info.hpp"
 
 #include <filesystem>
@@ -174,7 +175,7 @@ struct Service {
 };
 
 const Service kServices[] = {
-    {"version", [](const Call& call) { call.answer(kVersion); }},
+    {"version", [](const Call& call) { call.answer(kProgramVersion); }},
     {"set_title", set_title},
     {"documents_dir", [](const Call& call) { call.answer(call.platform.documents_folder()); }},
     {"open_dialog", open_dialog},

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <regex>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -210,6 +211,23 @@ TEST(Headless, AnswersInOrderReportsGarbageAndWaitsForWorkers) {
     }
     EXPECT_EQ(answer["id"], 5);
     EXPECT_EQ(event, json({{"event", "emit-open"}, {"payload", answer["ok"]}}));
+}
+
+// The version the windows' titles show, answered without a window.
+TEST(Headless, AnswersTheProgramsVersion) {
+    const HeadlessRun run = run_headless(R"({"id":1,"cmd":"invoke_version"})"
+                                         "\n"
+                                         R"({"id":2,"cmd":"invoke_version","args":{"x":1}})"
+                                         "\n");
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 2u);
+    for (const json& line : run.lines) {
+        SCOPED_TRACE(line.dump());
+        ASSERT_TRUE(line.contains("ok"));
+        EXPECT_EQ(line["ok"], TABVISTA_VERSION);
+        EXPECT_TRUE(
+            std::regex_match(line["ok"].get<std::string>(), std::regex(R"(\d+\.\d+\.\d+)")));
+    }
 }
 
 TEST(Headless, AConsoleStatementHoldsUpTheLinesAfterIt) {
