@@ -11,6 +11,8 @@ packages=(
   librust-encoding-rs-dev librust-cfg-if-dev
   # the fuzz targets: clang with libFuzzer and the sanitizers' runtimes
   clang libclang-rt-14-dev
+  # the C++ formatting check (scripts/check-format-cpp.sh)
+  clang-format
   # the desktop program
   libgtk-3-dev libwebkit2gtk-4.1-dev zlib1g-dev
   # Japanese text renders as boxes without a CJK font
