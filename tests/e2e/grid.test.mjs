@@ -104,7 +104,8 @@ describe("editing cells", () => {
       await runSql(app, `SELECT col_1, col_2, col_2_real, col_3, col_3_date FROM "${table}" ORDER BY id`),
       [
         ["O'Brien", "10", "10", "2024-01-05", "1704412800"],
-        ["Jones", "12abc", "12", "2024-02-29 10:00:00", "1709200800"],
+        // 12abc is no number, typed as imported.
+        ["Jones", "12abc", "", "2024-02-29 10:00:00", "1709200800"],
         ["Brown", "30", "30", "y", ""],
       ],
     );

@@ -11,8 +11,10 @@ import {
   clickHeaderButton,
   columnHeaders,
   openOne,
+  apply,
   textOf,
   toolbar,
+  typeIntoCell,
   waitForCell,
   waitForDialog,
   waitForDialogsClosed,
@@ -132,6 +134,28 @@ describe("sort and filter dialog", () => {
     await applyDialog(app, dialog, "sort-filter-apply");
     await waitForGrid(app, (s) => s.rows === 1, "only 100 is above 50 (and not abc)");
     await waitForCell(app, 0, 0, "100");
+  });
+});
+
+describe("numbers of typed texts", () => {
+  let app;
+  before(async () => {
+    ({ app } = await openOne(writeCsv(dir, "typed.csv", ["12abc,imported", "5,b", "20,c", "x,typed"])));
+    await waitForGrid(app, (s) => s.rows === 4, "four rows");
+  });
+  after(async () => app?.close());
+
+  it("sorts a typed 12abc where the imported one sorts: neither is a number", async () => {
+    await typeIntoCell(app, 0, 3, "12abc");
+    await waitForCell(app, 0, 3, "12abc");
+    await apply(app);
+    const dialog = await openFilter(app, 0);
+    await choose(await within(dialog, "sort-order"), "asc");
+    await choose(await within(dialog, "sort-type"), "real");
+    await applyDialog(app, dialog, "sort-filter-apply");
+    // Texts without a number come first, in the sheet's order; a typed text read as 12 would
+    // sit between 5 and 20.
+    await waitForColumn(app, 1, ["imported", "typed", "b", "c"]);
   });
 });
 
