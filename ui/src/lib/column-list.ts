@@ -29,8 +29,8 @@ export interface ColumnEntry {
 
 export const DEFAULT_COLUMN_WIDTH = 150;
 
-// Bookkeeping columns of a sheet table; the user never sees them.
-const HIDDEN_NAMES: ReadonlySet<string> = new Set(['id', 'ordinal', 'ordinal_id', 'deleted_at']);
+/** Bookkeeping columns of a sheet table; the user never sees them. */
+export const SYSTEM_COLUMNS: ReadonlySet<string> = new Set(['id', 'ordinal', 'deleted_at']);
 
 function copyEntry(entry: ColumnEntry): ColumnEntry {
   const copy = { ...entry, filters: entry.filters.map((filter) => ({ ...filter })) };
@@ -68,7 +68,7 @@ export function buildColumnList(
 ): ColumnEntry[] {
   const letters = new Map<string, string>();
   for (const name of names) {
-    if (!HIDDEN_NAMES.has(name) && !letters.has(name)) {
+    if (!SYSTEM_COLUMNS.has(name) && !letters.has(name)) {
       letters.set(name, columnLetter(letters.size));
     }
   }

@@ -1,10 +1,4 @@
-/** Bookkeeping columns of a sheet's table that never belong in a saved CSV. */
-const INTERNAL_COLUMNS: ReadonlySet<string> = new Set([
-  'id',
-  'ordinal',
-  'ordinal_id',
-  'deleted_at',
-]);
+import { SYSTEM_COLUMNS } from './column-list';
 
 export const CSV_FILTERS = [{ name: 'CSVファイル', extensions: ['csv'] }];
 
@@ -13,9 +7,9 @@ export function csvFileName(sheetName: string): string {
   return sheetName.endsWith('.csv') ? sheetName : `${sheetName}.csv`;
 }
 
-/** The data columns of a sheet, in table order, without the bookkeeping ones. */
+/** The data columns of a sheet, in table order, without the bookkeeping ones a CSV never holds. */
 export function dataColumns(columns: readonly string[]): string[] {
-  return columns.filter((column) => !INTERNAL_COLUMNS.has(column));
+  return columns.filter((column) => !SYSTEM_COLUMNS.has(column));
 }
 
 /** Where the save dialog starts: the file name inside the user's Documents folder. */
