@@ -1,12 +1,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { invoke } from '../bridge';
+import { invoke, type ConsoleRowsReply } from '../bridge';
 import {
   HELD_RESULT_BLOCKS,
   ResultBlocks,
   rowsArgs,
   type ConsoleResult,
   type ResultSort,
-  type RowsAnswer,
 } from '../lib/console-results';
 import { blockRuns, blocksToDrop, rowsAround } from '../lib/page-blocks';
 
@@ -28,7 +27,7 @@ export interface ResultRows {
    * Reads `count` rows from `first` on, in the order shown, without keeping them (a copy of a
    * selection reaching far beyond the rows held).
    */
-  readRows: (first: number, count: number) => Promise<RowsAnswer>;
+  readRows: (first: number, count: number) => Promise<ConsoleRowsReply>;
 }
 
 /**
@@ -67,7 +66,7 @@ export function useResultRows(result: ConsoleResult, sort: ResultSort | null): R
       for (const run of blockRuns(wanted)) {
         const offset = run.first * blocks.blockSize;
         for (let block = run.first; block < run.first + run.count; block++) inFlight.add(block);
-        invoke<RowsAnswer>(
+        invoke(
           'invoke_console_rows',
           rowsArgs(view.id, offset, run.count * blocks.blockSize, view.sort),
         )
@@ -97,7 +96,7 @@ export function useResultRows(result: ConsoleResult, sort: ResultSort | null): R
 
   const readRows = useCallback(
     (first: number, count: number) =>
-      invoke<RowsAnswer>('invoke_console_rows', rowsArgs(view.id, first, count, view.sort)),
+      invoke('invoke_console_rows', rowsArgs(view.id, first, count, view.sort)),
     [view],
   );
 

@@ -1,6 +1,6 @@
 import { errorText, invoke } from '../bridge';
 import type { ColumnEntry } from '../lib/column-list';
-import { findMatches, mergeMatches, type Matches, type StoredMatches } from '../lib/search';
+import { findMatches, mergeMatches, type Matches } from '../lib/search';
 import type { PageSource } from './use-page-loading';
 
 /**
@@ -28,7 +28,7 @@ export async function findOnPage(
     return { ok: true, matches };
   }
   try {
-    const stored = await invoke<StoredMatches>('invoke_search', {
+    const stored = await invoke('invoke_search', {
       table: source.table,
       columns: origins,
       order: source.order,

@@ -4,11 +4,6 @@ import { buildColumnList, type ColumnEntry } from '../lib/column-list';
 import type { SheetEntry } from '../lib/sheet-list';
 import { cacheColumns, cachedColumns, takeCarried } from './column-cache';
 
-interface InfoReply {
-  columns: string[];
-  total: number;
-}
-
 export interface ColumnList {
   columns: ColumnEntry[];
   /** The list as of now, also between a change and the render it causes. */
@@ -58,7 +53,7 @@ export function useColumnList(
   /** One build; false when the backend did not answer. */
   const build = useCallback(async () => {
     try {
-      const info = await invoke<InfoReply>('invoke_info', { table: sheet.table });
+      const info = await invoke('invoke_info', { table: sheet.table });
       if (!alive.current) return;
       setColumns(buildColumnList(current.current, info.columns, carried && !built.current));
       setTotal(info.total);
@@ -73,7 +68,7 @@ export function useColumnList(
 
   const refreshTotal = useCallback(async () => {
     try {
-      const info = await invoke<InfoReply>('invoke_info', { table: sheet.table });
+      const info = await invoke('invoke_info', { table: sheet.table });
       if (alive.current) setTotal(info.total);
     } catch {
       // The total stays as it was.

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
-import { errorText, invoke } from '../bridge';
+import { errorText, invoke, type FilterCondition, type SortArgument } from '../bridge';
 import { useBusy } from '../common/use-busy';
 import {
   filtersArgument,
@@ -13,12 +13,6 @@ import { blockRuns, blocksToDrop, matchedFromBlock, pageLength } from '../lib/pa
 import { BLOCK_ROWS, PageModel, type PageData } from '../lib/page-model';
 import type { TextMeasure } from './text-measure';
 
-interface SelectReply extends PageData {
-  total: number;
-  /** Rows passing the filters, when asked for with `count`. */
-  matched?: number;
-}
-
 export interface Paging {
   offset: number;
   pageSize: number;
@@ -31,8 +25,8 @@ const HELD_BLOCKS = 24;
 export interface PageSource {
   model: PageModel;
   table: string;
-  order: Record<string, string>;
-  filters: unknown[];
+  order: SortArgument;
+  filters: readonly FilterCondition[];
   /** The sheet row where the page starts. */
   offset: number;
 }
@@ -42,7 +36,7 @@ export interface PageSource {
  * the page's sort and filters.
  */
 function selectRows(source: PageSource, columns: readonly string[], from: number, limit: number) {
-  return invoke<SelectReply>('invoke_select', {
+  return invoke('invoke_select', {
     table: source.table,
     columns,
     order: source.order,
@@ -64,7 +58,7 @@ export type WithRows = (
  * whatever the page shows: a neighbour of rows inserted next to it.
  */
 function selectNeighbour(source: PageSource, position: number) {
-  return invoke<SelectReply>('invoke_select', {
+  return invoke('invoke_select', {
     table: source.table,
     columns: [source.model.columns[0]],
     order: {},
@@ -356,7 +350,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     async (source: PageSource, first: PageData, pageSize: number) => {
       let matched: number;
       try {
-        const reply = await invoke<SelectReply>('invoke_select', {
+        const reply = await invoke('invoke_select', {
           table: source.table,
           columns: [source.model.columns[0]],
           order: source.order,
@@ -413,7 +407,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
       // the count follows.
       const filtered = request.filters.length > 0;
       const first = pageSize > 0 ? Math.min(pageSize, BLOCK_ROWS) : BLOCK_ROWS;
-      const reply = await invoke<SelectReply>('invoke_select', {
+      const reply = await invoke('invoke_select', {
         ...request,
         columns: origins,
         offset,

@@ -15,13 +15,6 @@ import { planSummary } from '../lib/summary-plan';
 import { useStorageStatus } from '../status/use-storage-status';
 import type { PageSource } from './use-page-loading';
 
-interface SummaryReply {
-  count: number;
-  converted: number;
-  /** A number, or "Infinity", "-Infinity" or "NaN". */
-  sum: number | string;
-}
-
 /**
  * Writes the status bar's summary of the selection once it settles. When the page holds every
  * selected row it sums them itself; otherwise (a whole column of a page of a million rows) the
@@ -58,7 +51,7 @@ export function useSelectionSummary(
       const plan = planSummary(page, selection, shown);
       show({ state: 'pending', count: plan.count });
       const asked = plan.requests.map((request) =>
-        invoke<SummaryReply>('invoke_summarize', {
+        invoke('invoke_summarize', {
           table: source.table,
           columns: request.columns,
           // The page as loaded: its ranges count from its first stored row.

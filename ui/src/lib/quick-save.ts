@@ -1,3 +1,4 @@
+import type { ExportArgs } from '../bridge/commands';
 import { SYSTEM_COLUMNS } from './column-list';
 
 export const CSV_FILTERS = [{ name: 'CSVファイル', extensions: ['csv'] }];
@@ -21,7 +22,11 @@ export function defaultSavePath(documentsDir: string, sheetName: string): string
  * The export request of a quick save: the whole sheet as UTF-8 with a byte-order mark (so that
  * spreadsheet programs detect the encoding), CRLF line ends and every field quoted.
  */
-export function quickSaveExportArgs(filename: string, table: string, columns: string[]) {
+export function quickSaveExportArgs(
+  filename: string,
+  table: string,
+  columns: string[],
+): ExportArgs {
   return {
     filename,
     table,
