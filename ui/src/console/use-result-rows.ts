@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke, type ConsoleRowsReply } from '../bridge';
+import { useAlive } from '../common/use-alive';
 import {
   HELD_RESULT_BLOCKS,
   ResultBlocks,
@@ -49,13 +50,7 @@ export function useResultRows(result: ConsoleResult, sort: ResultSort | null): R
   const shown = useRef<[number, number]>([0, 0]);
   const current = useRef(view);
   current.current = view;
-  const alive = useRef(true);
-  useEffect(
-    () => () => {
-      alive.current = false;
-    },
-    [],
-  );
+  const alive = useAlive();
 
   const showRows = useCallback(
     (first: number, last: number) => {
@@ -88,7 +83,7 @@ export function useResultRows(result: ConsoleResult, sort: ResultSort | null): R
           });
       }
     },
-    [view],
+    [view, alive],
   );
 
   // More rows stored, or another order: the rows in view are read (again).

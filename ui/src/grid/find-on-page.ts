@@ -1,7 +1,7 @@
 import { errorText, invoke } from '../bridge';
+import type { PageSource } from '../lib/block-fetcher';
 import type { ColumnEntry } from '../lib/column-list';
 import { findMatches, mergeMatches, type Matches } from '../lib/search';
-import type { PageSource } from './use-page-loading';
 
 /**
  * The matches of `query` over the whole page shown. A page whose rows are all held is searched

@@ -1,6 +1,7 @@
 import type { GridSelection } from '@glideapps/glide-data-grid';
 import { useEffect, type MutableRefObject } from 'react';
 import { invoke } from '../bridge';
+import type { PageSource } from '../lib/block-fetcher';
 import type { ColumnEntry } from '../lib/column-list';
 import { selectedValues, selectionBounds } from '../lib/grid-selection';
 import {
@@ -13,7 +14,6 @@ import {
 } from '../lib/selection-summary';
 import { planSummary } from '../lib/summary-plan';
 import { useStorageStatus } from '../status/use-storage-status';
-import type { PageSource } from './use-page-loading';
 
 /**
  * Writes the status bar's summary of the selection once it settles. When the page holds every
