@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText, invoke } from '../bridge';
 import { canRun, resultFromRun, wasStopped, type ConsoleResult } from '../lib/console-results';
+import { isComposingKey } from '../lib/keyboard-rules';
 
 export type ConsoleTab = 'editor' | number;
 
@@ -134,7 +135,9 @@ export function useConsole() {
   // Control+Enter runs from anywhere in the window (Command+Enter only inside the editor).
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (!event.isTrusted || !event.ctrlKey || event.key !== 'Enter' || event.isComposing) return;
+      if (!event.isTrusted || !event.ctrlKey || event.key !== 'Enter' || isComposingKey(event)) {
+        return;
+      }
       event.preventDefault();
       // The editor would otherwise take it as a line of its own.
       event.stopPropagation();
