@@ -13,23 +13,23 @@
 // paint adds on top of reading the rows).
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- node bench/grid_paint.mjs [runs]
-import { execFileSync } from "node:child_process";
-import fs from "node:fs";
-import os from "node:os";
-import { childMemory } from "./process-memory.mjs";
-import path from "node:path";
-import { By, binary, launch, repoRoot, tempDir } from "../tests/e2e/support/app.mjs";
-import { Key, clickCell, clickHeaderButton, waitForDialog } from "../tests/e2e/support/grid.mjs";
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import { childMemory } from './process-memory.mjs';
+import path from 'node:path';
+import { By, binary, launch, repoRoot, tempDir } from '../tests/e2e/support/app.mjs';
+import { Key, clickCell, clickHeaderButton, waitForDialog } from '../tests/e2e/support/grid.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
 const dir = tempDir();
 const makeCsv = (name, rows) => {
   const file = path.join(dir, name);
-  execFileSync("python3", [path.join(repoRoot, "bench", "make_csv.py"), file, String(rows)]);
+  execFileSync('python3', [path.join(repoRoot, 'bench', 'make_csv.py'), file, String(rows)]);
   return file;
 };
-const large = makeCsv("million.csv", 1_000_000);
-const medium = makeCsv("fifty-thousand.csv", 50_000);
+const large = makeCsv('million.csv', 1_000_000);
+const medium = makeCsv('fifty-thousand.csv', 50_000);
 
 // Resolves with the milliseconds from the start (the page's clock, from `startScript`, which runs
 // in the page and resolves its start time) until the grid's `data-rows` is `rows` with the range
@@ -71,8 +71,8 @@ const applyToPaint = (app) =>
 
 // Opens the dialog of a grid column and sets it up with `prepare(dialog)`.
 async function filterDialog(app, column, prepare) {
-  await clickHeaderButton(app, column, "filter");
-  const dialog = await waitForDialog(app, "sort-filter-dialog");
+  await clickHeaderButton(app, column, 'filter');
+  const dialog = await waitForDialog(app, 'sort-filter-dialog');
   await prepare(dialog);
   return dialog;
 }
@@ -81,14 +81,25 @@ const choose = async (dialog, testId, value) =>
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const results = {
-  first: [], page: [], all: [], sort: [], textSort: [], filter: [],
-  page50k: [], lazyAll: [], end: [], search: [], bottomRow: null, webMemory: null, searchCounter: null,
+  first: [],
+  page: [],
+  all: [],
+  sort: [],
+  textSort: [],
+  filter: [],
+  page50k: [],
+  lazyAll: [],
+  end: [],
+  search: [],
+  bottomRow: null,
+  webMemory: null,
+  searchCounter: null,
 };
 
 // Current and peak resident memory in MB of the window's web processes (those of this program,
 // not of other programs on the machine).
 let appPid = null;
-const webProcessMemory = () => childMemory(appPid, "WebKitWebProcess");
+const webProcessMemory = () => childMemory(appPid, 'WebKitWebProcess');
 
 const choosePageSizeScript = (size) =>
   `document.querySelector('[data-testid="page-size"]').click();
@@ -100,12 +111,15 @@ const choosePageSizeScript = (size) =>
 
 for (let run = 0; run < runs; run++) {
   const app = await launch([]);
-  appPid = execFileSync("pgrep", ["-n", "-f", `^${binary}`]).toString().trim();
+  appPid = execFileSync('pgrep', ['-n', '-f', `^${binary}`])
+    .toString()
+    .trim();
   try {
     // The page listens for dropped files once its start-up is through.
     await app.waitFor(
-      () => app.driver.executeScript(`return !!document.querySelector('[data-testid="start-screen"]')`),
-      "start screen",
+      () =>
+        app.driver.executeScript(`return !!document.querySelector('[data-testid="start-screen"]')`),
+      'start screen',
     );
     await new Promise((resolve) => setTimeout(resolve, 1000));
     // Opening through the shell's drop event, as a file dragged onto the window does; the time
@@ -118,21 +132,25 @@ for (let run = 0; run < runs; run++) {
            window.__tabvistaEmit("shell-drop", { paths: [${JSON.stringify(large)}] });
          });`,
         null,
-        "1-",
+        '1-',
       ),
     );
-    await app.waitFor(async () => (await app.tabs())[0]?.status === "loaded", "1M import finished", 120_000);
+    await app.waitFor(
+      async () => (await app.tabs())[0]?.status === 'loaded',
+      '1M import finished',
+      120_000,
+    );
     results.page.push(
       await waitForPaint(
         app,
         `const at = performance.now(); document.querySelector('[data-testid="page-next"]').click(); return at;`,
         1000,
-        "1,001-",
+        '1,001-',
       ),
     );
-    results.page50k.push(await waitForPaint(app, choosePageSizeScript(50000), 50000, "1-"));
+    results.page50k.push(await waitForPaint(app, choosePageSizeScript(50000), 50000, '1-'));
     results.memoryBefore = webProcessMemory();
-    results.lazyAll.push(await waitForPaint(app, choosePageSizeScript(0), 1_000_000, "1-"));
+    results.lazyAll.push(await waitForPaint(app, choosePageSizeScript(0), 1_000_000, '1-'));
     // Control+End from the first cell, pressed through WebDriver; the page notes the key's
     // arrival and, from then on, watches for the last row's header to be drawn.
     await clickCell(app, 0, 0);
@@ -153,9 +171,18 @@ for (let run = 0; run < runs; run++) {
         };
         look();
       }, { capture: true });`);
-    await app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys(Key.END).keyUp(Key.CONTROL).perform();
+    await app.driver
+      .actions({ async: true })
+      .keyDown(Key.CONTROL)
+      .sendKeys(Key.END)
+      .keyUp(Key.CONTROL)
+      .perform();
     results.end.push(
-      await app.waitFor(() => app.driver.executeScript("return window.__endPainted"), "last row painted", 20_000),
+      await app.waitFor(
+        () => app.driver.executeScript('return window.__endPainted'),
+        'last row painted',
+        20_000,
+      ),
     );
     // The lowest row wholly inside the grid's view, by its header.
     results.bottomRow = await app.driver.executeScript(`
@@ -178,13 +205,18 @@ for (let run = 0; run < runs; run++) {
       };
       next();`);
     results.webMemory = webProcessMemory();
-    await app.driver.actions({ async: true }).keyDown(Key.CONTROL).sendKeys("f").keyUp(Key.CONTROL).perform();
+    await app.driver
+      .actions({ async: true })
+      .keyDown(Key.CONTROL)
+      .sendKeys('f')
+      .keyUp(Key.CONTROL)
+      .perform();
     await app.waitFor(
       async () => (await app.driver.findElements(By.css('[data-testid="search-text"]'))).length > 0,
-      "search bar",
+      'search bar',
     );
     const field = await app.driver.findElement(By.css('[data-testid="search-text"]'));
-    await field.sendKeys("alpha");
+    await field.sendKeys('alpha');
     const [searchMs, counter] = await app.driver.executeAsyncScript(`
       const done = arguments[0];
       const counter = () => document.querySelector('[data-testid="search-counter"]');
@@ -208,35 +240,38 @@ for (let run = 0; run < runs; run++) {
     await new Promise((resolve) => setTimeout(resolve, 1000));
     // Numeric sort of the second column (decimals), then 含む on the sixth (Japanese text).
     await filterDialog(app, 1, async (dialog) => {
-      await choose(dialog, "sort-order", "asc");
-      await choose(dialog, "sort-type", "real");
+      await choose(dialog, 'sort-order', 'asc');
+      await choose(dialog, 'sort-type', 'real');
     });
     results.sort.push(await applyToPaint(app));
     // The same column sorted as text instead.
     await filterDialog(app, 1, async (dialog) => {
-      await choose(dialog, "sort-order", "asc");
-      await choose(dialog, "sort-type", "string");
+      await choose(dialog, 'sort-order', 'asc');
+      await choose(dialog, 'sort-type', 'string');
     });
     results.textSort.push(await applyToPaint(app));
     await filterDialog(app, 5, async (dialog) => {
       await dialog.findElement(By.css('[data-testid="filter-add-first"]')).click();
-      await choose(dialog, "filter-operator", "LIKE");
-      await dialog.findElement(By.css('[data-testid="filter-value"]')).sendKeys("東京");
+      await choose(dialog, 'filter-operator', 'LIKE');
+      await dialog.findElement(By.css('[data-testid="filter-value"]')).sendKeys('東京');
     });
     results.filter.push(await applyToPaint(app));
     await app.driver.executeScript(
       `window.__tabvistaEmit("shell-drop", { paths: [${JSON.stringify(medium)}] })`,
     );
     const tabs = await app.waitForTabs(
-      (list) => list.length === 2 && list.every((tab) => tab.status === "loaded"),
-      "50,000 rows imported",
+      (list) => list.length === 2 && list.every((tab) => tab.status === 'loaded'),
+      '50,000 rows imported',
     );
     await app.driver.executeScript(
       `document.querySelector('[data-table="${tabs[1].table}"][data-testid="sheet-tab"]').click()`,
     );
     await app.waitFor(
-      () => app.driver.executeScript(`return document.querySelector('[data-testid="grid"]')?.dataset.rows === "1000"`),
-      "second sheet shown",
+      () =>
+        app.driver.executeScript(
+          `return document.querySelector('[data-testid="grid"]')?.dataset.rows === "1000"`,
+        ),
+      'second sheet shown',
     );
     results.all.push(
       await waitForPaint(
@@ -248,15 +283,15 @@ for (let run = 0; run < runs; run++) {
            resolve(at);
          }, 300));`,
         50000,
-        "1-",
+        '1-',
       ),
     );
     if (run === 0) {
       // The same table, saved to a file for the peer.
-      const file = path.join(dir, "peer.db");
+      const file = path.join(dir, 'peer.db');
       fs.rmSync(file, { force: true });
       const table = (await app.tabs())[0].table;
-      const answer = await app.invoke("invoke_query_console", {
+      const answer = await app.invoke('invoke_query_console', {
         query: `VACUUM INTO '${file}'`,
       });
       if (answer.err) throw new Error(answer.err);
@@ -272,12 +307,15 @@ const peer = (sql) => {
   const times = [];
   for (let i = 0; i < runs; i++) {
     const start = performance.now();
-    execFileSync("sqlite3", [results.peerFile, sql], { maxBuffer: 1 << 30, stdio: ["ignore", "ignore", "inherit"] });
+    execFileSync('sqlite3', [results.peerFile, sql], {
+      maxBuffer: 1 << 30,
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
     times.push(performance.now() - start);
   }
   return median(times);
 };
-const columns = Array.from({ length: 10 }, (_, i) => `col_${i + 1}`).join(", ");
+const columns = Array.from({ length: 10 }, (_, i) => `col_${i + 1}`).join(', ');
 const page = (offset, limit) =>
   `SELECT id, ${columns} FROM "${results.table}" WHERE deleted_at IS NULL ORDER BY ordinal, id LIMIT ${limit} OFFSET ${offset}`;
 
@@ -288,18 +326,47 @@ const textSorted = (offset, limit) =>
 const filtered = (offset, limit) =>
   `SELECT id, ${columns} FROM "${results.table}" WHERE col_6 LIKE '%東京%' AND deleted_at IS NULL ORDER BY ordinal, id LIMIT ${limit} OFFSET ${offset}`;
 
-console.log(`runs: ${runs}; figures are medians in milliseconds; load average ${os.loadavg().map((v) => v.toFixed(2)).join(", ")} on ${os.cpus().length} cores`);
-console.log(`emit-first → first page painted (1,000,000-row import): ${median(results.first).toFixed(0)} ms  [${results.first.map((t) => t.toFixed(0)).join(", ")}]`);
-console.log(`next 1,000-row page painted:                         ${median(results.page).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(page(1000, 1000)).toFixed(0)} ms)`);
-console.log(`"適用" of a numeric sort → page 2 painted:            ${median(results.sort).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(sorted(1000, 1000)).toFixed(0)} ms)`);
-console.log(`"適用" of a text sort → page 2 painted:               ${median(results.textSort).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(textSorted(1000, 1000)).toFixed(0)} ms)`);
-console.log(`"適用" of a 含む filter → page 2 painted:              ${median(results.filter).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(filtered(1000, 1000)).toFixed(0)} ms)`);
+console.log(
+  `runs: ${runs}; figures are medians in milliseconds; load average ${os
+    .loadavg()
+    .map((v) => v.toFixed(2))
+    .join(', ')} on ${os.cpus().length} cores`,
+);
+console.log(
+  `emit-first → first page painted (1,000,000-row import): ${median(results.first).toFixed(0)} ms  [${results.first.map((t) => t.toFixed(0)).join(', ')}]`,
+);
+console.log(
+  `next 1,000-row page painted:                         ${median(results.page).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(page(1000, 1000)).toFixed(0)} ms)`,
+);
+console.log(
+  `"適用" of a numeric sort → page 2 painted:            ${median(results.sort).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(sorted(1000, 1000)).toFixed(0)} ms)`,
+);
+console.log(
+  `"適用" of a text sort → page 2 painted:               ${median(results.textSort).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(textSorted(1000, 1000)).toFixed(0)} ms)`,
+);
+console.log(
+  `"適用" of a 含む filter → page 2 painted:              ${median(results.filter).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(filtered(1000, 1000)).toFixed(0)} ms)`,
+);
 const lastBlock = `SELECT id, ${columns} FROM "${results.table}" WHERE deleted_at IS NULL ORDER BY ordinal, id LIMIT 256 OFFSET ${1_000_000 - 256}`;
-const searchScan = `SELECT count(*) FROM "${results.table}" WHERE deleted_at IS NULL AND (${Array.from({ length: 10 }, (_, i) => `instr(lower(col_${i + 1}), 'alpha') > 0`).join(" OR ")})`;
-console.log(`50,000-row page of 1,000,000 painted:               ${median(results.page50k).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(page(0, 50000)).toFixed(0)} ms)`);
-console.log(`"全て" on 1,000,000 rows, first rows painted:        ${median(results.lazyAll).toFixed(0)} ms  (sqlite3 CLI printing the first 256 rows: ${peer(page(0, 256)).toFixed(0)} ms)`);
-console.log(`Control+End → last row painted:                     ${median(results.end).toFixed(0)} ms  (sqlite3 CLI printing the last 256 rows: ${peer(lastBlock).toFixed(0)} ms); bottom row header: ${results.bottomRow}`);
-console.log(`web process memory before "全て":                     ${results.memoryBefore.map((m) => `${m.now} MB now, ${m.peak} MB peak`).join("; ")}`);
-console.log(`web process memory after scrolling end to start:    ${results.webMemory.map((m) => `${m.now} MB now, ${m.peak} MB peak`).join("; ")}`);
-console.log(`search "alpha" over "全て" → counter shown:           ${median(results.search).toFixed(0)} ms, counter ${results.searchCounter}  (sqlite3 CLI counting the rows holding it: ${peer(searchScan).toFixed(0)} ms)`);
-console.log(`"全て" on 50,000 rows painted:                        ${median(results.all).toFixed(0)} ms  (sqlite3 CLI printing 50,000 rows: ${peer(page(0, 50000)).toFixed(0)} ms)`);
+const searchScan = `SELECT count(*) FROM "${results.table}" WHERE deleted_at IS NULL AND (${Array.from({ length: 10 }, (_, i) => `instr(lower(col_${i + 1}), 'alpha') > 0`).join(' OR ')})`;
+console.log(
+  `50,000-row page of 1,000,000 painted:               ${median(results.page50k).toFixed(0)} ms  (sqlite3 CLI printing that page: ${peer(page(0, 50000)).toFixed(0)} ms)`,
+);
+console.log(
+  `"全て" on 1,000,000 rows, first rows painted:        ${median(results.lazyAll).toFixed(0)} ms  (sqlite3 CLI printing the first 256 rows: ${peer(page(0, 256)).toFixed(0)} ms)`,
+);
+console.log(
+  `Control+End → last row painted:                     ${median(results.end).toFixed(0)} ms  (sqlite3 CLI printing the last 256 rows: ${peer(lastBlock).toFixed(0)} ms); bottom row header: ${results.bottomRow}`,
+);
+console.log(
+  `web process memory before "全て":                     ${results.memoryBefore.map((m) => `${m.now} MB now, ${m.peak} MB peak`).join('; ')}`,
+);
+console.log(
+  `web process memory after scrolling end to start:    ${results.webMemory.map((m) => `${m.now} MB now, ${m.peak} MB peak`).join('; ')}`,
+);
+console.log(
+  `search "alpha" over "全て" → counter shown:           ${median(results.search).toFixed(0)} ms, counter ${results.searchCounter}  (sqlite3 CLI counting the rows holding it: ${peer(searchScan).toFixed(0)} ms)`,
+);
+console.log(
+  `"全て" on 50,000 rows painted:                        ${median(results.all).toFixed(0)} ms  (sqlite3 CLI printing 50,000 rows: ${peer(page(0, 50000)).toFixed(0)} ms)`,
+);

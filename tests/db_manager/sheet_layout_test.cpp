@@ -1,4 +1,5 @@
 #include "db_manager/sheet_layout.hpp"
+#include "support/fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,37 +9,15 @@
 namespace tabvista {
 namespace {
 
-TEST(NumericRule, AcceptsOnlyPlainDecimalsAndReadsTheNearestDouble) {
-    struct Case {
-        const char* text;
-        std::optional<double> value;
-    };
-    const Case cases[] = {
-        {"12", 12.0},
-        {"007", 7.0},
-        {"-1.50", -1.5},
-        {"0.1", 0.1},
-        {"123456789012345678901234567890", 123456789012345678901234567890.0},
-        // Halfway between two doubles: rounds to even, as a correctly rounded reader must.
-        {"9007199254740993", 9007199254740992.0},
-        {"1e3", std::nullopt},
-        {"+5", std::nullopt},
-        {"1.", std::nullopt},
-        {".5", std::nullopt},
-        {"1,000", std::nullopt},
-        {"\xEF\xBC\x91\xEF\xBC\x92", std::nullopt}, // full-width 1 and 2
-        {" 12", std::nullopt},
-        {"12 ", std::nullopt},
-        {"", std::nullopt},
-        {"-", std::nullopt},
-        {"1.2.3", std::nullopt},
-        {"0x10", std::nullopt},
-        {"inf", std::nullopt},
-        {"12abc", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(numeric_value(c.text), c.value);
+// The table is read by the page's tests too: a text typed into the grid gets the number the
+// import gives it.
+TEST(NumericRule, ReadsEveryTextOfTheSharedTableAsTheGridDoes) {
+    const auto cases = testing::json_fixture("companion-numbers.json");
+    ASSERT_GT(cases.size(), 40u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dump());
+        testing::expect_same_number(numeric_value(c["text"].get<std::string>()),
+                                    testing::fixture_number(c["number"]));
     }
 }
 

@@ -1,14 +1,13 @@
 // invoke_summarize on real sheets, and the reading of a cell as a number it shares with the
-// status bar: the table of cases in tests/fixtures/cell-numbers.json is also read by the page's
-// own tests, so both sides read every cell alike.
+// status bar: the table of cases in tests/fixtures/status-bar-numbers.json is also read by the
+// page's own tests, so both sides read every cell alike.
 #include "invoke/cell_number.hpp"
 #include "support/backend.hpp"
+#include "support/fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 namespace tabvista {
@@ -18,39 +17,13 @@ using testing::Backend;
 using testing::filter;
 using testing::json;
 
-json number_cases() {
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" /
-                      "cell-numbers.json";
-    std::ifstream file(path);
-    EXPECT_TRUE(file) << path;
-    return json::parse(file);
-}
-
 TEST(CellNumber, ReadsEveryCellOfTheSharedTableAsThePageDoes) {
-    const json cases = number_cases();
+    const json cases = testing::json_fixture("status-bar-numbers.json");
     ASSERT_GT(cases.size(), 50u);
-    constexpr double kInfinity = std::numeric_limits<double>::infinity();
     for (const json& c : cases) {
-        const std::string text = c["text"];
         SCOPED_TRACE(c.dump());
-        const std::optional<double> number = cell_number(text);
-        const json& expected = c["number"];
-        if (expected.is_null()) {
-            EXPECT_FALSE(number.has_value()) << *number;
-            continue;
-        }
-        ASSERT_TRUE(number.has_value());
-        if (expected == "-0") {
-            EXPECT_EQ(*number, 0.0);
-            EXPECT_TRUE(std::signbit(*number));
-        } else if (expected == "Infinity") {
-            EXPECT_EQ(*number, kInfinity);
-        } else if (expected == "-Infinity") {
-            EXPECT_EQ(*number, -kInfinity);
-        } else {
-            EXPECT_EQ(*number, expected.get<double>());
-            EXPECT_EQ(std::signbit(*number), std::signbit(expected.get<double>()));
-        }
+        testing::expect_same_number(cell_number(c["text"].get<std::string>()),
+                                    testing::fixture_number(c["number"]));
     }
 }
 

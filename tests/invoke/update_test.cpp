@@ -1,15 +1,18 @@
 // invoke_update: the edit buffer's statements, all or nothing.
 #include "support/backend.hpp"
+#include "support/fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace tabvista {
 namespace {
 
 using testing::Backend;
 using testing::json;
+using testing::TempDir;
 
 class Edits : public ::testing::Test {
 protected:
@@ -232,6 +235,56 @@ TEST_F(Edits, ListsNestInsideATransactionTheConsoleLeftOpen) {
     EXPECT_EQ(column_1(), json::parse(R"([["console"],["r2"],["edit"]])"));
     backend.sql("ROLLBACK");
     EXPECT_EQ(column_1(), json::parse(R"([["r1"],["r2"],["r3"]])"));
+}
+
+// The grid writes a text's numeric companion as an SQL literal (the page's tests hold it to the
+// "literal" of each case of the shared table); stored, it must be the very value the import
+// stores for the same text, so that the text sorts and filters alike whoever wrote it.
+TEST(GridCompanions, TheGridsLiteralStoresWhatTheImportStores) {
+    const json cases = testing::json_fixture("companion-numbers.json");
+    TempDir dir;
+    const auto path = dir / "numbers.csv";
+    {
+        std::ofstream csv(path, std::ios::binary);
+        // A first line of its own: the file's byte-order mark, were a text to begin with one,
+        // would not be the text's.
+        csv << "first,x\n";
+        for (const json& c : cases) {
+            std::string quoted_text = "\"";
+            for (const char ch : c["text"].get<std::string>()) {
+                quoted_text += ch == '"' ? "\"\"" : std::string(1, ch);
+            }
+            csv << quoted_text << "\",x\n";
+        }
+    }
+    Backend backend;
+    const auto [table, event] = backend.import(path.string());
+    ASSERT_EQ(event.name, "emit-open") << event.payload.dump();
+    const std::string quoted = "\"" + table + "\"";
+
+    // By id: a text holding a line break takes two lines, so ordinals do not count the cases.
+    const json ids = backend.sql("SELECT id FROM " + quoted + " ORDER BY ordinal");
+    ASSERT_EQ(ids.size(), cases.size() + 1);
+    std::vector<std::string> list;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        list.push_back("UPDATE " + quoted +
+                       " SET col_2_real = " + cases[i]["literal"].get<std::string>() +
+                       " WHERE id = " + ids[i + 1][0].get<std::string>());
+    }
+    ASSERT_TRUE(backend.call("invoke_update", {{"table", table}, {"list", list}}).ok);
+
+    const json rows = backend.sql("SELECT col_1, col_1_real IS col_2_real, typeof(col_1_real), "
+                                  "typeof(col_2_real) FROM " +
+                                  quoted + " ORDER BY ordinal");
+    ASSERT_EQ(rows.size(), cases.size() + 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].dump());
+        const json& row = rows[i + 1];
+        EXPECT_EQ(row[0], cases[i]["text"]);
+        EXPECT_EQ(row[1], "1");
+        EXPECT_EQ(row[2], row[3]);
+        EXPECT_EQ(row[2], cases[i]["number"].is_null() ? "null" : "real");
+    }
 }
 
 } // namespace

@@ -69,6 +69,34 @@ describe('bridge', () => {
   });
 });
 
+// Checked by the build's type checker, never run: an error expected here that does not come fails
+// the build.
+async function commandMisuses() {
+  // @ts-expect-error: no such command
+  await invoke('invoke_selct', {});
+  // @ts-expect-error: a required argument is missing
+  await invoke('invoke_info');
+  // @ts-expect-error: an argument of the wrong type
+  await invoke('invoke_info', { table: 7 });
+  // @ts-expect-error: an argument the command does not take
+  await invoke('invoke_remove', { table: 't', force: true });
+  // @ts-expect-error: a command without arguments takes none
+  await invoke('invoke_init', { file: 'x' });
+  // @ts-expect-error: the reply is the command's own
+  const total: string = (await invoke('invoke_info', { table: 't' })).total;
+  return total;
+}
+void commandMisuses;
+
+describe('the command list', () => {
+  it('sends a command without arguments with an empty object', async () => {
+    const host = installFakeHost({ 'invoke:invoke_init': () => ['/tmp/a.csv'] });
+    const paths: string[] = await invoke('invoke_init');
+    expect(paths).toEqual(['/tmp/a.csv']);
+    expect(host.calls).toEqual([{ name: 'invoke:invoke_init', args: {} }]);
+  });
+});
+
 describe('background failures as the user reads them', () => {
   it.each([
     [

@@ -26,7 +26,7 @@ const origins = (columns: readonly ColumnEntry[]) => columns.map((column) => col
 
 describe('buildColumnList', () => {
   it('builds a fresh list without the bookkeeping columns', () => {
-    const names = ['id', 'ordinal', 'col_1', 'ordinal_id', 'col_2', 'deleted_at', 'col_3'];
+    const names = ['id', 'ordinal', 'col_1', 'col_2', 'deleted_at', 'col_3'];
     expect(buildColumnList([], names)).toEqual([
       { origin: 'col_1', name: 'A', index: 0, enable: true, width: 150, filters: [] },
       { origin: 'col_2', name: 'B', index: 1, enable: true, width: 150, filters: [] },

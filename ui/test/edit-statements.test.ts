@@ -10,10 +10,10 @@ import {
   type RowValues,
 } from '../src/lib/edit-statements';
 
-const row: RowValues = { columns: ['col_2', 'col_1'], values: ["O'Brien", '12abc'] };
+const row: RowValues = { columns: ['col_2', 'col_1'], values: ["O'Brien", '-1.50'] };
 const set =
-  `"col_2" = 'O''Brien', "col_1" = '12abc', ` +
-  `"col_2_real" = NULL, "col_1_real" = 12, "col_2_date" = NULL, "col_1_date" = NULL`;
+  `"col_2" = 'O''Brien', "col_1" = '-1.50', ` +
+  `"col_2_real" = NULL, "col_1_real" = -1.5, "col_2_date" = NULL, "col_1_date" = NULL`;
 
 describe('statements for a row', () => {
   it('updates by id', () => {
@@ -32,7 +32,7 @@ describe('statements for a row', () => {
   it('inserts with values', () => {
     expect(insertWithValues('T1', row, 4.5)).toBe(
       `INSERT INTO "T1" (ordinal, "col_2", "col_1", "col_2_real", "col_1_real", "col_2_date", ` +
-        `"col_1_date") VALUES (4.5, 'O''Brien', '12abc', NULL, 12, NULL, NULL);`,
+        `"col_1_date") VALUES (4.5, 'O''Brien', '-1.50', NULL, -1.5, NULL, NULL);`,
     );
   });
 
@@ -67,18 +67,21 @@ describe('companion values', () => {
 
   it.each([
     ["O'Brien", `"c" = 'O''Brien', "c_real" = NULL, "c_date" = NULL`],
-    ['12abc', `"c" = '12abc', "c_real" = 12, "c_date" = NULL`],
+    // A text that only begins with a number has none, as when it is imported.
+    ['12abc', `"c" = '12abc', "c_real" = NULL, "c_date" = NULL`],
     ['abc', `"c" = 'abc', "c_real" = NULL, "c_date" = NULL`],
     ['Infinity', `"c" = 'Infinity', "c_real" = NULL, "c_date" = NULL`],
-    ['1e999', `"c" = '1e999', "c_real" = NULL, "c_date" = NULL`],
+    ['1e21', `"c" = '1e21', "c_real" = NULL, "c_date" = NULL`],
     [
       '0.30000000000000004',
       `"c" = '0.30000000000000004', "c_real" = 0.30000000000000004, "c_date" = NULL`,
     ],
-    ['1e21', `"c" = '1e21', "c_real" = 1e+21, "c_date" = NULL`],
-    // A date's number part is its year; its date goes to the date companion.
-    ['2024-01-05 12:30:00', `"c" = '2024-01-05 12:30:00', "c_real" = 2024, "c_date" = 1704457800`],
-    ['1969-12-31', `"c" = '1969-12-31', "c_real" = 1969, "c_date" = -86400`],
+    // Digits beyond the double range are infinite, as the import stores them.
+    ['9'.repeat(400), `"c" = '${'9'.repeat(400)}', "c_real" = 1e999, "c_date" = NULL`],
+    ['-' + '9'.repeat(400), `"c" = '-${'9'.repeat(400)}', "c_real" = -1e999, "c_date" = NULL`],
+    // A date is no number; it goes to the date companion only.
+    ['2024-01-05 12:30:00', `"c" = '2024-01-05 12:30:00', "c_real" = NULL, "c_date" = 1704457800`],
+    ['1969-12-31', `"c" = '1969-12-31', "c_real" = NULL, "c_date" = -86400`],
     ['', `"c" = '', "c_real" = NULL, "c_date" = NULL`],
     [null, `"c" = '', "c_real" = NULL, "c_date" = NULL`],
     [undefined, `"c" = '', "c_real" = NULL, "c_date" = NULL`],

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isQuickSaveKey, isReservedKey } from '../src/lib/keyboard-rules';
+import { isComposingKey, isQuickSaveKey, isReservedKey } from '../src/lib/keyboard-rules';
 
 describe('isReservedKey', () => {
   it.each([
@@ -31,5 +31,20 @@ describe('isQuickSaveKey', () => {
     ['f', true, false],
   ])('%s with Control=%s → %s', (key, ctrlKey, expected) => {
     expect(isQuickSaveKey({ key, ctrlKey })).toBe(expected);
+  });
+});
+
+describe('isComposingKey', () => {
+  it.each([
+    // A key the input method takes, marked as such.
+    ['a', 65, true, true],
+    // WebKit's Enter confirming a conversion: keyCode 229 without the mark.
+    ['Enter', 229, false, true],
+    ['Process', 0, false, true],
+    // Keys of their own once the composition ended.
+    ['Enter', 13, false, false],
+    ['a', 65, false, false],
+  ])('%s (keyCode %i, isComposing %s) → %s', (key, keyCode, isComposing, composing) => {
+    expect(isComposingKey({ key, keyCode, isComposing })).toBe(composing);
   });
 });

@@ -128,7 +128,7 @@ describe('editing cells', () => {
       `UPDATE "T" SET "col_1" = 'x', "col_2" = '6', "col_1_real" = NULL, "col_2_real" = 6, ` +
         `"col_1_date" = NULL, "col_2_date" = NULL WHERE id = 7;`,
       `UPDATE "T" SET "col_1" = '', "col_2" = '2024-01-02', "col_1_real" = NULL, ` +
-        `"col_2_real" = 2024, "col_1_date" = NULL, "col_2_date" = 1704153600 WHERE id = 9;`,
+        `"col_2_real" = NULL, "col_1_date" = NULL, "col_2_date" = 1704153600 WHERE id = 9;`,
     ]);
     model.undo();
     expect(model.canUndo).toBe(false);
@@ -330,7 +330,7 @@ describe('undo and redo', () => {
     const changed = structuredClone(rowsOf(model));
     const statements = [
       'INSERT INTO "T" (ordinal) VALUES (4.5);',
-      `UPDATE "T" SET "col_2" = '12abc', "col_2_real" = 12, "col_2_date" = NULL ` +
+      `UPDATE "T" SET "col_2" = '12abc', "col_2_real" = NULL, "col_2_date" = NULL ` +
         'WHERE ordinal = 4.5 AND deleted_at IS NULL;',
       'UPDATE "T" SET deleted_at = 1700000000 WHERE id = 8;',
     ];

@@ -18,14 +18,14 @@ describe('csvFileName', () => {
 describe('dataColumns', () => {
   it.each([
     [
-      ['id', 'ordinal', 'name', 'ordinal_id', 'price', 'deleted_at'],
+      ['id', 'ordinal', 'name', 'price', 'deleted_at'],
       ['name', 'price'],
     ],
     [
       ['列1', 'id_number', 'deleted'],
       ['列1', 'id_number', 'deleted'],
     ],
-    [['id', 'ordinal', 'ordinal_id', 'deleted_at'], []],
+    [['id', 'ordinal', 'deleted_at'], []],
   ])('%j → %j', (columns, kept) => {
     expect(dataColumns(columns)).toEqual(kept);
   });

@@ -8,7 +8,7 @@ import {
   summaryTexts,
 } from '../src/lib/selection-summary';
 // The same table is read by the backend's tests: both sides read a cell as the same number.
-import numberTable from '../../tests/fixtures/cell-numbers.json?raw';
+import numberTable from '../../tests/fixtures/status-bar-numbers.json?raw';
 
 /** "-0", "Infinity" and "-Infinity" stand for the numbers JSON cannot write. */
 const numberCases = (

@@ -1,11 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import {
   dateValue,
-  numericPrefix,
+  numericValue,
   quoteIdentifier,
   sqlNumber,
+  sqlReal,
   sqlString,
 } from '../src/lib/sql-text';
+import companionTable from '../../tests/fixtures/companion-numbers.json?raw';
 
 describe('quoteIdentifier', () => {
   it.each([
@@ -49,63 +51,39 @@ describe('sqlNumber', () => {
   });
 });
 
-describe('numericPrefix', () => {
+// The import's own cases (the backend's tests read the same table): a text gets the same number,
+// and the grid writes a literal SQLite reads back as that number, whoever wrote the text.
+const companionCases = (
+  JSON.parse(companionTable) as { text: string; number: number | string | null; literal: string }[]
+).map(({ text, number, literal }): [string, number | null, string] => [
+  text,
+  typeof number === 'string' ? Number(number) : number,
+  literal,
+]);
+
+describe('numericValue', () => {
+  it.each(companionCases)('%j → %s, written as %s', (text, number, literal) => {
+    expect(numericValue(text)).toBe(number);
+    if (number !== null) expect(sqlReal(number)).toBe(literal);
+  });
+
+  it.each([null, undefined])('%s has no number', (text) => {
+    expect(numericValue(text)).toBeNull();
+  });
+});
+
+describe('sqlReal', () => {
   it.each([
-    ['12abc', 12],
-    ['  3.5  ', 3.5],
-    ['1,234', 1],
-    ['.5', 0.5],
-    ['5.', 5],
-    ['5.x', 5],
-    ['+1', 1],
-    ['-2.25kg', -2.25],
-    ['1e3', 1000],
-    ['1E-2', 0.01],
-    ['2.5e+2x', 250],
-    // An incomplete exponent is not part of the number.
-    ['1e', 1],
-    ['1e+', 1],
-    ['7e-x', 7],
-    ['007', 7],
-    ['0.1', 0.1],
-    // Leading white space of every kind: tab, line breaks, ideographic and no-break spaces, BOM.
-    ['\t\r\n\v\f42', 42],
-    ['\u3000\u00a0\u2028\u2029\u0085\ufeff42', 42],
-  ])('%j → %s', (text, value) => {
-    expect(numericPrefix(text)).toBe(value);
+    [Infinity, '1e999'],
+    [-Infinity, '-1e999'],
+    [-0, '0'],
+    [1e21, '1e+21'],
+  ])('%s → %s', (value, literal) => {
+    expect(sqlReal(value)).toBe(literal);
   });
 
-  it('reads -0 as zero', () => {
-    expect(numericPrefix('-0')).toBe(-0);
-  });
-
-  it.each([
-    'abc',
-    '',
-    null,
-    undefined,
-    '.',
-    '-',
-    '+.e1',
-    'e5',
-    '- 1',
-    'Infinity',
-    '-Infinity',
-    'NaN',
-    // Full-width digits are not digits.
-    '１２３',
-    // Zero-width space is not white space.
-    '\u200b1',
-    // Too large for a double: there is no literal to store it with.
-    '1e999',
-    '-1e999',
-    '9'.repeat(400),
-  ])('%j has no number', (text) => {
-    expect(numericPrefix(text)).toBeNull();
-  });
-
-  it('keeps an underflowing value as zero', () => {
-    expect(numericPrefix('1e-999')).toBe(0);
+  it('refuses NaN', () => {
+    expect(() => sqlReal(NaN)).toThrow(RangeError);
   });
 });
 

@@ -1,43 +1,43 @@
 // Starts the real tabvista window (its test build, with WebDriver automation compiled in) under
 // WebKitWebDriver and hands back a selenium driver for it. Every helper here talks to the page
 // the way a user or the shell would: DOM, keys, and the page's own bridge.
-import { Builder, By, until } from "selenium-webdriver";
-import { spawn } from "node:child_process";
-import { once } from "node:events";
-import fs from "node:fs";
-import net from "node:net";
-import os from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
+import { Builder, By, until } from 'selenium-webdriver';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const repoRoot = path.resolve(here, "../../..");
+export const repoRoot = path.resolve(here, '../../..');
 export const binary =
-  process.env.TABVISTA_AUTOMATION_BINARY ?? path.join(repoRoot, "build", "tabvista-automation");
+  process.env.TABVISTA_AUTOMATION_BINARY ?? path.join(repoRoot, 'build', 'tabvista-automation');
 export const screenshotDir =
-  process.env.TABVISTA_SCREENSHOTS ?? path.join(repoRoot, "build", "e2e-screenshots");
+  process.env.TABVISTA_SCREENSHOTS ?? path.join(repoRoot, 'build', 'e2e-screenshots');
 
 export { By, until };
 
 async function freePort() {
   const server = net.createServer();
-  server.listen(0, "127.0.0.1");
-  await once(server, "listening");
+  server.listen(0, '127.0.0.1');
+  await once(server, 'listening');
   const { port } = server.address();
   server.close();
-  await once(server, "close");
+  await once(server, 'close');
   return port;
 }
 
 async function waitForPort(port, deadline) {
   while (Date.now() < deadline) {
     const connected = await new Promise((resolve) => {
-      const socket = net.connect(port, "127.0.0.1");
-      socket.once("connect", () => {
+      const socket = net.connect(port, '127.0.0.1');
+      socket.once('connect', () => {
         socket.destroy();
         resolve(true);
       });
-      socket.once("error", () => resolve(false));
+      socket.once('error', () => resolve(false));
     });
     if (connected) return;
     await new Promise((r) => setTimeout(r, 50));
@@ -54,7 +54,7 @@ export async function launch(args = [], env = {}) {
   } catch (error) {
     // Now and then the web view's helper processes do not come up and the session never starts;
     // a second start is a fresh set of processes.
-    console.log(`the program did not start, trying once more: ${error.message.split("\n")[0]}`);
+    console.log(`the program did not start, trying once more: ${error.message.split('\n')[0]}`);
     return launchOnce(args, env);
   }
 }
@@ -75,13 +75,13 @@ async function withDeadline(promise, ms, message) {
 async function launchOnce(args, env) {
   if (!fs.existsSync(binary)) throw new Error(`${binary} is missing: build the project first`);
   const port = await freePort();
-  let output = "";
+  let output = '';
   // A data folder of its own: GTK keeps the recently used files there, and a list grown over
   // many runs turns the file dialogs into a different place from one run to the next.
-  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "tabvista-e2e-data-"));
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'tabvista-e2e-data-'));
   // Its own process group, so that close() also ends the program the driver started.
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    stdio: ["ignore", "pipe", "pipe"],
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
     detached: true,
     // The driver hands its environment on to the program it starts.
     // Every run starts from GTK's defaults: settings such as the file dialog's location bar are
@@ -89,18 +89,18 @@ async function launchOnce(args, env) {
     // no input method is picked by itself. Tests that want one say so in `env`.
     env: {
       ...process.env,
-      GSETTINGS_BACKEND: "memory",
+      GSETTINGS_BACKEND: 'memory',
       XDG_DATA_HOME: dataHome,
-      GTK_IM_MODULE: "gtk-im-context-simple",
+      GTK_IM_MODULE: 'gtk-im-context-simple',
       ...env,
     },
   });
-  driverProcess.stdout.on("data", (chunk) => (output += chunk));
-  driverProcess.stderr.on("data", (chunk) => (output += chunk));
-  const exited = once(driverProcess, "exit");
+  driverProcess.stdout.on('data', (chunk) => (output += chunk));
+  driverProcess.stderr.on('data', (chunk) => (output += chunk));
+  const exited = once(driverProcess, 'exit');
   const killGroup = () => {
     try {
-      process.kill(-driverProcess.pid, "SIGKILL");
+      process.kill(-driverProcess.pid, 'SIGKILL');
     } catch {
       // already gone
     }
@@ -112,15 +112,19 @@ async function launchOnce(args, env) {
     const session = new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
-        browserName: "tabvista",
-        "webkitgtk:browserOptions": { binary, args },
+        browserName: 'tabvista',
+        'webkitgtk:browserOptions': { binary, args },
       })
       .build();
-    driver = await withDeadline(session, 30_000, "no WebDriver session within 30 s");
+    driver = await withDeadline(session, 30_000, 'no WebDriver session within 30 s');
     await driver.manage().setTimeouts({ script: 30_000 });
     // The page must answer: a window whose web process is gone would take every later command
     // with it.
-    await withDeadline(driver.executeScript("return document.readyState"), 15_000, "the page does not answer");
+    await withDeadline(
+      driver.executeScript('return document.readyState'),
+      15_000,
+      'the page does not answer',
+    );
   } catch (error) {
     killGroup();
     throw new Error(`${error.message}\n--- driver output ---\n${output}`);
@@ -156,7 +160,7 @@ async function launchOnce(args, env) {
         name,
         args,
       );
-      if ("err" in answer) throw new Error(`shell ${name}: ${answer.err}`);
+      if ('err' in answer) throw new Error(`shell ${name}: ${answer.err}`);
       return answer.ok;
     },
     // From now on the page's log lines are kept where logs() can read them: the web view's own
@@ -173,7 +177,7 @@ async function launchOnce(args, env) {
         }`);
     },
     async logs() {
-      return driver.executeScript("return window.__testLogs ?? []");
+      return driver.executeScript('return window.__testLogs ?? []');
     },
     async waitFor(condition, message, timeout = 15_000) {
       try {
@@ -200,16 +204,22 @@ async function launchOnce(args, env) {
           return predicate(last) ? last : null;
         }, timeout);
       } catch (error) {
-        throw withProgramOutput(new Error(`${message}; tabs were ${JSON.stringify(last)} (${error.message})`));
+        throw withProgramOutput(
+          new Error(`${message}; tabs were ${JSON.stringify(last)} (${error.message})`),
+        );
       }
     },
     // A screenshot in the dark theme, the desktop set back to light afterwards.
     async screenshotDark(name) {
-      await app.shell("test_prefer_dark", { dark: true });
-      await app.waitFor(async () => (await driver.executeScript(
-        "return document.documentElement.dataset.bsTheme")) === "dark", "dark theme");
+      await app.shell('test_prefer_dark', { dark: true });
+      await app.waitFor(
+        async () =>
+          (await driver.executeScript('return document.documentElement.dataset.bsTheme')) ===
+          'dark',
+        'dark theme',
+      );
       await app.screenshot(name);
-      await app.shell("test_prefer_dark", { dark: false });
+      await app.shell('test_prefer_dark', { dark: false });
     },
     async screenshot(name) {
       fs.mkdirSync(screenshotDir, { recursive: true });
@@ -228,7 +238,7 @@ async function launchOnce(args, env) {
           else dot.remove();
         };
         requestAnimationFrame(tick);`);
-      fs.writeFileSync(file, await driver.takeScreenshot(), "base64");
+      fs.writeFileSync(file, await driver.takeScreenshot(), 'base64');
       return file;
     },
   };
@@ -236,19 +246,19 @@ async function launchOnce(args, env) {
 }
 
 const tempDirs = [];
-process.on("exit", () => {
+process.on('exit', () => {
   for (const dir of tempDirs) fs.rmSync(dir, { recursive: true, force: true });
 });
 
 // A folder that is gone again when the test file's process ends.
 export function tempDir() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tabvista-e2e-"));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tabvista-e2e-'));
   tempDirs.push(dir);
   return dir;
 }
 
 export function writeCsv(dir, name, lines) {
   const file = path.join(dir, name);
-  fs.writeFileSync(file, lines.join("\r\n") + "\r\n");
+  fs.writeFileSync(file, lines.join('\r\n') + '\r\n');
   return file;
 }

@@ -1,9 +1,9 @@
 // The sheet grid as a user meets it: the toolbar's buttons and texts, cells clicked on the
 // canvas, keys typed into it, and the grid's context menu. Cell texts are read from the grid's
 // accessibility table, which holds what the canvas draws for the rows on screen.
-import assert from "node:assert/strict";
-import { By, Key, Origin } from "selenium-webdriver";
-import { launch } from "./app.mjs";
+import assert from 'node:assert/strict';
+import { By, Key, Origin } from 'selenium-webdriver';
+import { launch } from './app.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -61,7 +61,9 @@ export async function waitForCell(app, column, row, expected, timeout = 5_000) {
       return last === expected;
     }, timeout);
   } catch {
-    throw new Error(`cell ${column},${row} shows ${JSON.stringify(last)}, not ${JSON.stringify(expected)}`);
+    throw new Error(
+      `cell ${column},${row} shows ${JSON.stringify(last)}, not ${JSON.stringify(expected)}`,
+    );
   }
 }
 
@@ -73,23 +75,34 @@ export async function columnHeaders(app) {
           .map((th) => th.textContent).filter((text) => text !== "");
         return names.length > 0 ? names : null;`),
     5_000,
-    "column headers",
+    'column headers',
   );
 }
 
 // The page's point of a cell's centre, from the grid's own layout.
 async function cellPoint(app, column, row) {
   const box = await app.waitFor(
-    () => app.driver.executeScript("return window.__tabvistaGrid?.bounds(arguments[0], arguments[1]) ?? null", column, row),
+    () =>
+      app.driver.executeScript(
+        'return window.__tabvistaGrid?.bounds(arguments[0], arguments[1]) ?? null',
+        column,
+        row,
+      ),
     `bounds of cell ${column},${row}`,
     5_000,
   );
-  return { x: Math.round(box.x + Math.min(box.width, 200) / 2), y: Math.round(box.y + Math.min(box.height, 30) / 2) };
+  return {
+    x: Math.round(box.x + Math.min(box.width, 200) / 2),
+    y: Math.round(box.y + Math.min(box.height, 30) / 2),
+  };
 }
 
 // What the header of a grid row shows.
 export async function rowHeader(app, row) {
-  return app.driver.executeScript("return window.__tabvistaGrid?.rowHeader(arguments[0]) ?? null", row);
+  return app.driver.executeScript(
+    'return window.__tabvistaGrid?.rowHeader(arguments[0]) ?? null',
+    row,
+  );
 }
 
 async function canvasHasFocus(app) {
@@ -109,7 +122,7 @@ export async function clickCell(app, column, row, { button = 0 } = {}) {
           `return !document.querySelector('[data-testid="busy-overlay"], [data-testid="input-guard"]') &&
              document.querySelector('[data-testid="grid"]')?.dataset.sizing !== "true"`,
         ),
-      "grid settled",
+      'grid settled',
     );
     const { x, y } = await cellPoint(app, column, row);
     await app.driver
@@ -121,7 +134,7 @@ export async function clickCell(app, column, row, { button = 0 } = {}) {
     if (button !== 0) return;
     // The first key after a click can reach the page before the canvas holds the focus.
     try {
-      await app.waitFor(() => canvasHasFocus(app), "grid canvas focused", 2_000);
+      await app.waitFor(() => canvasHasFocus(app), 'grid canvas focused', 2_000);
       // A view still settling (rows measured as they come into sight, the end of a page kept in
       // view) can move the rows between finding the cell and the press: the press then selects
       // a neighbour, and a user who sees that clicks the cell again.
@@ -154,12 +167,12 @@ export async function rightClickCell(app, column, row) {
   try {
     await app.waitFor(
       async () => (await app.driver.findElements(By.css('[data-testid="grid-menu"]'))).length > 0,
-      "grid context menu",
+      'grid context menu',
       5_000,
     );
   } catch (error) {
     await app.screenshot(`no-grid-menu-${column}-${row}`).catch(() => undefined);
-    const presses = await app.driver.executeScript("return window.__tabvistaPresses");
+    const presses = await app.driver.executeScript('return window.__tabvistaPresses');
     throw new Error(`${error.message}; the page heard ${JSON.stringify(presses)}`);
   }
 }
@@ -176,7 +189,10 @@ export async function chooseMenu(app, action) {
 
 // Types into the focused grid as a user would, key by key.
 export async function typeKeys(app, ...keys) {
-  await app.driver.actions({ async: true }).sendKeys(...keys).perform();
+  await app.driver
+    .actions({ async: true })
+    .sendKeys(...keys)
+    .perform();
 }
 
 export async function typeIntoCell(app, column, row, text) {
@@ -190,7 +206,7 @@ export async function toolbar(app, testId) {
 }
 
 export async function choosePageSize(app, size) {
-  await toolbar(app, "page-size");
+  await toolbar(app, 'page-size');
   await app.driver.findElement(By.css(`[data-testid="page-size-${size}"]`)).click();
 }
 
@@ -200,16 +216,20 @@ export { Key };
 // left of the funnel, clear of the resize grip.
 export async function clickHeaderButton(app, column, button) {
   const box = await app.waitFor(
-    () => app.driver.executeScript("return window.__tabvistaGrid?.bounds(arguments[0], -1) ?? null", column),
+    () =>
+      app.driver.executeScript(
+        'return window.__tabvistaGrid?.bounds(arguments[0], -1) ?? null',
+        column,
+      ),
     `bounds of header ${column}`,
     5_000,
   );
   const middle = box.y + box.height / 2;
   const right = box.x + box.width - 7;
   const point =
-    button === "filter"
+    button === 'filter'
       ? { x: right - 8, y: middle }
-      : { x: right - 16 - 2 - 6, y: button === "up" ? middle - 6 : middle + 6 };
+      : { x: right - 16 - 2 - 6, y: button === 'up' ? middle - 6 : middle + 6 };
   await app.driver
     .actions({ async: true })
     .move({ origin: Origin.VIEWPORT, x: Math.round(point.x), y: Math.round(point.y) })
@@ -223,8 +243,8 @@ export async function openOne(file, env = {}) {
   const app = await launch([file], env);
   try {
     const [tab] = await app.waitForTabs(
-      (tabs) => tabs.length === 1 && tabs[0].status === "loaded",
-      "one loaded sheet",
+      (tabs) => tabs.length === 1 && tabs[0].status === 'loaded',
+      'one loaded sheet',
     );
     return { app, table: tab.table };
   } catch (error) {
@@ -235,23 +255,28 @@ export async function openOne(file, env = {}) {
 }
 
 export async function backendRows(app, table, columns) {
-  const answer = await app.invoke("invoke_select", {
-    table, columns, offset: 0, limit: 0, order: {}, filters: [],
+  const answer = await app.invoke('invoke_select', {
+    table,
+    columns,
+    offset: 0,
+    limit: 0,
+    order: {},
+    filters: [],
   });
   assert.ok(answer.ok, answer.err);
   return answer.ok;
 }
 
 export async function runSql(app, sql) {
-  const answer = await app.invoke("invoke_query_console", { query: sql });
+  const answer = await app.invoke('invoke_query_console', { query: sql });
   assert.ok(answer.ok, answer.err);
   return answer.ok;
 }
 
 export async function apply(app) {
-  const before = await waitForGrid(app, (s) => s.applyEnabled, "apply enabled");
-  await toolbar(app, "apply");
-  return waitForGrid(app, (s) => !s.applyEnabled && s.version !== before.version, "applied");
+  const before = await waitForGrid(app, (s) => s.applyEnabled, 'apply enabled');
+  await toolbar(app, 'apply');
+  return waitForGrid(app, (s) => !s.applyEnabled && s.version !== before.version, 'applied');
 }
 
 // A dialog by its test id, once it is on screen and stands still: WebDriver clicks at the point
@@ -267,11 +292,12 @@ export async function waitForDialog(app, testId, timeout = 5_000) {
     timeout,
   );
   await app.waitFor(
-    () => app.driver.executeScript(
-      `const modal = arguments[0].closest(".modal");
+    () =>
+      app.driver.executeScript(
+        `const modal = arguments[0].closest(".modal");
        return modal.classList.contains("show") && modal.getAnimations({ subtree: true }).length === 0;`,
-      dialog,
-    ),
+        dialog,
+      ),
     `dialog ${testId} shown`,
     timeout,
   );
@@ -283,23 +309,24 @@ export async function waitForDialogsClosed(app, timeout = 5_000) {
   await app.waitFor(
     // Asked from the page: a search by WebDriver can trip over nodes the page is replacing.
     () => app.driver.executeScript('return !document.querySelector(".modal, .modal-backdrop")'),
-    "dialogs closed",
+    'dialogs closed',
     timeout,
   );
 }
 
 // A control's text as the page has it: WebDriver reads no text while a dialog fades in.
-export const textOf = (app, element) => app.driver.executeScript("return arguments[0].textContent", element);
+export const textOf = (app, element) =>
+  app.driver.executeScript('return arguments[0].textContent', element);
 
 // Answers the unapplied-edits question with one of its buttons, after checking its texts.
 export async function answerUnappliedEdits(app, button) {
-  const dialog = await waitForDialog(app, "unapplied-edits-dialog");
+  const dialog = await waitForDialog(app, 'unapplied-edits-dialog');
   const text = await textOf(app, dialog);
   assert.match(text, /未反映の編集があります/);
   assert.match(text, /編集内容がまだ反映されていません。/);
-  const buttons = await dialog.findElements(By.css(".modal-footer button"));
+  const buttons = await dialog.findElements(By.css('.modal-footer button'));
   const labels = await Promise.all(buttons.map((b) => textOf(app, b)));
-  assert.deepEqual(labels, ["キャンセル", "このまま続ける"]);
+  assert.deepEqual(labels, ['キャンセル', 'このまま続ける']);
   await buttons[labels.indexOf(button)].click();
   await waitForDialogsClosed(app);
 }
@@ -317,7 +344,7 @@ export async function waitForErrorToast(app, timeout = 10_000) {
           message: toast.querySelector('.tv-toast-message')?.textContent ?? '',
           detail: toast.querySelector('.tv-toast-detail')?.textContent ?? '',
         };`),
-    "an error toast",
+    'an error toast',
     timeout,
   );
 }

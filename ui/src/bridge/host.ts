@@ -2,6 +2,7 @@
  * The page's only contact with `window.__tabvista`, the object the desktop shell injects before
  * any page script runs. Everything else goes through the typed functions of this folder.
  */
+import type { ArgsOf, CommandName, CommandReply } from './commands';
 
 export interface HostEvent<P = unknown> {
   payload: P;
@@ -53,9 +54,15 @@ async function call<T>(kind: 'invoke' | 'shell', name: string, args: object): Pr
   }
 }
 
-/** Runs a backend command; resolves with its result, rejects with the error as a string. */
-export function invoke<T>(name: string, args: object = {}): Promise<T> {
-  return call<T>('invoke', name, args);
+/**
+ * Runs a backend command; resolves with its reply, rejects with the error as a string. The name
+ * and the arguments are checked against the command list in ./commands.
+ */
+export function invoke<N extends CommandName>(
+  name: N,
+  ...[args]: ArgsOf<N>
+): Promise<CommandReply<N>> {
+  return call<CommandReply<N>>('invoke', name, args ?? {});
 }
 
 /** Asks the desktop shell for one of its services; same contract as `invoke`. */

@@ -1,13 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText, invoke } from '../bridge';
-import {
-  canRun,
-  resultFromRun,
-  wasStopped,
-  type ConsoleResult,
-  type RowsAnswer,
-  type RunAnswer,
-} from '../lib/console-results';
+import { canRun, resultFromRun, wasStopped, type ConsoleResult } from '../lib/console-results';
+import { isComposingKey } from '../lib/keyboard-rules';
 
 export type ConsoleTab = 'editor' | number;
 
@@ -59,7 +53,7 @@ export function useConsole() {
     stopping.current = false;
     const start = performance.now();
     try {
-      const answer = await invoke<RunAnswer>('invoke_console_run', { query: text });
+      const answer = await invoke('invoke_console_run', { query: text });
       const result = resultFromRun(answer);
       // The new tab's place: after the results there are now (they may have been cleared meanwhile).
       setSelected(state.current.results.length);
@@ -88,7 +82,7 @@ export function useConsole() {
       if (asking) return;
       asking = true;
       try {
-        const answer = await invoke<RowsAnswer>('invoke_console_rows', {
+        const answer = await invoke('invoke_console_rows', {
           result: reading.id,
           offset: 0,
           limit: 0,
@@ -135,13 +129,15 @@ export function useConsole() {
   const stop = useCallback(() => {
     if (!state.current.running && !state.current.reading) return;
     stopping.current = true;
-    void invoke<boolean>('invoke_interrupt_console', {}).catch(() => undefined);
+    void invoke('invoke_interrupt_console', {}).catch(() => undefined);
   }, []);
 
   // Control+Enter runs from anywhere in the window (Command+Enter only inside the editor).
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (!event.isTrusted || !event.ctrlKey || event.key !== 'Enter' || event.isComposing) return;
+      if (!event.isTrusted || !event.ctrlKey || event.key !== 'Enter' || isComposingKey(event)) {
+        return;
+      }
       event.preventDefault();
       // The editor would otherwise take it as a line of its own.
       event.stopPropagation();

@@ -1,6 +1,7 @@
 import { useEffect, useRef, type RefObject } from 'react';
+import type { ConsoleRowsReply } from '../bridge';
 import { clipboardTable } from '../lib/clipboard-text';
-import type { ResultBlocks, RowsAnswer } from '../lib/console-results';
+import type { ResultBlocks } from '../lib/console-results';
 import { copiedCells, type Selection } from '../lib/grid-selection';
 
 export interface ResultCopyOptions {
@@ -10,7 +11,7 @@ export interface ResultCopyOptions {
   /** The result's column shown at each grid column. */
   sources: readonly number[];
   blocks: ResultBlocks;
-  readRows: (first: number, count: number) => Promise<RowsAnswer>;
+  readRows: (first: number, count: number) => Promise<ConsoleRowsReply>;
   /** A cell's text as the grid shows it (edits included). */
   textOf: (id: number, cells: readonly string[], source: number) => string;
 }

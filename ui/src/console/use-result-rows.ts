@@ -1,12 +1,12 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { invoke } from '../bridge';
+import { invoke, type ConsoleRowsReply } from '../bridge';
+import { useAlive } from '../common/use-alive';
 import {
   HELD_RESULT_BLOCKS,
   ResultBlocks,
   rowsArgs,
   type ConsoleResult,
   type ResultSort,
-  type RowsAnswer,
 } from '../lib/console-results';
 import { blockRuns, blocksToDrop, rowsAround } from '../lib/page-blocks';
 
@@ -28,7 +28,7 @@ export interface ResultRows {
    * Reads `count` rows from `first` on, in the order shown, without keeping them (a copy of a
    * selection reaching far beyond the rows held).
    */
-  readRows: (first: number, count: number) => Promise<RowsAnswer>;
+  readRows: (first: number, count: number) => Promise<ConsoleRowsReply>;
 }
 
 /**
@@ -50,13 +50,7 @@ export function useResultRows(result: ConsoleResult, sort: ResultSort | null): R
   const shown = useRef<[number, number]>([0, 0]);
   const current = useRef(view);
   current.current = view;
-  const alive = useRef(true);
-  useEffect(
-    () => () => {
-      alive.current = false;
-    },
-    [],
-  );
+  const alive = useAlive();
 
   const showRows = useCallback(
     (first: number, last: number) => {
@@ -67,7 +61,7 @@ export function useResultRows(result: ConsoleResult, sort: ResultSort | null): R
       for (const run of blockRuns(wanted)) {
         const offset = run.first * blocks.blockSize;
         for (let block = run.first; block < run.first + run.count; block++) inFlight.add(block);
-        invoke<RowsAnswer>(
+        invoke(
           'invoke_console_rows',
           rowsArgs(view.id, offset, run.count * blocks.blockSize, view.sort),
         )
@@ -89,7 +83,7 @@ export function useResultRows(result: ConsoleResult, sort: ResultSort | null): R
           });
       }
     },
-    [view],
+    [view, alive],
   );
 
   // More rows stored, or another order: the rows in view are read (again).
@@ -97,7 +91,7 @@ export function useResultRows(result: ConsoleResult, sort: ResultSort | null): R
 
   const readRows = useCallback(
     (first: number, count: number) =>
-      invoke<RowsAnswer>('invoke_console_rows', rowsArgs(view.id, first, count, view.sort)),
+      invoke('invoke_console_rows', rowsArgs(view.id, first, count, view.sort)),
     [view],
   );
 

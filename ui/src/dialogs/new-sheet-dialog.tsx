@@ -8,6 +8,7 @@ import {
   newSheetSummary,
   parseLeadingInteger,
 } from '../lib/new-sheet';
+import { isComposingKey } from '../lib/keyboard-rules';
 
 export interface NewSheetDialogProps {
   show: boolean;
@@ -73,7 +74,7 @@ export function NewSheetDialog({ show, onCancel, onCreate }: NewSheetDialogProps
         onSubmit={(event) => event.preventDefault()}
         onKeyDown={(event) => {
           // Enter creates, except while an input method is still composing text.
-          if (event.key === 'Enter' && !event.nativeEvent.isComposing) {
+          if (event.key === 'Enter' && !isComposingKey(event.nativeEvent)) {
             event.preventDefault();
             create();
           }

@@ -1,5 +1,6 @@
 import { forwardRef, useImperativeHandle, useRef, useState, type KeyboardEvent } from 'react';
 import type { Rectangle } from '@glideapps/glide-data-grid';
+import { isComposingKey } from '../lib/keyboard-rules';
 
 export type Movement = readonly [-1 | 0 | 1, -1 | 0 | 1];
 
@@ -138,8 +139,7 @@ export const CellInput = forwardRef<CellInputHandle, CellInputProps>(function Ce
   }));
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    const native = event.nativeEvent;
-    const composing = native.isComposing || native.keyCode === 229 || event.key === 'Process';
+    const composing = isComposingKey(event.nativeEvent);
     const element = event.currentTarget;
     if (editingRef.current) {
       if (composing) return;

@@ -1,7 +1,7 @@
 import { errorText, invoke } from '../bridge';
+import type { PageSource } from '../lib/block-fetcher';
 import type { ColumnEntry } from '../lib/column-list';
-import { findMatches, mergeMatches, type Matches, type StoredMatches } from '../lib/search';
-import type { PageSource } from './use-page-loading';
+import { findMatches, mergeMatches, type Matches } from '../lib/search';
 
 /**
  * The matches of `query` over the whole page shown. A page whose rows are all held is searched
@@ -28,7 +28,7 @@ export async function findOnPage(
     return { ok: true, matches };
   }
   try {
-    const stored = await invoke<StoredMatches>('invoke_search', {
+    const stored = await invoke('invoke_search', {
       table: source.table,
       columns: origins,
       order: source.order,

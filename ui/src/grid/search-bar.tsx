@@ -1,10 +1,12 @@
-import { useEffect, useRef, useState, type ReactElement } from 'react';
-import { Button, OverlayTrigger, Spinner, Tooltip } from 'react-bootstrap';
+import { useEffect, useRef, type ReactNode } from 'react';
+import { Button, Spinner } from 'react-bootstrap';
+import { SlotTooltip } from '../common/slot-tooltip';
+import { isComposingKey } from '../lib/keyboard-rules';
 import { groupDigits } from '../lib/paging';
 import { MATCH_CAP } from '../lib/search';
 import type { Search } from './use-search';
 
-/** A tooltip that also works on a disabled control, and hides when the control turns disabled. */
+/** A tooltip above a control of the bar, also while the control is disabled. */
 function Tip({
   text,
   disabled,
@@ -12,22 +14,18 @@ function Tip({
 }: {
   text: string;
   disabled?: boolean;
-  children: ReactElement;
+  children: ReactNode;
 }) {
-  const [show, setShow] = useState(false);
-  useEffect(() => {
-    if (disabled) setShow(false);
-  }, [disabled]);
   return (
-    <OverlayTrigger
+    <SlotTooltip
+      text={text}
       placement="top"
-      trigger="hover"
-      show={show}
-      onToggle={setShow}
-      overlay={<Tooltip className="tv-search-tooltip">{text}</Tooltip>}
+      disabled={disabled}
+      slotClassName="tv-search-slot"
+      tooltipClassName="tv-search-tooltip"
     >
-      <span className="tv-search-slot">{children}</span>
-    </OverlayTrigger>
+      {children}
+    </SlotTooltip>
   );
 }
 
@@ -75,7 +73,7 @@ export function SearchBar({ search }: { search: Search }) {
             onChange={(event) => search.setText(event.target.value)}
             onKeyDown={(event) => {
               // Enter that ends an input method's composition is not a search.
-              if (event.nativeEvent.isComposing) return;
+              if (isComposingKey(event.nativeEvent)) return;
               if (event.key === 'Enter') {
                 event.preventDefault();
                 if (event.shiftKey) search.previous();

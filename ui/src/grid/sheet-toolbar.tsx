@@ -1,5 +1,6 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { Dropdown, OverlayTrigger, Tooltip } from 'react-bootstrap';
+import { SlotTooltip } from '../common/slot-tooltip';
 import {
   PAGE_SIZES,
   canGoNext,
@@ -30,39 +31,26 @@ function ToolbarButton({
   opensDialog,
   testId,
 }: ToolbarButtonProps) {
-  // A button that turns disabled under the pointer (the last page reached) sends no more pointer
-  // events, so its tooltip would never hear the pointer leave: it is hidden when that happens.
-  const [showTooltip, setShowTooltip] = useState(false);
-  useEffect(() => {
-    if (disabled) setShowTooltip(false);
-  }, [disabled]);
   return (
-    <OverlayTrigger
+    <SlotTooltip
+      text={tooltip}
       placement="bottom"
-      trigger="hover"
-      show={showTooltip}
-      onToggle={setShowTooltip}
-      overlay={<Tooltip>{tooltip}</Tooltip>}
+      disabled={disabled}
+      // The tooltip would cover the dialog's corner (its close button) until the pointer moves.
+      hideOnClick={opensDialog}
+      slotClassName="tv-toolbar-slot"
     >
-      {/* The wrapper keeps the tooltip working while the button is disabled. */}
-      <span className="tv-toolbar-slot">
-        <button
-          type="button"
-          className={`btn btn-sm tv-toolbar-button${warning ? ' btn-warning' : ''}`}
-          aria-label={tooltip}
-          disabled={disabled}
-          onClick={() => {
-            // The pointer stays where it clicked, and the tooltip would cover the dialog's
-            // corner (its close button) until the pointer moves.
-            if (opensDialog) setShowTooltip(false);
-            onClick?.();
-          }}
-          data-testid={testId}
-        >
-          <i className={`bi ${icon}`} aria-hidden="true" />
-        </button>
-      </span>
-    </OverlayTrigger>
+      <button
+        type="button"
+        className={`btn btn-sm tv-toolbar-button${warning ? ' btn-warning' : ''}`}
+        aria-label={tooltip}
+        disabled={disabled}
+        onClick={() => onClick?.()}
+        data-testid={testId}
+      >
+        <i className={`bi ${icon}`} aria-hidden="true" />
+      </button>
+    </SlotTooltip>
   );
 }
 

@@ -5,11 +5,11 @@ import {
   type Item,
 } from '@glideapps/glide-data-grid';
 import { useCallback, useRef, type MutableRefObject } from 'react';
+import type { WithRows } from '../lib/block-fetcher';
 import { pasteBlock } from '../lib/clipboard-text';
 import type { ColumnEntry } from '../lib/column-list';
 import { selectedCells, type Selection } from '../lib/grid-selection';
 import { NoRoomError, type CellWrite, type PageModel } from '../lib/page-model';
-import type { WithRows } from './use-page-loading';
 
 // A grey bar of varying length says the text is on its way, where an empty cell would say the
 // value is empty.

@@ -4,16 +4,13 @@ import { buildColumnList, type ColumnEntry } from '../lib/column-list';
 import type { SheetEntry } from '../lib/sheet-list';
 import { cacheColumns, cachedColumns, takeCarried } from './column-cache';
 
-interface InfoReply {
-  columns: string[];
-  total: number;
-}
-
 export interface ColumnList {
   columns: ColumnEntry[];
   /** The list as of now, also between a change and the render it causes. */
   ref: MutableRefObject<ColumnEntry[]>;
   total: number;
+  /** The sheet's total as the first successful build found it; null until then. */
+  firstTotal: number | null;
   /** Replaces the list (and its cached copy) after a move, a resize or a sort. */
   setColumns: (columns: ColumnEntry[]) => void;
   /** Asks the backend again for the columns and the total (after rows were added elsewhere). */
@@ -28,19 +25,15 @@ export interface ColumnList {
 /**
  * The sheet's column list: built from the backend's columns when the view appears, and again
  * every second while the sheet is still loading so that the total and any columns added by the
- * import show up. `onFirstBuild` runs after the first successful build, with the sheet's total.
+ * import show up.
  */
-export function useColumnList(
-  sheet: SheetEntry,
-  onFirstBuild: (total: number) => void,
-): ColumnList {
+export function useColumnList(sheet: SheetEntry): ColumnList {
   const [columns, setState] = useState<ColumnEntry[]>(() => cachedColumns(sheet.table));
   const [total, setTotal] = useState(0);
+  const [firstTotal, setFirstTotal] = useState<number | null>(null);
   const current = useRef(columns);
   const status = useRef(sheet.status);
   status.current = sheet.status;
-  const firstBuild = useRef(onFirstBuild);
-  firstBuild.current = onFirstBuild;
   const alive = useRef(true);
   const built = useRef(false);
   /** The list came over from the table's old name: its first build keeps names and hidden columns. */
@@ -58,13 +51,13 @@ export function useColumnList(
   /** One build; false when the backend did not answer. */
   const build = useCallback(async () => {
     try {
-      const info = await invoke<InfoReply>('invoke_info', { table: sheet.table });
+      const info = await invoke('invoke_info', { table: sheet.table });
       if (!alive.current) return;
       setColumns(buildColumnList(current.current, info.columns, carried && !built.current));
       setTotal(info.total);
       if (!built.current) {
         built.current = true;
-        firstBuild.current(info.total);
+        setFirstTotal(info.total);
       }
     } catch {
       // The list stays as it was; a first build that fails loads no page.
@@ -73,7 +66,7 @@ export function useColumnList(
 
   const refreshTotal = useCallback(async () => {
     try {
-      const info = await invoke<InfoReply>('invoke_info', { table: sheet.table });
+      const info = await invoke('invoke_info', { table: sheet.table });
       if (alive.current) setTotal(info.total);
     } catch {
       // The total stays as it was.
@@ -107,5 +100,5 @@ export function useColumnList(
     }
   }, [loaded, build]);
 
-  return { columns, ref: current, total, setColumns, refresh: build, refreshTotal };
+  return { columns, ref: current, total, firstTotal, setColumns, refresh: build, refreshTotal };
 }

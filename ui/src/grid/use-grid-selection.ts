@@ -1,9 +1,6 @@
 import { CompactSelection, type GridSelection, type Item } from '@glideapps/glide-data-grid';
-import { useCallback, useRef, useState, type MutableRefObject } from 'react';
-import type { ColumnEntry } from '../lib/column-list';
+import { useCallback, useRef, useState } from 'react';
 import { cellSelection, clampSelection } from '../lib/grid-selection';
-import type { PageSource } from './use-page-loading';
-import { useSelectionSummary } from './use-selection-summary';
 
 const EMPTY_SELECTION: GridSelection = {
   columns: CompactSelection.empty(),
@@ -12,14 +9,9 @@ const EMPTY_SELECTION: GridSelection = {
 
 /**
  * The grid's selection: what is selected now, the selection before it (a press on a header button
- * must not change it), and the last one made, which comes back after a reload. The status bar
- * sums the selection once it settles.
+ * must not change it), and the last one made, which comes back after a reload.
  */
-export function useGridSelection(
-  sourceRef: MutableRefObject<PageSource | null>,
-  shownRef: MutableRefObject<ColumnEntry[]>,
-  version: number,
-) {
+export function useGridSelection() {
   const [selection, setSelection] = useState<GridSelection>(EMPTY_SELECTION);
   const selectionRef = useRef(selection);
   const previousSelection = useRef(selection);
@@ -57,8 +49,6 @@ export function useGridSelection(
     () => changeSelection(previousSelection.current),
     [changeSelection],
   );
-
-  useSelectionSummary(selection, version, sourceRef, shownRef);
 
   return {
     selection,

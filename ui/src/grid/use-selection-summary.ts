@@ -1,6 +1,7 @@
 import type { GridSelection } from '@glideapps/glide-data-grid';
 import { useEffect, type MutableRefObject } from 'react';
 import { invoke } from '../bridge';
+import type { PageSource } from '../lib/block-fetcher';
 import type { ColumnEntry } from '../lib/column-list';
 import { selectedValues, selectionBounds } from '../lib/grid-selection';
 import {
@@ -13,14 +14,6 @@ import {
 } from '../lib/selection-summary';
 import { planSummary } from '../lib/summary-plan';
 import { useStorageStatus } from '../status/use-storage-status';
-import type { PageSource } from './use-page-loading';
-
-interface SummaryReply {
-  count: number;
-  converted: number;
-  /** A number, or "Infinity", "-Infinity" or "NaN". */
-  sum: number | string;
-}
 
 /**
  * Writes the status bar's summary of the selection once it settles. When the page holds every
@@ -58,7 +51,7 @@ export function useSelectionSummary(
       const plan = planSummary(page, selection, shown);
       show({ state: 'pending', count: plan.count });
       const asked = plan.requests.map((request) =>
-        invoke<SummaryReply>('invoke_summarize', {
+        invoke('invoke_summarize', {
           table: source.table,
           columns: request.columns,
           // The page as loaded: its ranges count from its first stored row.

@@ -1,3 +1,4 @@
+import type { FilterCondition } from '../bridge/commands';
 import { columnLetter } from './column-letters';
 import { sqlString } from './sql-text';
 
@@ -29,8 +30,8 @@ export interface ColumnEntry {
 
 export const DEFAULT_COLUMN_WIDTH = 150;
 
-// Bookkeeping columns of a sheet table; the user never sees them.
-const HIDDEN_NAMES: ReadonlySet<string> = new Set(['id', 'ordinal', 'ordinal_id', 'deleted_at']);
+/** Bookkeeping columns of a sheet table; the user never sees them. */
+export const SYSTEM_COLUMNS: ReadonlySet<string> = new Set(['id', 'ordinal', 'deleted_at']);
 
 function copyEntry(entry: ColumnEntry): ColumnEntry {
   const copy = { ...entry, filters: entry.filters.map((filter) => ({ ...filter })) };
@@ -68,7 +69,7 @@ export function buildColumnList(
 ): ColumnEntry[] {
   const letters = new Map<string, string>();
   for (const name of names) {
-    if (!HIDDEN_NAMES.has(name) && !letters.has(name)) {
+    if (!SYSTEM_COLUMNS.has(name) && !letters.has(name)) {
       letters.set(name, columnLetter(letters.size));
     }
   }
@@ -193,19 +194,12 @@ export function orderArgument(list: readonly ColumnEntry[]): Record<string, 'asc
   return { [sorted.origin + SORT_SUFFIX[sorted.sorting.sortType]]: sorted.sorting.sortOrder };
 }
 
-/** One filter condition as the backend takes it: column, operator and an SQL value. */
-export interface FilterArgument {
-  column: string;
-  operator: string;
-  value: string;
-}
-
 /**
  * The filter conditions to send, from every column (hidden ones too: hiding a column does not
  * lift its filter) in list order. Text comparisons get a string literal, LIKE matches anywhere in
  * the text, and '>' / '<' compare the number companion unless the filter asks for text.
  */
-export function filtersArgument(list: readonly ColumnEntry[]): FilterArgument[] {
+export function filtersArgument(list: readonly ColumnEntry[]): FilterCondition[] {
   return list.flatMap((entry) =>
     entry.filters.map(({ operator, value, compareType }) => {
       switch (operator) {

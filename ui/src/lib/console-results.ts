@@ -1,32 +1,12 @@
 // The SQL console's bookkeeping of its runs: what is asked of the backend, how results count, and
 // which blocks of a result's rows the window holds. The rows themselves stay in the backend.
+import type { ConsoleRowsArgs, ConsoleRunReply } from '../bridge/commands';
 
 /** Rows of a result read in one request. */
 export const RESULT_BLOCK_ROWS = 256;
 
 /** Blocks of one result held at most; the farthest from the rows in view go first. */
 export const HELD_RESULT_BLOCKS = 32;
-
-/** invoke_console_run's answer. */
-export interface RunAnswer {
-  result: number;
-  columns: string[];
-  /** Rows stored so far. */
-  rows: number;
-  /** The statement has ended: `rows` is all of them. */
-  done: boolean;
-}
-
-/** invoke_console_rows's answer. */
-export interface RowsAnswer {
-  rows: number;
-  done: boolean;
-  /** Why the statement failed after its first rows (the result then holds none). */
-  error: string | null;
-  data: string[][];
-  /** Each row's number in the statement's order, from 1. */
-  ids: number[];
-}
 
 /** One result tab: the backend's number of it, its column names and how many rows it has. */
 export interface ConsoleResult {
@@ -37,7 +17,7 @@ export interface ConsoleResult {
   done: boolean;
 }
 
-export function resultFromRun(answer: RunAnswer): ConsoleResult {
+export function resultFromRun(answer: ConsoleRunReply): ConsoleResult {
   return { id: answer.result, names: [...answer.columns], rows: answer.rows, done: answer.done };
 }
 
@@ -70,7 +50,12 @@ export function nextSort(current: ResultSort | null, column: number): ResultSort
 }
 
 /** The arguments of invoke_console_rows for `limit` rows from `offset` on, in `sort`'s order. */
-export function rowsArgs(result: number, offset: number, limit: number, sort: ResultSort | null) {
+export function rowsArgs(
+  result: number,
+  offset: number,
+  limit: number,
+  sort: ResultSort | null,
+): ConsoleRowsArgs {
   return sort
     ? { result, offset, limit, sortColumn: sort.column, descending: sort.direction === 'desc' }
     : { result, offset, limit };

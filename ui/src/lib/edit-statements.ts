@@ -1,4 +1,11 @@
-import { dateValue, numericPrefix, quoteIdentifier, sqlNumber, sqlString } from './sql-text';
+import {
+  dateValue,
+  numericValue,
+  quoteIdentifier,
+  sqlNumber,
+  sqlReal,
+  sqlString,
+} from './sql-text';
 
 /** One grid row: the table columns of the shown cells in display order and their texts. */
 export interface RowValues {
@@ -16,8 +23,8 @@ function sqlInteger(value: number): string {
 }
 
 function numberLiteral(text: string | null | undefined): string {
-  const value = numericPrefix(text);
-  return value === null ? 'NULL' : sqlNumber(value);
+  const value = numericValue(text);
+  return value === null ? 'NULL' : sqlReal(value);
 }
 
 function dateLiteral(text: string | null | undefined): string {

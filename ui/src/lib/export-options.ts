@@ -1,10 +1,15 @@
+import type {
+  ExportArgs,
+  ExportEncoding,
+  ExportLineEnding,
+  ExportQuoteMode,
+  FilterCondition,
+  SortArgument,
+} from '../bridge/commands';
 import { visibleColumns, type ColumnEntry } from './column-list';
 import { CSV_FILTERS } from './quick-save';
 
-export type ExportEncoding = 'UTF-8' | 'Shift-JIS' | 'EUC-JP';
-/** Line endings in the escaped spelling the backend reads, never as control characters. */
-export type ExportLineEnding = '\\r\\n' | '\\n' | '\\r';
-export type ExportQuoteMode = 'all' | 'required' | 'non-numeric';
+export type { ExportEncoding, ExportLineEnding, ExportQuoteMode };
 
 /** What the export settings dialog asks for. */
 export interface ExportOptions {
@@ -88,14 +93,14 @@ export interface ExportSource {
   pageSize: number;
   offset: number;
   /** The sort and filters the shown page was read with, as invoke_select took them. */
-  order?: Record<string, string>;
-  filters?: unknown[];
+  order?: SortArgument;
+  filters?: FilterCondition[];
 }
 
 /** How the page on screen was read: its sort, filters and first row. */
 export interface ShownPage {
-  order: Record<string, string>;
-  filters: unknown[];
+  order: SortArgument;
+  filters: readonly FilterCondition[];
   offset: number;
 }
 
@@ -121,22 +126,6 @@ export function exportSource(
     source.filters = [...shown.filters];
   }
   return source;
-}
-
-export interface ExportArgs {
-  filename: string;
-  table: string;
-  columns: string[];
-  limit: number;
-  offset: number;
-  encoding: ExportEncoding;
-  lineEnding: ExportLineEnding;
-  quoteMode: ExportQuoteMode;
-  bom: boolean;
-  all: boolean;
-  escapeNewline?: true;
-  order?: Record<string, string>;
-  filters?: unknown[];
 }
 
 /**

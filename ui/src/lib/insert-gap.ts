@@ -1,3 +1,4 @@
+import { ordinalsWithin } from './insert-ordinals';
 import type { GridRow } from './page-model';
 
 /**
@@ -30,6 +31,8 @@ export interface GapPage {
   row(index: number): GridRow;
   /** The room a row inserted in the grid was given. */
   roomOf(row: GridRow): Room;
+  /** Visits the rows of the grid's own (inserted or appended, not applied), in grid order. */
+  forEachOwnRow(visit: (row: GridRow) => void): void;
 }
 
 export interface GapSides {
@@ -81,4 +84,93 @@ function at(position: number, page: GapPage): Side {
   return position >= 1 && position <= page.total
     ? { kind: 'position', position }
     : { kind: 'edge' };
+}
+
+/**
+ * The ordinals of the rows on either side of an insertion leave no room for them: storing them
+ * would give rows equal ordinals and change their order. Nothing was recorded.
+ */
+export class NoRoomError extends Error {
+  constructor() {
+    super(
+      'ここには行を追加できません。前後の行の間に、新しい行の並び順を表す値の余地がありません。',
+    );
+    this.name = 'NoRoomError';
+  }
+}
+
+/**
+ * What a page knows of the places rows are inserted at: the stored ordinals of sheet rows next to
+ * them, read from the sheet for insertions the page's own rows cannot place (`neighbourPositions`
+ * names them, `putNeighbour` hands them over), and the room each row inserted here went into.
+ */
+export class InsertionRooms {
+  /** Stored ordinals of sheet rows by position, as read; null: no row there. */
+  private readonly neighbours = new Map<number, number | null>();
+  /** The bounds each row inserted here went between, by its temporary id. */
+  private readonly rooms = new Map<number, Room>();
+
+  /** The sheet positions whose ordinals an insertion below or above `index` needs, not read yet. */
+  neighbourPositions(page: GapPage, index: number, where: 'above' | 'below'): number[] {
+    const { low, high } = gapSides(page, index, where);
+    return [low, high].flatMap((side) =>
+      side.kind === 'position' && !this.neighbours.has(side.position) ? [side.position] : [],
+    );
+  }
+
+  putNeighbour(position: number, ordinal: number | null): void {
+    this.neighbours.set(position, ordinal);
+  }
+
+  /** Keeps the room a row inserted here went into. */
+  keep(row: GridRow, room: Room): void {
+    this.rooms.set(row.id, room);
+  }
+
+  roomOf(row: GridRow): Room {
+    const room = this.rooms.get(row.id);
+    if (!room) throw new Error(`row ${row.id} has no room recorded`);
+    return room;
+  }
+
+  /**
+   * The bounds rows inserted below or above the grid row `index` go between: the neighbours in
+   * the sheet, narrowed by rows inserted here (not applied) that lie between them. Their grid
+   * places tell nothing on a sorted or filtered page, so they are all looked at.
+   */
+  roomAt(page: GapPage, index: number, where: 'above' | 'below'): Room {
+    const sides = gapSides(page, index, where);
+    let high = this.resolve(sides.high);
+    const knownLow = this.resolve(sides.low);
+    // Rows go after 0 when nothing precedes them, as the sheet's own ordinals start above it.
+    let low = knownLow ?? (high === null || high > 0 ? 0 : high - 1);
+    if (sides.anchor === null) return { low, high };
+    page.forEachOwnRow(({ ordinal }) => {
+      if (ordinal <= low || (high !== null && ordinal >= high)) return;
+      if (sides.anchor === 'low') high = ordinal;
+      else low = ordinal;
+    });
+    return { low, high };
+  }
+
+  private resolve(side: Side): number | null {
+    switch (side.kind) {
+      case 'ordinal':
+        return side.ordinal;
+      case 'edge':
+        return null;
+      case 'position': {
+        const ordinal = this.neighbours.get(side.position);
+        if (ordinal === undefined) throw new Error(`the row at ${side.position} is not read`);
+        return ordinal;
+      }
+    }
+  }
+}
+
+/** `count` ordinals strictly inside a room; throws NoRoomError when they do not fit. */
+export function ordinalsIn(room: Room, count: number): number[] {
+  const ordinals = ordinalsWithin(room.low, room.high, count);
+  if (!ordinals) throw new NoRoomError();
+  return ordinals;
 }

@@ -25,3 +25,20 @@ export function isSearchKey(press: KeyPress): boolean {
 export function isQuickSaveKey(press: KeyPress): boolean {
   return press.ctrlKey && press.key.toLowerCase() === 's';
 }
+
+/** The parts of a key event that tell whether it belongs to an input method's composition. */
+export interface CompositionKey {
+  key: string;
+  keyCode: number;
+  isComposing: boolean;
+}
+
+/**
+ * Whether a key press belongs to an input method's composition (Japanese typed as kana and
+ * converted): such a key, the Enter that confirms a conversion included, is the input method's
+ * and must not also act on the page. WebKit does not always mark these keys `isComposing`; it
+ * gives them keyCode 229 ("Process") all the same.
+ */
+export function isComposingKey(event: CompositionKey): boolean {
+  return event.isComposing || event.keyCode === 229 || event.key === 'Process';
+}

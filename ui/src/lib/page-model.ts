@@ -1,14 +1,10 @@
-import {
-  deleteById,
-  deleteByOrdinal,
-  insertEmpty,
-  insertWithValues,
-  updateById,
-  updateByOrdinal,
-} from './edit-statements';
-import { gapSides, type GapPage, type Room, type Side } from './insert-gap';
-import { ordinalsWithin } from './insert-ordinals';
+import { EditJournal, type ChangeGroup, type Operation } from './edit-journal';
+import { InsertionRooms, NoRoomError, ordinalsIn, type GapPage } from './insert-gap';
+import { cellWrites, rowDeletion, rowInsertion, type EditedPage } from './page-edits';
+import { BLOCK_ROWS, RowBlocks } from './row-blocks';
 import { RowSequence, type Run } from './row-sequence';
+
+export { BLOCK_ROWS, NoRoomError };
 
 /**
  * One row of the loaded page. Rows are replaced, never changed, so that an undo step can keep
@@ -40,17 +36,6 @@ export interface CellWrite {
   value: string;
 }
 
-type Operation =
-  | { kind: 'replace'; index: number; before: GridRow; after: GridRow }
-  | { kind: 'insert'; index: number; rows: readonly GridRow[] }
-  | { kind: 'remove'; index: number; count: number; runs?: Run<GridRow>[] };
-
-/** The statements of one user action and how to take the action back on screen. */
-export interface ChangeGroup {
-  readonly statements: readonly string[];
-  readonly operations: readonly Operation[];
-}
-
 /** Where a page sits in its sheet, as it was loaded. */
 export interface PagePlace {
   /** Sheet rows before the page's first row. */
@@ -62,24 +47,10 @@ export interface PagePlace {
 }
 
 /**
- * The ordinals of the rows on either side of an insertion leave no room for them: storing them
- * would give rows equal ordinals and change their order. Nothing was recorded.
- */
-export class NoRoomError extends Error {
-  constructor() {
-    super(
-      'ここには行を追加できません。前後の行の間に、新しい行の並び順を表す値の余地がありません。',
-    );
-    this.name = 'NoRoomError';
-  }
-}
-
-/** Rows fetched at a time; a page's rows are fetched in blocks of this many as they come into view. */
-export const BLOCK_ROWS = 256;
-
-/**
- * The rows of a page and the edits made to them since it was loaded: the rows as shown, the
- * statements that will make the table match, and the undo and redo steps.
+ * The rows of a page and the edits made to them since it was loaded: the rows as shown (stored
+ * rows fetched in blocks, `RowBlocks`, in the order a `RowSequence` keeps, edited rows over
+ * them), and the edits as an `EditJournal` of the change groups page-edits forms from the user's
+ * actions, with their undo and redo steps.
  *
  * A page can hold any number of rows (every row of the sheet for "全て"); the stored rows are
  * fetched in blocks as they are needed and dropped again when far from view, so only the page's
@@ -96,17 +67,15 @@ export const BLOCK_ROWS = 256;
  */
 export class PageModel {
   private readonly sequence: RowSequence<GridRow>;
-  /** Fetched stored rows by block; a block's rows sit at their base index modulo the block size. */
-  private readonly blocks = new Map<number, GridRow[]>();
+  private readonly blocks: RowBlocks<GridRow>;
   /** Stored rows as edited here, by base index; they win over the fetched ones. */
   private readonly edited = new Map<number, GridRow>();
-  private readonly undoSteps: ChangeGroup[] = [];
-  private readonly redoSteps: ChangeGroup[] = [];
+  private readonly journal = new EditJournal<GridRow>({
+    perform: (operation) => this.perform(operation),
+    revert: (operation) => this.revert(operation),
+  });
   private nextTemporaryId = -1;
-  /** Stored ordinals of sheet rows by position, read for insertions; null: no row there. */
-  private readonly neighbours = new Map<number, number | null>();
-  /** The bounds each row inserted here went between, by its temporary id. */
-  private readonly rooms = new Map<number, Room>();
+  private readonly rooms = new InsertionRooms();
   readonly place: PagePlace;
 
   constructor(
@@ -120,6 +89,7 @@ export class PageModel {
     readonly blockSize: number = BLOCK_ROWS,
   ) {
     this.sequence = new RowSequence(baseCount);
+    this.blocks = new RowBlocks(baseCount, blockSize);
     this.place = { offset: 0, total: baseCount, inSheetOrder: true, ...place };
   }
 
@@ -164,10 +134,7 @@ export class PageModel {
 
   /** The stored row at a base index as edited here, or as fetched; undefined when not fetched. */
   storedRow(base: number): GridRow | undefined {
-    return (
-      this.edited.get(base) ??
-      this.blocks.get(Math.floor(base / this.blockSize))?.[base % this.blockSize]
-    );
+    return this.edited.get(base) ?? this.blocks.get(base);
   }
 
   /** The base indexes of the stored rows edited here, ascending. */
@@ -187,50 +154,41 @@ export class PageModel {
 
   /** The blocks holding the stored rows shown in the grid rows [first, last] that are not fetched. */
   missingBlocks(first: number, last: number): number[] {
-    return this.blocksOf(first, last).filter((block) => !this.blocks.has(block));
+    const { from, to } = this.baseSpan(first, last);
+    return this.blocks.missing(from, to);
   }
 
   /** Every block of the stored rows shown in the grid rows [first, last], held or not. */
   blocksOf(first: number, last: number): number[] {
     const { from, to } = this.baseSpan(first, last);
-    const blocks: number[] = [];
-    if (to <= from) return blocks;
-    for (let block = Math.floor(from / this.blockSize); block * this.blockSize < to; block++) {
-      blocks.push(block);
-    }
-    return blocks;
+    return this.blocks.blocksOf(from, to);
   }
 
   /** The base rows [from, to) of a block, clipped to the page. */
   blockSpan(block: number): { from: number; to: number } {
-    const from = block * this.blockSize;
-    return { from, to: Math.min(this.baseCount, from + this.blockSize) };
+    return this.blocks.span(block);
   }
 
   /** Whether every stored row of the page is fetched. */
   get complete(): boolean {
-    return this.blocks.size >= Math.ceil(this.baseCount / this.blockSize);
+    return this.blocks.complete;
   }
 
   /** The fetched blocks. */
   heldBlocks(): number[] {
-    return [...this.blocks.keys()];
+    return this.blocks.held();
   }
 
   /** Puts fetched stored rows in place, from base index `start` on. */
   putRows(start: number, page: PageData): void {
-    page.data.forEach((cells, i) => {
-      const base = start + i;
-      const block = Math.floor(base / this.blockSize);
-      let rows = this.blocks.get(block);
-      if (!rows) this.blocks.set(block, (rows = []));
-      rows[base % this.blockSize] = {
+    page.data.forEach((cells, i) =>
+      this.blocks.put(start + i, {
         cells,
         id: page.ids[i],
         position: page.ordinals[i] ?? null,
         ordinal: page.storedOrdinals[i] ?? page.ordinals[i] ?? 0,
-      };
-    });
+      }),
+    );
   }
 
   /**
@@ -238,38 +196,35 @@ export class PageModel {
    * `index` (appended rows: below the last one) need and that are not known yet.
    */
   neighbourPositions(index: number, where: 'above' | 'below'): number[] {
-    const { low, high } = gapSides(this.gapPage(), index, where);
-    return [low, high].flatMap((side) =>
-      side.kind === 'position' && !this.neighbours.has(side.position) ? [side.position] : [],
-    );
+    return this.rooms.neighbourPositions(this.gapPage(), index, where);
   }
 
   /** The stored ordinal of the sheet row at `position`, as read; null when there is none. */
   putNeighbour(position: number, ordinal: number | null): void {
-    this.neighbours.set(position, ordinal);
+    this.rooms.putNeighbour(position, ordinal);
   }
 
   /** Lets go of fetched blocks (rows edited here are kept apart and stay). */
   dropBlocks(blocks: Iterable<number>): void {
-    for (const block of blocks) this.blocks.delete(block);
+    this.blocks.drop(blocks);
   }
 
   get canUndo(): boolean {
-    return this.undoSteps.length > 0;
+    return this.journal.canUndo;
   }
 
   get canRedo(): boolean {
-    return this.redoSteps.length > 0;
+    return this.journal.canRedo;
   }
 
   /** True while something is waiting to be applied. */
   get hasEdits(): boolean {
-    return this.undoSteps.length > 0;
+    return this.journal.hasEdits;
   }
 
   /** Every statement to send, oldest action first. */
   statements(): string[] {
-    return this.undoSteps.flatMap((group) => group.statements);
+    return this.journal.statements();
   }
 
   /**
@@ -278,69 +233,7 @@ export class PageModel {
    * order: every statement writes the whole row in them. Returns false when nothing changed.
    */
   writeCells(writes: readonly CellWrite[], shown: readonly string[]): boolean {
-    const byRow = new Map<number, Map<number, string>>();
-    for (const write of writes) {
-      const column = this.columns.indexOf(write.column);
-      if (column < 0 || write.row < 0) continue;
-      let cells = byRow.get(write.row);
-      if (!cells) byRow.set(write.row, (cells = new Map()));
-      cells.set(column, write.value);
-    }
-
-    const statements: string[] = [];
-    const operations: Operation[] = [];
-    const appended: GridRow[] = [];
-    const length = this.length;
-    let end = 0;
-    for (const row of byRow.keys()) end = Math.max(end, row + 1);
-    const appendedCount = Math.max(0, end - length);
-    const appendedRoom = appendedCount > 0 ? this.gapAt(length - 1, 'below') : null;
-    const appendedOrdinals = appendedRoom ? this.ordinalsIn(appendedRoom, appendedCount) : [];
-
-    for (const row of [...byRow.keys()].sort((a, b) => a - b)) {
-      const changes = byRow.get(row)!;
-      if (row < length) {
-        const before = this.needRow(row);
-        const cells = [...before.cells];
-        let changed = false;
-        for (const [column, value] of changes) {
-          if ((cells[column] ?? '') !== value) {
-            cells[column] = value;
-            changed = true;
-          }
-        }
-        if (!changed) continue;
-        const after = { ...before, cells };
-        const values = this.valuesOf(after, shown);
-        statements.push(
-          after.id > 0
-            ? updateById(this.table, values, after.id)
-            : updateByOrdinal(this.table, values, after.ordinal),
-        );
-        operations.push({ kind: 'replace', index: row, before, after });
-      }
-    }
-    if (appendedCount > 0) {
-      for (let i = 0; i < appendedCount; i++) {
-        const changes = byRow.get(length + i);
-        const cells: (string | null)[] = this.columns.map(
-          (_, column) => changes?.get(column) ?? '',
-        );
-        const added: GridRow = {
-          cells,
-          id: this.nextTemporaryId--,
-          position: null,
-          ordinal: appendedOrdinals[i],
-        };
-        statements.push(insertWithValues(this.table, this.valuesOf(added, shown), added.ordinal));
-        appended.push(added);
-        this.rooms.set(added.id, appendedRoom!);
-      }
-      operations.push({ kind: 'insert', index: length, rows: appended });
-    }
-    if (operations.length === 0) return false;
-    this.record({ statements, operations });
-    return true;
+    return this.record(cellWrites(this.actionView(), writes, shown));
   }
 
   /**
@@ -349,77 +242,57 @@ export class PageModel {
    * Throws NoRoomError, recording nothing, when the neighbours leave no room.
    */
   insertRows(top: number, bottom: number, where: 'above' | 'below'): void {
-    const count = bottom - top + 1;
-    if (count <= 0) return;
-    const length = this.length;
-    const anchor = where === 'above' ? top : bottom;
-    const index = length === 0 ? 0 : Math.min(anchor, length - 1) + (where === 'below' ? 1 : 0);
-    const room = this.gapAt(anchor, where);
-    const ordinals = this.ordinalsIn(room, count);
-    const rows = ordinals.map((ordinal) => ({
-      cells: this.columns.map(() => null),
-      id: this.nextTemporaryId--,
-      position: null,
-      ordinal,
-    }));
-    for (const row of rows) this.rooms.set(row.id, room);
-    this.record({
-      statements: ordinals.map((ordinal) => insertEmpty(this.table, ordinal)),
-      operations: [{ kind: 'insert', index, rows }],
-    });
+    this.record(rowInsertion(this.actionView(), top, bottom, where));
   }
 
   /** Deletes the rows [top, bottom]; `now` is the deletion time in Unix seconds. */
   deleteRows(top: number, bottom: number, now: number): void {
-    const first = Math.max(0, top);
-    const last = Math.min(bottom, this.length - 1);
-    if (last < first) return;
-    const statements: string[] = [];
-    for (let index = first; index <= last; index++) {
-      const row = this.needRow(index);
-      statements.push(
-        row.id > 0
-          ? deleteById(this.table, row.id, now)
-          : deleteByOrdinal(this.table, row.ordinal, now),
-      );
-    }
-    this.record({
-      statements,
-      operations: [{ kind: 'remove', index: first, count: last - first + 1 }],
-    });
+    this.record(rowDeletion(this.actionView(), top, bottom, now));
   }
 
   /** Drops the edit history once the table holds the edits; the rows stay as shown. */
   forgetEdits(): void {
-    this.undoSteps.length = 0;
-    this.redoSteps.length = 0;
+    this.journal.forget();
   }
 
   /** Takes the last action back. Returns false when there is none. */
   undo(): boolean {
-    const group = this.undoSteps.pop();
-    if (!group) return false;
-    for (const operation of [...group.operations].reverse()) this.revert(operation);
-    this.redoSteps.push(group);
-    return true;
+    return this.journal.undo();
   }
 
   /** Does the last undone action again. Returns false when there is none. */
   redo(): boolean {
-    const group = this.redoSteps.pop();
+    return this.journal.redo();
+  }
+
+  private record(group: ChangeGroup<GridRow> | null): boolean {
     if (!group) return false;
-    for (const operation of group.operations) this.perform(operation);
-    this.undoSteps.push(group);
+    this.journal.record(group);
     return true;
   }
 
-  private record(group: ChangeGroup): void {
-    for (const operation of group.operations) this.perform(operation);
-    this.undoSteps.push(group);
-    this.redoSteps.length = 0;
+  /** What an action sees of the page as it is now (see page-edits). */
+  private actionView(): EditedPage {
+    return {
+      table: this.table,
+      columns: this.columns,
+      length: this.length,
+      needRow: (index) => this.needRow(index),
+      newRows: (index, where, count, cells) => {
+        const room = this.rooms.roomAt(this.gapPage(), index, where);
+        const rows = ordinalsIn(room, count).map((ordinal, i) => ({
+          cells: cells(i),
+          id: this.nextTemporaryId--,
+          position: null,
+          ordinal,
+        }));
+        for (const row of rows) this.rooms.keep(row, room);
+        return rows;
+      },
+    };
   }
 
-  private perform(operation: Operation): void {
+  private perform(operation: Operation<GridRow>): void {
     switch (operation.kind) {
       case 'replace':
         this.setRow(operation.index, operation.after);
@@ -433,7 +306,7 @@ export class PageModel {
     }
   }
 
-  private revert(operation: Operation): void {
+  private revert(operation: Operation<GridRow>): void {
     switch (operation.kind) {
       case 'replace':
         this.setRow(operation.index, operation.before);
@@ -466,62 +339,11 @@ export class PageModel {
       ...this.place,
       baseCount: this.baseCount,
       row: (index) => this.needRow(index),
-      roomOf: (row) => {
-        const room = this.rooms.get(row.id);
-        if (!room) throw new Error(`row ${row.id} has no room recorded`);
-        return room;
-      },
-    };
-  }
-
-  /**
-   * The bounds rows inserted below or above the grid row `index` go between: the neighbours in
-   * the sheet, narrowed by rows inserted here (not applied) that lie between them. Their grid
-   * places tell nothing on a sorted or filtered page, so they are all looked at.
-   */
-  private gapAt(index: number, where: 'above' | 'below'): Room {
-    const sides = gapSides(this.gapPage(), index, where);
-    let high = this.resolve(sides.high);
-    const knownLow = this.resolve(sides.low);
-    // Rows go after 0 when nothing precedes them, as the sheet's own ordinals start above it.
-    let low = knownLow ?? (high === null || high > 0 ? 0 : high - 1);
-    if (sides.anchor === null) return { low, high };
-    this.sequence.forEachRun((run) => {
-      if (run.kind !== 'rows') return;
-      for (const { ordinal } of run.rows) {
-        if (ordinal <= low || (high !== null && ordinal >= high)) continue;
-        if (sides.anchor === 'low') high = ordinal;
-        else low = ordinal;
-      }
-    });
-    return { low, high };
-  }
-
-  private resolve(side: Side): number | null {
-    switch (side.kind) {
-      case 'ordinal':
-        return side.ordinal;
-      case 'edge':
-        return null;
-      case 'position': {
-        const ordinal = this.neighbours.get(side.position);
-        if (ordinal === undefined) throw new Error(`the row at ${side.position} is not read`);
-        return ordinal;
-      }
-    }
-  }
-
-  private ordinalsIn(room: Room, count: number): number[] {
-    const ordinals = ordinalsWithin(room.low, room.high, count);
-    if (!ordinals) throw new NoRoomError();
-    return ordinals;
-  }
-
-  private valuesOf(row: GridRow, shown: readonly string[]) {
-    const columns = shown.filter((origin) => this.columns.includes(origin));
-    return {
-      columns,
-      values: columns.map((origin) => row.cells[this.columns.indexOf(origin)] ?? ''),
+      roomOf: (row) => this.rooms.roomOf(row),
+      forEachOwnRow: (visit) =>
+        this.sequence.forEachRun((run) => {
+          if (run.kind === 'rows') run.rows.forEach((row) => visit(row));
+        }),
     };
   }
 }

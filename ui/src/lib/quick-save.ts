@@ -1,10 +1,5 @@
-/** Bookkeeping columns of a sheet's table that never belong in a saved CSV. */
-const INTERNAL_COLUMNS: ReadonlySet<string> = new Set([
-  'id',
-  'ordinal',
-  'ordinal_id',
-  'deleted_at',
-]);
+import type { ExportArgs } from '../bridge/commands';
+import { SYSTEM_COLUMNS } from './column-list';
 
 export const CSV_FILTERS = [{ name: 'CSVファイル', extensions: ['csv'] }];
 
@@ -13,9 +8,9 @@ export function csvFileName(sheetName: string): string {
   return sheetName.endsWith('.csv') ? sheetName : `${sheetName}.csv`;
 }
 
-/** The data columns of a sheet, in table order, without the bookkeeping ones. */
+/** The data columns of a sheet, in table order, without the bookkeeping ones a CSV never holds. */
 export function dataColumns(columns: readonly string[]): string[] {
-  return columns.filter((column) => !INTERNAL_COLUMNS.has(column));
+  return columns.filter((column) => !SYSTEM_COLUMNS.has(column));
 }
 
 /** Where the save dialog starts: the file name inside the user's Documents folder. */
@@ -27,7 +22,11 @@ export function defaultSavePath(documentsDir: string, sheetName: string): string
  * The export request of a quick save: the whole sheet as UTF-8 with a byte-order mark (so that
  * spreadsheet programs detect the encoding), CRLF line ends and every field quoted.
  */
-export function quickSaveExportArgs(filename: string, table: string, columns: string[]) {
+export function quickSaveExportArgs(
+  filename: string,
+  table: string,
+  columns: string[],
+): ExportArgs {
   return {
     filename,
     table,

@@ -1,3 +1,4 @@
+import type { SearchReply } from '../bridge/commands';
 import type { GridRow, PageModel } from './page-model';
 import { groupDigits } from './paging';
 
@@ -54,11 +55,7 @@ export function findMatches(page: SearchablePage, query: string, cap = MATCH_CAP
  * The backend's matches among a page's stored rows as it was read: base row indexes and column
  * indexes (into the shown columns), in page order, and whether it stopped at its cap.
  */
-export interface StoredMatches {
-  rows: readonly number[];
-  columns: readonly number[];
-  capped: boolean;
-}
+export type StoredMatches = SearchReply;
 
 /**
  * The matches of a page of which only some rows are held, as if every row were: the backend's

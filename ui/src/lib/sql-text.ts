@@ -21,26 +21,33 @@ export function sqlNumber(value: number): string {
   return String(value);
 }
 
-// White space skipped before a number: every space separator plus the line and format breaks a
-// pasted or typed cell can start with, and a stray byte order mark.
-const LEADING_SPACE = /^[\p{Zs}\t\r\n\v\f\u2028\u2029\u0085\uFEFF]*/u;
+/**
+ * A numeric companion's value as an SQL literal that SQLite reads back as the very double the
+ * import stores for the same text. Finite values are written as `sqlNumber` writes them (negative
+ * zero as "0": SQLite keeps a REAL column's whole numbers as integers, so the import's -0 is
+ * stored as 0 too). A number too large for a double is infinite by the import's rule; SQLite has
+ * no word for infinity but reads an exponent past the double range as one.
+ */
+export function sqlReal(value: number): string {
+  if (value === Infinity) return '1e999';
+  if (value === -Infinity) return '-1e999';
+  return sqlNumber(value);
+}
 
-// Sign, digits with an optional fraction (".5" and "5." both count), and an exponent only when it
-// is complete. `[0-9]` on purpose: full-width digits are not digits here.
-const NUMBER_PREFIX = /^[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?/;
+// The import's shape of a number: the whole text, nothing trimmed, an optional minus, ASCII
+// digits and an optional fraction with digits on both sides of the point.
+const NUMBER_SHAPE = /^-?[0-9]+(?:\.[0-9]+)?$/;
 
 /**
- * The number a cell's text starts with, or null when it starts with none: "12abc" is 12,
- * "1,234" is 1 and "1e" is 1 (an incomplete exponent is not part of the number). Words such as
- * "Infinity" are not numbers. A number too large for a double gets no numeric value at all
- * (null): there is no SQL literal for infinity, and a clamped value would be a made-up one.
+ * A cell's numeric companion, or null when the text is no number. This must be the import's rule
+ * (tests/fixtures/companion-numbers.json holds the cases both sides read), so that a text sorts
+ * and filters alike whoever wrote it: "12" and "-1.50" are numbers, "12abc", " 12", "1e3", "+5",
+ * ".5" and "1,000" are not. The value is the nearest double, as `Number` reads it; a number too
+ * large for a double is infinite and one too small is zero, keeping its sign.
  */
-export function numericPrefix(text: string | null | undefined): number | null {
-  if (!text) return null;
-  const match = NUMBER_PREFIX.exec(text.replace(LEADING_SPACE, ''));
-  if (!match) return null;
-  const value = Number(match[0]);
-  return Number.isFinite(value) ? value : null;
+export function numericValue(text: string | null | undefined): number | null {
+  if (!text || !NUMBER_SHAPE.test(text)) return null;
+  return Number(text);
 }
 
 const DATE_TIME = /^([0-9]{4})-([0-9]{2})-([0-9]{2})(?: ([0-9]{2}):([0-9]{2}):([0-9]{2}))?$/;

@@ -47,7 +47,7 @@ export async function exportThroughSaveDialog(
 
   toast.start(path, options.encoding);
   try {
-    await invoke<null>('invoke_export', exportArgs(path, source, options));
+    await invoke('invoke_export', exportArgs(path, source, options));
     return true;
   } catch (error) {
     toast.close();

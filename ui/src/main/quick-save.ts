@@ -13,7 +13,7 @@ export interface QuickSaveSheet {
 export async function saveSheetAsCsv(sheet: QuickSaveSheet): Promise<void> {
   let columns: string[];
   try {
-    const info = await invoke<{ columns: string[] }>('invoke_info', { table: sheet.table });
+    const info = await invoke('invoke_info', { table: sheet.table });
     columns = dataColumns(info.columns);
   } catch (error) {
     console.error('カラム情報取得エラー:', error);
@@ -41,7 +41,7 @@ export async function saveSheetAsCsv(sheet: QuickSaveSheet): Promise<void> {
   if (path === null) return;
 
   try {
-    await invoke<null>('invoke_export', quickSaveExportArgs(path, sheet.table, columns));
+    await invoke('invoke_export', quickSaveExportArgs(path, sheet.table, columns));
     console.log('CSV保存完了:', path);
   } catch (error) {
     console.error('CSV保存エラー:', error);

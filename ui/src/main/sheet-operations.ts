@@ -20,7 +20,7 @@ export async function openPaths(
   if (paths.length > 0) void loadSheetLayout();
   for (const path of paths) {
     try {
-      const table = await invoke<string>('invoke_open', { file: path });
+      const table = await invoke('invoke_open', { file: path });
       dispatch({ type: 'opened', table, path });
     } catch (error) {
       console.error('ファイルオープンエラー:', error);
@@ -47,7 +47,7 @@ export async function createBlankSheet(
 ): Promise<void> {
   void loadSheetLayout();
   try {
-    const table = await invoke<string>('invoke_create_sheet', { column: columns, record: records });
+    const table = await invoke('invoke_create_sheet', { column: columns, record: records });
     dispatch({ type: 'created', table, columns, records });
   } catch (error) {
     console.error('新しいシート作成エラー:', error);
@@ -60,7 +60,7 @@ export async function closeSheet(
   dispatch: Dispatch<SheetListAction>,
 ): Promise<void> {
   try {
-    await invoke<null>('invoke_remove', { table });
+    await invoke('invoke_remove', { table });
     dispatch({ type: 'removed', table });
   } catch (error) {
     console.error('シート削除エラー:', error);
@@ -79,8 +79,8 @@ export async function closeFillingSheet(
 ): Promise<void> {
   dispatch({ type: 'removed', table });
   try {
-    if (await invoke<boolean>('invoke_cancel_import', { table })) return;
-    await invoke<null>('invoke_remove', { table });
+    if (await invoke('invoke_cancel_import', { table })) return;
+    await invoke('invoke_remove', { table });
   } catch (error) {
     // The tab is gone already; what is left of the table only takes room until the app ends.
     console.error('シート削除エラー:', error);

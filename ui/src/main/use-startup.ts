@@ -93,7 +93,7 @@ export function useStartup(dispatch: Dispatch<SheetListAction>): void {
       );
 
       try {
-        await openPaths(await invoke<string[]>('invoke_init'), dispatch);
+        await openPaths(await invoke('invoke_init'), dispatch);
       } catch {
         // No command-line files to show; the start screen stays.
       }

@@ -10,7 +10,10 @@ export interface ModeSwitchDialogProps {
 }
 
 const USES: { mode: StorageMode; points: string[] }[] = [
-  { mode: 'memory', points: ['小〜中規模のCSVファイル', '頻繁なデータ操作・分析', 'リアルタイム性が重要'] },
+  {
+    mode: 'memory',
+    points: ['小〜中規模のCSVファイル', '頻繁なデータ操作・分析', 'リアルタイム性が重要'],
+  },
   { mode: 'file', points: ['大容量のCSVファイル', 'メモリ使用量を抑制', '安定性を重視'] },
 ];
 
@@ -108,8 +111,8 @@ export function ModeSwitchDialog({ show, current, onCancel, onSwitch }: ModeSwit
       </Card>
       <div className="alert alert-warning mt-3 mb-0 tv-mode-warning" role="alert">
         <i className="bi bi-exclamation-triangle me-2" aria-hidden="true" />
-        <strong>重要:</strong>{' '}
-        モード切り替えには時間がかかる場合があります。 大容量データの場合は特に処理時間が長くなる可能性があります。
+        <strong>重要:</strong> モード切り替えには時間がかかる場合があります。
+        大容量データの場合は特に処理時間が長くなる可能性があります。
       </div>
     </ModalDialog>
   );

@@ -1,0 +1,170 @@
+/**
+ * The backend's commands as the page sends them: each command's arguments and the reply it
+ * resolves with. `invoke` takes only these names and these argument shapes, so a misspelt
+ * command or a missing argument is a type error rather than a refusal at run time. The repository
+ * README's command table is the protocol these types follow.
+ */
+
+/** A command that takes no arguments. */
+export type NoArgs = Record<string, never>;
+
+/** A page's sort as `invoke_select` reads it: at most one column, with its companion suffix. */
+export type SortArgument = Record<string, string>;
+
+/** One filter condition as the backend takes it: column, operator and an SQL value. */
+export interface FilterCondition {
+  column: string;
+  operator: string;
+  value: string;
+}
+
+/** How a page is read: its sheet, sort, filters and the slice of rows passing them. */
+export interface PageArgs {
+  table: string;
+  columns: readonly string[];
+  offset: number;
+  /** 0: every row from `offset` on. */
+  limit: number;
+  order: SortArgument;
+  filters: readonly FilterCondition[];
+}
+
+export interface InfoReply {
+  total: number;
+  columns: string[];
+}
+
+export interface SelectArgs extends PageArgs {
+  /** The reply also tells `matched`, the live rows passing the filters. */
+  count?: boolean;
+}
+
+export interface SelectReply {
+  /** Live rows of the sheet. */
+  total: number;
+  /** Cell texts, row by row in the order of `columns`; null where nothing was ever written. */
+  data: (string | null)[][];
+  ids: number[];
+  /** Each row's position in the sheet (from 1). */
+  ordinals: number[];
+  /** Each row's stored `ordinal`. */
+  storedOrdinals: (number | null)[];
+  /** Rows passing the filters, when asked for with `count`. */
+  matched?: number;
+}
+
+export interface SearchArgs extends PageArgs {
+  text: string;
+  maxMatches?: number;
+}
+
+export interface SearchReply {
+  /** Rows counted from the page's first row. */
+  rows: readonly number[];
+  /** Places in `columns`. */
+  columns: readonly number[];
+  /** The page holds more matches than were listed. */
+  capped: boolean;
+}
+
+export interface SummarizeArgs extends PageArgs {
+  /** `[first, count]` pairs of rows counted from the page's first row. */
+  ranges: readonly (readonly [number, number])[];
+}
+
+export interface SummarizeReply {
+  count: number;
+  converted: number;
+  /** A number, or "Infinity", "-Infinity" or "NaN". */
+  sum: number | string;
+}
+
+/** Encodings an export writes, as the backend names them. */
+export type ExportEncoding = 'UTF-8' | 'Shift-JIS' | 'EUC-JP';
+/** Line endings in the escaped spelling the backend reads, never as control characters. */
+export type ExportLineEnding = '\\r\\n' | '\\n' | '\\r';
+export type ExportQuoteMode = 'all' | 'required' | 'non-numeric';
+
+export interface ExportArgs {
+  filename: string;
+  table: string;
+  columns: string[];
+  limit: number;
+  offset: number;
+  encoding: ExportEncoding;
+  lineEnding: ExportLineEnding;
+  quoteMode: ExportQuoteMode;
+  bom: boolean;
+  all: boolean;
+  escapeNewline?: true;
+  order?: SortArgument;
+  filters?: FilterCondition[];
+}
+
+/** invoke_console_run's reply. */
+export interface ConsoleRunReply {
+  result: number;
+  columns: string[];
+  /** Rows stored so far. */
+  rows: number;
+  /** The statement has ended: `rows` is all of them. */
+  done: boolean;
+}
+
+export interface ConsoleRowsArgs {
+  result: number;
+  offset: number;
+  /** 0: every row from `offset` on. */
+  limit: number;
+  /** A column's place in the result: the rows come sorted by it. */
+  sortColumn?: number;
+  descending?: boolean;
+}
+
+/** invoke_console_rows's reply. */
+export interface ConsoleRowsReply {
+  rows: number;
+  done: boolean;
+  /** Why the statement failed after its first rows (the result then holds none). */
+  error: string | null;
+  data: string[][];
+  /** Each row's number in the statement's order, from 1. */
+  ids: number[];
+}
+
+/** Every command: its arguments and its reply. */
+export interface Commands {
+  invoke_init: { args: NoArgs; reply: string[] };
+  invoke_open: { args: { file: string }; reply: string };
+  invoke_create_sheet: { args: { column: number; record: number }; reply: string };
+  invoke_info: { args: { table: string }; reply: InfoReply };
+  invoke_select: { args: SelectArgs; reply: SelectReply };
+  invoke_search: { args: SearchArgs; reply: SearchReply };
+  invoke_summarize: { args: SummarizeArgs; reply: SummarizeReply };
+  invoke_update: { args: { table: string; list: readonly string[] }; reply: null };
+  invoke_remove: { args: { table: string }; reply: null };
+  invoke_export: { args: ExportArgs; reply: null };
+  invoke_to_file_base: { args: { file: string }; reply: null };
+  invoke_to_memory_base: { args: NoArgs; reply: null };
+  invoke_table_name_change: { args: { old: string; new: string }; reply: null };
+  invoke_query_console: {
+    args: { query: string; header?: boolean; limit?: number };
+    reply: string[][];
+  };
+  invoke_cancel_import: { args: { table: string }; reply: boolean };
+  invoke_console_run: { args: { query: string }; reply: ConsoleRunReply };
+  invoke_console_rows: { args: ConsoleRowsArgs; reply: ConsoleRowsReply };
+  invoke_console_drop: {
+    args: { results: readonly number[]; all?: never } | { all: true; results?: never };
+    reply: null;
+  };
+  invoke_interrupt_console: { args: NoArgs; reply: boolean };
+}
+
+export type CommandName = keyof Commands;
+export type CommandArgs<N extends CommandName> = Commands[N]['args'];
+export type CommandReply<N extends CommandName> = Commands[N]['reply'];
+
+/** The arguments after the name: optional for a command that takes none. */
+export type ArgsOf<N extends CommandName> =
+  NoArgs extends CommandArgs<N> ? [args?: CommandArgs<N>] : [args: CommandArgs<N>];
