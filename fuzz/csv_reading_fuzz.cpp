@@ -27,14 +27,17 @@ using Lines = std::vector<std::pair<std::string, LineEnd>>;
 // The splitter reads from a file descriptor: an anonymous in-memory file holds the input.
 int memory_file(std::string_view bytes) {
     const int fd = ::memfd_create("csv", 0);
-    if (fd < 0) std::abort();
+    if (fd < 0)
+        std::abort();
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) std::abort();
+        if (n <= 0)
+            std::abort();
         written += static_cast<std::size_t>(n);
     }
-    if (::lseek(fd, 0, SEEK_SET) != 0) std::abort();
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        std::abort();
     return fd;
 }
 
@@ -50,22 +53,26 @@ Lines split(std::string_view bytes, std::size_t block_size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const std::size_t small_block = 1 + data[0] % 64;
     const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     // Fuzz inputs stay under 4 KiB, so one such block holds the whole file, as the default 1 MiB
     // block does for it, at a fraction of the cost.
     const Lines whole = split(file, 4096);
-    if (split(file, small_block) != whole) std::abort();
+    if (split(file, small_block) != whole)
+        std::abort();
 
     std::uint64_t last_line = 0;
     tabvista::csv::RecordReader records([&](const tabvista::csv::Record& record) {
         // Records come in file order, each within the lines read so far.
-        if (record.first_line <= last_line || record.last_line < record.first_line) std::abort();
+        if (record.first_line <= last_line || record.last_line < record.first_line)
+            std::abort();
         last_line = record.last_line;
     });
-    for (const auto& [line, end] : whole) records.add_line(line, end);
+    for (const auto& [line, end] : whole)
+        records.add_line(line, end);
     records.finish();
 
     std::vector<std::string> fields;

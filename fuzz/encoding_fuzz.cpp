@@ -20,10 +20,16 @@ bool valid_utf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
+        std::size_t length = c < 0x80           ? 1
+                             : (c >> 5) == 0x6  ? 2
+                             : (c >> 4) == 0xE  ? 3
+                             : (c >> 3) == 0x1E ? 4
+                                                : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
         for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
         }
         i += length;
     }
@@ -38,16 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tabvista::encoding::detect_file_encoding(bytes, false);
     // Raw bytes are refused unless they are UTF-8, and what is taken lower-cases to UTF-8.
     try {
-        if (!valid_utf8(tabvista::encoding::to_lowercase(bytes))) std::abort();
+        if (!valid_utf8(tabvista::encoding::to_lowercase(bytes)))
+            std::abort();
     } catch (const std::invalid_argument&) {
     }
     for (Encoding encoding : {Encoding::Utf8, Encoding::Utf16Le, Encoding::Utf16Be,
                               Encoding::ShiftJis, Encoding::EucJp}) {
         tabvista::encoding::LineDecoder decoder(encoding);
         const std::string text(decoder.decode(bytes));
-        if (!valid_utf8(text)) std::abort();
+        if (!valid_utf8(text))
+            std::abort();
         // The search lower-cases decoded cells: that must take any of them and stay UTF-8.
-        if (!valid_utf8(tabvista::encoding::to_lowercase(text))) std::abort();
+        if (!valid_utf8(tabvista::encoding::to_lowercase(text)))
+            std::abort();
         for (Encoding target : {Encoding::ShiftJis, Encoding::EucJp}) {
             std::string out;
             tabvista::encoding::encode(target, text, out);

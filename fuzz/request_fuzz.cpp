@@ -33,15 +33,10 @@ public:
     void emit(std::string_view, const json&) override {}
 };
 
-const std::set<std::string, std::less<>> kSafeCommands = {"invoke_init",
-                                                          "invoke_version",
-                                                          "invoke_info",
-                                                          "invoke_select",
-                                                          "invoke_search",
-                                                          "invoke_summarize",
-                                                          "invoke_remove",
-                                                          "invoke_table_name_change",
-                                                          "invoke_unknown"};
+const std::set<std::string, std::less<>> kSafeCommands = {
+    "invoke_init",   "invoke_version",   "invoke_info",   "invoke_select",
+    "invoke_search", "invoke_summarize", "invoke_remove", "invoke_table_name_change",
+    "invoke_unknown"};
 
 void run_console(tabvista::Dispatcher& dispatcher, const std::string& sql) {
     if (!dispatcher.invoke("invoke_query_console", {{"query", sql}}).ok)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the tree is formatted as its formatters leave it; prints the files that are not and
 # exits non-zero. It changes nothing: format with `npx prettier --write <file>` (from ui/, which
-# holds the pinned Prettier) and clang-format -i.
+# holds the pinned Prettier) and scripts/check-format-cpp.sh --fix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -20,6 +20,6 @@ fi
   'bench/*.mjs' || status=1
 
 # --- clang-format: the C++ sources -------------------------------------------------------------
-# (its section goes here)
+scripts/check-format-cpp.sh || status=1
 
 exit "$status"

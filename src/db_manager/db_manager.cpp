@@ -362,9 +362,9 @@ void DbManager::switch_to(const std::string& target) const {
                 ++restarts;
             }
             copied = backup.copied();
-            // A file's copy is written without waiting for the disk until its last step, and reaches
-            // the disk just before, outside the lock: the last step's commit, which waits for the
-            // disk as ever, then waits for its own pages only, not for the whole database.
+            // A file's copy is written without waiting for the disk until its last step, and
+            // reaches the disk just before, outside the lock: the last step's commit, which waits
+            // for the disk as ever, then waits for its own pages only, not for the whole database.
             const bool giving_way = restarts < kMaxBackupRestarts;
             if (into_file && giving_way && !unsynced && backup.remaining() > kBackupPages) {
                 fresh.execute_batch("PRAGMA synchronous = OFF");

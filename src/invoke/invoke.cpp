@@ -143,8 +143,9 @@ std::string export_rows(Context& context, const Args& args) {
     // Numbered as commands arrive, one after another: the export asked for last is the one whose
     // file stays, whichever ends last.
     request.sequence = next_export_sequence();
-    context.workers.spawn([db = context.db, events = context.events,
-                           request = std::move(request)] { export_csv(db, request, events); });
+    context.workers.spawn([db = context.db, events = context.events, request = std::move(request)] {
+        export_csv(db, request, events);
+    });
     return kNull;
 }
 

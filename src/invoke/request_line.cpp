@@ -33,8 +33,8 @@ std::variant<Request, std::string> read_request(std::string_view text, const Req
         read.id = std::move(*id);
     }
     read.name = std::move(name->get_ref<std::string&>());
-    read.args = args != request.end() && args->is_object() ? std::move(*args)
-                                                           : nlohmann::json::object();
+    read.args =
+        args != request.end() && args->is_object() ? std::move(*args) : nlohmann::json::object();
     return read;
 }
 

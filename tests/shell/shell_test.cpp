@@ -74,7 +74,8 @@ TEST(EmbeddedAssets, BundleFilesAreFoundFromEveryPageAndTyped) {
 // only when the user first opens it), and nothing may point outside the program.
 TEST(EmbeddedAssets, EveryFileTheBundleNamesIsServedWithItsType) {
     const std::regex named(R"re((?:"|url\(\s*"?)\./([A-Za-z0-9_.-]+\.(?:js|css|woff2?))"?)re");
-    const std::regex outside(R"re((?:url\(\s*["']?|@import\s+["']?|src=["']|href=["'])(?:https?:)?//)re");
+    const std::regex outside(
+        R"re((?:url\(\s*["']?|@import\s+["']?|src=["']|href=["'])(?:https?:)?//)re");
     std::size_t scripts = 0;
     std::size_t names = 0;
     for (const Asset& asset : embedded_assets()) {

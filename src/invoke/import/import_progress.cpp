@@ -20,7 +20,9 @@ void ImportProgress::update(std::uint64_t bytes_read, std::uint64_t rows) {
     emit(std::min(bytes_read, bytes_total_), rows);
 }
 
-void ImportProgress::finish(std::uint64_t rows) { emit(bytes_total_, rows); }
+void ImportProgress::finish(std::uint64_t rows) {
+    emit(bytes_total_, rows);
+}
 
 void ImportProgress::emit(std::uint64_t bytes_read, std::uint64_t rows) {
     events_->emit("emit-progress", {{"table", table_},

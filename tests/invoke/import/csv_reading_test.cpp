@@ -25,8 +25,7 @@ struct Line {
 };
 
 std::ostream& operator<<(std::ostream& out, const Line& line) {
-    return out << dump_json(testing::json(line.bytes))
-               << "/" << static_cast<int>(line.end);
+    return out << dump_json(testing::json(line.bytes)) << "/" << static_cast<int>(line.end);
 }
 
 std::vector<Line> split(const std::string& content, std::size_t block_size) {
