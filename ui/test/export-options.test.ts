@@ -30,6 +30,7 @@ describe('export options', () => {
       encoding: 'UTF-8',
       bom: true,
       lineEnding: '\\r\\n',
+      delimiter: ',',
       quoteMode: 'all',
       escapeNewline: false,
       all: true,
@@ -64,11 +65,13 @@ describe('export options', () => {
   });
 
   it.each([
-    ['all', 'すべての値をダブルクオートで囲みます'],
-    ['required', 'カンマ・改行・ダブルクオートを含む値のみ囲みます'],
-    ['non-numeric', '数値以外の値をダブルクオートで囲みます'],
-  ] as const)('quote mode %s is explained as %s', (mode, hint) => {
-    expect(quoteModeHint(mode)).toBe(hint);
+    ['all', ',', 'すべての値をダブルクオートで囲みます'],
+    ['required', ',', 'カンマ・改行・ダブルクオートを含む値のみ囲みます'],
+    ['required', '\t', 'タブ・改行・ダブルクオートを含む値のみ囲みます'],
+    ['required', ';', 'セミコロン・改行・ダブルクオートを含む値のみ囲みます'],
+    ['non-numeric', '\t', '数値以外の値をダブルクオートで囲みます'],
+  ] as const)('quote mode %s with %j is explained as %s', (mode, delimiter, hint) => {
+    expect(quoteModeHint(mode, delimiter)).toBe(hint);
   });
 
   it.each([
@@ -124,6 +127,7 @@ describe('exportArgs', () => {
     columns: ['col_2', 'col_1'],
     limit: 1000,
     offset: 1000,
+    delimiter: ',',
   };
 
   it.each<[string, Partial<ExportOptions>, Record<string, unknown>]>([
@@ -146,6 +150,30 @@ describe('exportArgs', () => {
       'EUC-JP, CR, non-numeric',
       { encoding: 'EUC-JP', lineEnding: '\\r', quoteMode: 'non-numeric' },
       { encoding: 'EUC-JP', lineEnding: '\\r', quoteMode: 'non-numeric', bom: false, all: true },
+    ],
+    [
+      'a tab is sent as the character itself',
+      { delimiter: '\t', quoteMode: 'required' },
+      {
+        encoding: 'UTF-8',
+        lineEnding: '\\r\\n',
+        quoteMode: 'required',
+        bom: true,
+        all: true,
+        delimiter: '\t',
+      },
+    ],
+    [
+      'semicolons, Shift_JIS',
+      { delimiter: ';', encoding: 'Shift-JIS' },
+      {
+        encoding: 'Shift-JIS',
+        lineEnding: '\\r\\n',
+        quoteMode: 'all',
+        bom: false,
+        all: true,
+        delimiter: ';',
+      },
     ],
     [
       'escaped line breaks are asked for only when on',
@@ -261,6 +289,7 @@ describe('exportThroughSaveDialog', () => {
           offset: 0,
           encoding: 'UTF-8',
           lineEnding: '\\r\\n',
+          delimiter: ',',
           quoteMode: 'all',
           bom: true,
           all: false,

@@ -81,4 +81,49 @@ describe('export toast', () => {
   ])('goes away when %s', (_, actions) => {
     expect(run(actions)).toEqual(hiddenExportToast);
   });
+
+  describe('of a save over the original file', () => {
+    const saving: ExportToastAction = {
+      type: 'started',
+      file: '/d/a.csv',
+      encoding: 'Shift_JIS',
+      done: '元のファイルに上書き保存しました: /d/a.csv',
+    };
+
+    it.each<[string, ExportToastAction[], ExportToastState]>([
+      [
+        'ends naming the file written',
+        [saving, report('/d/a.csv', 0, []), { type: 'finished' }],
+        { phase: 'done', message: '元のファイルに上書き保存しました: /d/a.csv' },
+      ],
+      [
+        'keeps what the report told beside it',
+        [
+          saving,
+          {
+            type: 'reported',
+            report: { file: '/d/a.csv', table: 't', unmappable: 0, samples: [], blankRows: 2 },
+          },
+          { type: 'finished' },
+        ],
+        {
+          phase: 'done',
+          message: '元のファイルに上書き保存しました: /d/a.csv',
+          warning: '空の行 2 行は出力されませんでした。',
+        },
+      ],
+      [
+        'fails as a save',
+        [saving, { type: 'failed', message: '書き込めません', detail: 'EACCES' }],
+        { phase: 'failed', message: '書き込めません', detail: 'EACCES', saveBack: true },
+      ],
+      [
+        'tells of a refused request whatever is shown',
+        [{ type: 'refused', message: '読み取れません', detail: 'x', saveBack: true }],
+        { phase: 'failed', message: '読み取れません', detail: 'x', saveBack: true },
+      ],
+    ])('%s', (_, actions, expected) => {
+      expect(run(actions)).toEqual(expected);
+    });
+  });
 });

@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import {
   activeSheet,
+  canReopen,
+  canSaveBack,
   displayStatus,
   initialSheetList,
   isFilling,
@@ -336,5 +338,98 @@ describe('import progress', () => {
     [300, 200, 100],
   ])('%i of %i bytes is %i%%', (bytesRead, bytesTotal, percent) => {
     expect(progressPercent({ bytesRead, bytesTotal, rows: 0 })).toBe(percent);
+  });
+});
+
+describe('reopening a sheet', () => {
+  const reopen = (table: string, to: string): SheetListAction => ({
+    type: 'reopened',
+    table,
+    to,
+  });
+  const loaded = [open('t1', '/x/a.csv'), open('t2', '/x/b.csv'), finish('t1'), finish('t2')];
+  const reported = (table: string, delimiter?: string): SheetListAction => ({
+    type: 'reported',
+    table,
+    encoding: 'Shift_JIS',
+    ...(delimiter !== undefined && { delimiter }),
+    warning: ['lost'],
+  });
+
+  it('keeps the tab in its place under its name, loading the new table, still active', () => {
+    const state = run([
+      ...loaded,
+      activate('t2'),
+      reported('t2', '\t'),
+      { type: 'unsavedChangesSet', table: 't2', hasUnsavedChanges: true },
+      { type: 'applied', table: 't2' },
+      reopen('t2', 't3'),
+    ]);
+    expect(state.sheets).toEqual([
+      { table: 't1', name: 'a.csv', path: '/x/a.csv', status: 'loaded' },
+      // What was known of the old table's import and edits is gone with it.
+      { table: 't3', name: 'b.csv', path: '/x/b.csv', status: 'loading' },
+    ]);
+    expect(state.active).toBe('t3');
+    expect(state.notices).toEqual([]);
+  });
+
+  it('leaves another sheet active', () => {
+    expect(run([...loaded, reopen('t2', 't3')]).active).toBe('t1');
+  });
+
+  it.each<[string, SheetListAction[]]>([
+    ['after the reply', [...loaded, reopen('t2', 't3'), reported('t3', ';'), finish('t3')]],
+    ['before the reply', [...loaded, reported('t3', ';'), finish('t3'), reopen('t2', 't3')]],
+  ])('takes the new import’s report and finish, %s', (_, actions) => {
+    const state = run(actions);
+    expect(state.sheets[1]).toMatchObject({
+      table: 't3',
+      status: 'loaded',
+      encoding: 'Shift_JIS',
+      delimiter: ';',
+    });
+    expect(state.notices.map((notice) => [notice.table, notice.name])).toEqual([['t3', 'b.csv']]);
+    expect(state.finishedEarly).toEqual([]);
+    expect(state.reportedEarly).toEqual([]);
+  });
+
+  it('ignores a sheet closed meanwhile', () => {
+    const before = run([...loaded, remove('t2')]);
+    expect(run([reopen('t2', 't3')], before)).toBe(before);
+  });
+
+  it('tells of a refused reopen on the sheet', () => {
+    const state = run([
+      ...loaded,
+      { type: 'reopenFailed', table: 't1', message: '開き直せません', detail: 'bad' },
+    ]);
+    expect(state.notices).toEqual([
+      {
+        id: 1,
+        table: 't1',
+        name: 'a.csv',
+        kind: 'reopen',
+        message: '開き直せません',
+        detail: 'bad',
+      },
+    ]);
+    expect(tables(state)).toEqual(['t1', 't2']);
+  });
+
+  it.each<[string, SheetListAction[], boolean, boolean]>([
+    ['a loaded file', [open('t1'), finish('t1')], true, true],
+    ['a file still loading', [open('t1')], false, false],
+    ['a file whose import failed', [open('t1'), fail('t1')], true, false],
+    [
+      'a blank sheet',
+      [{ type: 'created', table: 't1', columns: 1, records: 1 }, finish('t1')],
+      false,
+      false,
+    ],
+  ])('%s: reopen %s, save back %s', (_, actions, reopenable, savable) => {
+    const [sheet] = run(actions).sheets;
+    expect(canReopen(sheet)).toBe(reopenable);
+    expect(canSaveBack(sheet)).toBe(savable);
   });
 });

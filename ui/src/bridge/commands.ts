@@ -79,6 +79,50 @@ export interface SummarizeReply {
   sum: number | string;
 }
 
+/** Encodings a file is read in, as the import report names them. */
+export type ImportEncoding = 'UTF-8' | 'UTF-16LE' | 'UTF-16BE' | 'Shift_JIS' | 'EUC-JP';
+/** Field delimiters, as the characters themselves (a tab for tab-separated files). */
+export type Delimiter = ',' | '\t' | ';' | '|';
+
+export interface OpenArgs {
+  file: string;
+  /** Read the file in this encoding instead of detecting it. */
+  encoding?: ImportEncoding;
+  /** Split fields at this character instead of detecting it. */
+  delimiter?: Delimiter;
+}
+
+export interface PreviewArgs extends OpenArgs {
+  /** Rows wanted (default 20, at most 1000). */
+  limit?: number;
+}
+
+/** invoke_preview's reply: what the import would make of the file's first rows. */
+export interface PreviewReply {
+  /** The encoding and delimiter used: the ones asked for, or those detected. */
+  encoding: ImportEncoding;
+  delimiter: Delimiter;
+  rows: string[][];
+}
+
+/** invoke_original's reply: the file a sheet was opened from, as the import found it. */
+export interface OriginalReply {
+  file: string;
+  encoding: ImportEncoding;
+  /** The file began with a byte-order mark. */
+  bom: boolean;
+  delimiter: Delimiter;
+  /** The line ending most line breaks used. */
+  lineEnding: 'CRLF' | 'LF' | 'CR';
+  /** The sheet's live rows now. */
+  rows: number;
+  /** The file's size or time differ from when it was read (or last saved back), or it is gone. */
+  changed: boolean;
+  /** Characters of the live rows the encoding cannot write, and the first of them (ten at most). */
+  unmappable: number;
+  samples: string[];
+}
+
 /** Encodings an export writes, as the backend names them. */
 export type ExportEncoding = 'UTF-8' | 'Shift-JIS' | 'EUC-JP';
 /** Line endings in the escaped spelling the backend reads, never as control characters. */
@@ -96,6 +140,8 @@ export interface ExportArgs {
   quoteMode: ExportQuoteMode;
   bom: boolean;
   all: boolean;
+  /** Absent: comma. */
+  delimiter?: Delimiter;
   escapeNewline?: true;
   order?: SortArgument;
   filters?: FilterCondition[];
@@ -135,7 +181,8 @@ export interface ConsoleRowsReply {
 /** Every command: its arguments and its reply. */
 export interface Commands {
   invoke_init: { args: NoArgs; reply: string[] };
-  invoke_open: { args: { file: string }; reply: string };
+  invoke_open: { args: OpenArgs; reply: string };
+  invoke_preview: { args: PreviewArgs; reply: PreviewReply };
   invoke_create_sheet: { args: { column: number; record: number }; reply: string };
   invoke_info: { args: { table: string }; reply: InfoReply };
   invoke_select: { args: SelectArgs; reply: SelectReply };
@@ -159,6 +206,10 @@ export interface Commands {
     reply: null;
   };
   invoke_interrupt_console: { args: NoArgs; reply: boolean };
+  /** null for a sheet not opened from a file. */
+  invoke_original: { args: { table: string }; reply: OriginalReply | null };
+  /** Starts writing the sheet over its file; told like an export. UTF-8 (with a mark) only. */
+  invoke_save_original: { args: { table: string; encoding?: 'UTF-8' }; reply: null };
 }
 
 export type CommandName = keyof Commands;

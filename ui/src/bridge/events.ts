@@ -50,6 +50,8 @@ export interface ImportReportPayload {
   file: string;
   /** The encoding the file was read in: 'UTF-8', 'UTF-16LE', 'UTF-16BE', 'Shift_JIS' or 'EUC-JP'. */
   encoding: string;
+  /** The field delimiter the file was parsed with: ',', '\t', ';' or '|'. */
+  delimiter?: string;
   /** Lines that gave no row because a quote opened in them never closed. */
   droppedLines: number;
   /** The first of those lines' numbers (ten at most). */

@@ -2,6 +2,7 @@ import type { ReactNode } from 'react';
 import { Button, Card, Col, Form, Row } from 'react-bootstrap';
 import { ChoiceSelect } from '../common/choice-select';
 import { ModalDialog } from '../common/modal-dialog';
+import { EXPORT_DELIMITER_CHOICES } from '../lib/delimiter';
 import {
   ALL_ROWS_MEANINGS,
   ENCODING_CHOICES,
@@ -83,6 +84,16 @@ export function ExportDialog({ show, options, onChange, onCancel, onExport }: Ex
                   testId="export-line-ending"
                 />
               </Form.Group>
+              <Form.Group controlId="export-delimiter" className="mt-2">
+                <Form.Label>区切り文字</Form.Label>
+                <ChoiceSelect
+                  size="sm"
+                  value={options.delimiter}
+                  choices={EXPORT_DELIMITER_CHOICES}
+                  onChange={(value) => set('delimiter', value)}
+                  testId="export-delimiter"
+                />
+              </Form.Group>
               <hr />
               <Form.Group controlId="export-quote-mode">
                 <Form.Label>
@@ -97,7 +108,7 @@ export function ExportDialog({ show, options, onChange, onCancel, onExport }: Ex
                   testId="export-quote-mode"
                 />
                 <Form.Text data-testid="export-quote-hint">
-                  {quoteModeHint(options.quoteMode)}
+                  {quoteModeHint(options.quoteMode, options.delimiter)}
                 </Form.Text>
               </Form.Group>
               <SwitchLine

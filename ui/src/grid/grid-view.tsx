@@ -34,6 +34,8 @@ export interface GridViewProps {
   sheet: SheetEntry;
   /** Told whenever the edit buffer turns empty or not empty. */
   onUnsavedChange: (table: string, hasUnsavedChanges: boolean) => void;
+  /** Told when edits reached the sheet's table. */
+  onApplied?: (table: string) => void;
   /** Told when applying the edits, loading a page or renaming the table failed. */
   onFailure?: (failure: GridFailure) => void;
   /** Told when the sheet's table got a new name; the view is then built afresh for it. */
@@ -133,6 +135,7 @@ export function GridView(props: GridViewProps) {
     version,
     bump,
     onUnsavedChange: props.onUnsavedChange,
+    onApplied: props.onApplied,
     onFailure,
     reload: async () => {
       // Rows added or deleted change the total, and with it the pages the user can reach.

@@ -10,6 +10,7 @@ export interface ApplyEditsOptions {
   version: number;
   bump: () => void;
   onUnsavedChange: (table: string, hasUnsavedChanges: boolean) => void;
+  onApplied?: (table: string) => void;
   onFailure?: (failure: { kind: 'apply'; message: string; detail: string }) => void;
   /** Reads the sheet's total again and then its page. */
   reload: () => Promise<void>;
@@ -40,7 +41,7 @@ export function useApplyEdits(options: ApplyEditsOptions) {
   );
 
   const apply = async () => {
-    const { modelRef, bump, onFailure, reload } = latest.current;
+    const { modelRef, bump, onApplied, onFailure, reload } = latest.current;
     const page = modelRef.current;
     if (!page || !page.hasEdits) return;
     const end = begin();
@@ -60,6 +61,7 @@ export function useApplyEdits(options: ApplyEditsOptions) {
     // The table holds the edits now, whether or not the page can be read again: they must never
     // be sent twice.
     page.forgetEdits();
+    onApplied?.(table);
     bump();
     end();
     await reload();

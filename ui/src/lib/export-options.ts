@@ -7,6 +7,7 @@ import type {
   SortArgument,
 } from '../bridge/commands';
 import { visibleColumns, type ColumnEntry } from './column-list';
+import { delimiterName, type Delimiter } from './delimiter';
 import { CSV_FILTERS } from './quick-save';
 
 export type { ExportEncoding, ExportLineEnding, ExportQuoteMode };
@@ -17,6 +18,8 @@ export interface ExportOptions {
   /** The switch as the user left it; only UTF-8 files get a byte-order mark. */
   bom: boolean;
   lineEnding: ExportLineEnding;
+  /** What separates the fields of a line. */
+  delimiter: Delimiter;
   quoteMode: ExportQuoteMode;
   /** Line breaks inside values written as backslash and n. */
   escapeNewline: boolean;
@@ -28,6 +31,7 @@ export const DEFAULT_EXPORT_OPTIONS: Readonly<ExportOptions> = {
   encoding: 'UTF-8',
   bom: true,
   lineEnding: '\\r\\n',
+  delimiter: ',',
   quoteMode: 'all',
   escapeNewline: false,
   all: true,
@@ -65,8 +69,13 @@ export function bomOffered(encoding: ExportEncoding): boolean {
   return encoding === 'UTF-8';
 }
 
-export function quoteModeHint(mode: ExportQuoteMode): string {
-  return QUOTE_MODE_CHOICES.find((choice) => choice.value === mode)?.hint ?? '';
+/**
+ * What the quote mode does. "Required" quotes the values that hold the chosen delimiter, so its
+ * hint names that one rather than always the comma.
+ */
+export function quoteModeHint(mode: ExportQuoteMode, delimiter: Delimiter = ','): string {
+  const hint = QUOTE_MODE_CHOICES.find((choice) => choice.value === mode)?.hint ?? '';
+  return mode === 'required' ? hint.replace('カンマ', delimiterName(delimiter)) : hint;
 }
 
 export function allRowsHint(all: boolean): string {
@@ -148,6 +157,7 @@ export function exportArgs(
     offset: source.offset,
     encoding: handed.encoding,
     lineEnding: handed.lineEnding,
+    delimiter: handed.delimiter,
     quoteMode: handed.quoteMode,
     bom: handed.bom,
     all: handed.all,

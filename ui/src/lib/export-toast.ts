@@ -1,18 +1,24 @@
 import type { ExportReportPayload } from '../bridge/events';
 import { blankRowsMessage, exportReportMessage } from './export-report';
 
-/** The toast that follows a dialog-driven export from start to end. */
+/**
+ * The toast that follows a dialog-driven export, or a save over a sheet's own file, from start to
+ * end. A save carries the word it ends with (`done`), naming the file written.
+ */
 export type ExportToastState =
   | { phase: 'hidden' }
-  | { phase: 'running'; file?: string; encoding?: string; warning?: string }
+  | { phase: 'running'; file?: string; encoding?: string; warning?: string; done?: string }
   | { phase: 'warned'; message: string }
-  | { phase: 'failed'; message: string; detail?: string };
+  | { phase: 'done'; message: string; warning?: string }
+  | { phase: 'failed'; message: string; detail?: string; saveBack?: true };
 
 export type ExportToastAction =
-  | { type: 'started'; file?: string; encoding?: string }
+  | { type: 'started'; file?: string; encoding?: string; done?: string }
   | { type: 'reported'; report: ExportReportPayload }
   | { type: 'finished' }
   | { type: 'failed'; message: string; detail?: string }
+  /** The request itself was turned down: told whatever the toast shows. */
+  | { type: 'refused'; message: string; detail?: string; saveBack?: boolean }
   | { type: 'closed' };
 
 export const hiddenExportToast: ExportToastState = { phase: 'hidden' };
@@ -23,11 +29,12 @@ export function exportToastReducer(
 ): ExportToastState {
   switch (action.type) {
     case 'started': {
-      const { file, encoding } = action;
+      const { file, encoding, done } = action;
       return {
         phase: 'running',
         ...(file !== undefined && { file }),
         ...(encoding !== undefined && { encoding }),
+        ...(done !== undefined && { done }),
       };
     }
     // Reports, finishes and failures also come from exports that show no toast (quick save);
@@ -42,12 +49,30 @@ export function exportToastReducer(
     }
     case 'finished':
       if (state.phase !== 'running') return state;
+      if (state.done !== undefined)
+        return {
+          phase: 'done',
+          message: state.done,
+          ...(state.warning !== undefined && { warning: state.warning }),
+        };
       // Characters the encoding could not hold stay on screen until the user closes the note.
       return state.warning ? { phase: 'warned', message: state.warning } : hiddenExportToast;
     case 'failed':
       return state.phase === 'running'
-        ? { phase: 'failed', message: action.message, detail: action.detail }
+        ? {
+            phase: 'failed',
+            message: action.message,
+            detail: action.detail,
+            ...(state.done !== undefined && { saveBack: true }),
+          }
         : state;
+    case 'refused':
+      return {
+        phase: 'failed',
+        message: action.message,
+        detail: action.detail,
+        ...(action.saveBack && { saveBack: true }),
+      };
     case 'closed':
       return hiddenExportToast;
   }

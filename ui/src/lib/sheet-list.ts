@@ -14,9 +14,13 @@ export interface SheetEntry {
   /** A blank sheet whose table the backend is still creating (it is listed as loaded at once). */
   creating?: boolean;
   hasUnsavedChanges?: boolean;
+  /** Edits were written to the sheet's table since it was opened. */
+  editsApplied?: boolean;
   failed?: { message: string };
   /** The encoding the file was read in, once its import has reported. */
   encoding?: string;
+  /** The field delimiter the file was parsed with, once its import has reported. */
+  delimiter?: string;
   /** How far the import has come, while the sheet loads. */
   progress?: ImportProgress;
 }
@@ -47,15 +51,19 @@ export interface FailureNotice {
   id: number;
   table: string;
   name: string;
-  kind: FailureKind | GridFailureKind | 'close' | 'storage' | 'importWarning';
+  kind: FailureKind | GridFailureKind | 'close' | 'storage' | 'importWarning' | 'reopen';
   message: string;
   detail?: string;
 }
 
-/** What an import's report changes on the page: the tab's encoding, and a warning if any. */
+/**
+ * What an import's report changes on the page: the tab's encoding and delimiter, and a warning if
+ * any.
+ */
 export interface ImportReport {
   table: string;
   encoding: string;
+  delimiter?: string;
   /** The warning's sentences, each on its own line; null when nothing was lost. */
   warning: string[] | null;
 }
@@ -100,6 +108,9 @@ export type SheetListAction =
   | ({ type: 'failed'; table: string; kind: FailureKind } & Failure)
   | ({ type: 'gridFailed'; table: string; kind: GridFailureKind } & Failure)
   | { type: 'renamed'; table: string; to: string }
+  | { type: 'reopened'; table: string; to: string }
+  | ({ type: 'reopenFailed'; table: string } & Failure)
+  | { type: 'applied'; table: string }
   | ({ type: 'storageFailed' } & Failure)
   | { type: 'closeFailed'; table: string; detail: string }
   | { type: 'activated'; table: string }
@@ -158,12 +169,12 @@ export function sheetListReducer(state: SheetListState, action: SheetListAction)
       return update(state, action.table, { progress: { bytesRead, bytesTotal, rows } });
     }
     case 'reported': {
-      const { table, encoding, warning } = action;
-      const entry = find(state, table);
-      if (!entry && state.closedLoading.includes(table)) return state;
-      if (!entry)
-        return { ...state, reportedEarly: [...state.reportedEarly, { table, encoding, warning }] };
-      return report(state, entry, { table, encoding, warning });
+      const { table, encoding, delimiter, warning } = action;
+      const reported = { table, encoding, warning, ...(delimiter !== undefined && { delimiter }) };
+      const entry = find(state, reported.table);
+      if (!entry && state.closedLoading.includes(reported.table)) return state;
+      if (!entry) return { ...state, reportedEarly: [...state.reportedEarly, reported] };
+      return report(state, entry, reported);
     }
     case 'failed': {
       const entry = find(state, action.table);
@@ -193,6 +204,35 @@ export function sheetListReducer(state: SheetListState, action: SheetListAction)
         notices: state.notices.map((notice) => ({ ...notice, table: rename(notice.table) })),
       };
     }
+    case 'reopened': {
+      // The file read again into a new table: the tab stays where it was under its name, and
+      // starts over as a loading sheet of that table. The old table's notes go with it.
+      const entry = find(state, action.table);
+      if (!entry || find(state, action.to)) return state;
+      const fresh: SheetEntry = {
+        table: action.to,
+        name: entry.name,
+        path: entry.path,
+        status: 'loading',
+      };
+      return takeEarly(
+        {
+          ...state,
+          sheets: state.sheets.map((sheet) => (sheet === entry ? fresh : sheet)),
+          active: state.active === action.table ? action.to : state.active,
+          notices: state.notices.filter((notice) => notice.table !== action.table),
+        },
+        action.to,
+      );
+    }
+    case 'reopenFailed': {
+      const entry = find(state, action.table);
+      return entry ? notify(state, entry, 'reopen', action) : state;
+    }
+    case 'applied':
+      return find(state, action.table)
+        ? update(state, action.table, { editsApplied: true })
+        : state;
     case 'closeFailed': {
       const entry = find(state, action.table);
       if (!entry) return state;
@@ -246,6 +286,22 @@ export function displayStatus(sheet: SheetEntry): SheetStatus | 'failed' {
   return sheet.failed ? 'failed' : sheet.status;
 }
 
+/**
+ * Whether the sheet's file can be read again with other options: a sheet opened from a file and
+ * not loading.
+ */
+export function canReopen(sheet: SheetEntry): boolean {
+  return sheet.path !== '' && !isFilling(sheet) && sheet.status === 'loaded';
+}
+
+/**
+ * Whether the sheet can be written over the file it came from. Not after a failed import: its
+ * table holds only part of the file, and writing that back would cut the file short.
+ */
+export function canSaveBack(sheet: SheetEntry): boolean {
+  return canReopen(sheet) && !sheet.failed;
+}
+
 export function activeSheet(state: SheetListState): SheetEntry | null {
   return state.sheets.find((sheet) => sheet.table === state.active) ?? null;
 }
@@ -274,8 +330,15 @@ function fail(
   return notify(failed, entry, kind, failure);
 }
 
-function report(state: SheetListState, entry: SheetEntry, { encoding, warning }: ImportReport) {
-  const reported = update(state, entry.table, { encoding });
+function report(
+  state: SheetListState,
+  entry: SheetEntry,
+  { encoding, delimiter, warning }: ImportReport,
+) {
+  const reported = update(state, entry.table, {
+    encoding,
+    ...(delimiter !== undefined && { delimiter }),
+  });
   return warning
     ? notify(reported, entry, 'importWarning', { message: warning.join('\n') })
     : reported;
@@ -300,29 +363,27 @@ function notify(
 
 /** Appends a sheet, applying any finish or failure that raced ahead of it. */
 function list(state: SheetListState, entry: SheetEntry): SheetListState {
-  const early = state.finishedEarly.includes(entry.table);
-  let next: SheetListState = settle({
-    ...state,
-    sheets: [...state.sheets, early ? { ...entry, status: 'loaded', creating: undefined } : entry],
-    finishedEarly: early
-      ? state.finishedEarly.filter((table) => table !== entry.table)
-      : state.finishedEarly,
-  });
-  const reported = state.reportedEarly.find((item) => item.table === entry.table);
-  if (reported) {
+  return takeEarly(settle({ ...state, sheets: [...state.sheets, entry] }), entry.table);
+}
+
+/** Applies to a newly listed table the finish, report and failure that raced ahead of it. */
+function takeEarly(state: SheetListState, table: string): SheetListState {
+  let next = state;
+  if (next.finishedEarly.includes(table)) {
     next = {
-      ...next,
-      reportedEarly: next.reportedEarly.filter((item) => item.table !== entry.table),
+      ...update(next, table, { status: 'loaded', creating: undefined }),
+      finishedEarly: next.finishedEarly.filter((item) => item !== table),
     };
-    next = report(next, find(next, entry.table)!, reported);
   }
-  const failure = state.failedEarly.find((item) => item.table === entry.table);
+  const reported = next.reportedEarly.find((item) => item.table === table);
+  if (reported) {
+    next = { ...next, reportedEarly: next.reportedEarly.filter((item) => item.table !== table) };
+    next = report(next, find(next, table)!, reported);
+  }
+  const failure = next.failedEarly.find((item) => item.table === table);
   if (failure) {
-    next = {
-      ...next,
-      failedEarly: next.failedEarly.filter((item) => item.table !== entry.table),
-    };
-    next = fail(next, find(next, entry.table)!, failure.kind, failure);
+    next = { ...next, failedEarly: next.failedEarly.filter((item) => item.table !== table) };
+    next = fail(next, find(next, table)!, failure.kind, failure);
   }
   return next;
 }

@@ -14,9 +14,12 @@ export interface ExportToast {
   state: ExportToastState;
   /**
    * Shows "エクスポート中です..." until the backend reports the export of `file` written or
-   * failed; characters `encoding` could not hold are then told.
+   * failed; characters `encoding` could not hold are then told. With `done`, the toast ends
+   * with that word instead of going away.
    */
-  startExportToast: (file?: string, encoding?: string) => void;
+  startExportToast: (file?: string, encoding?: string, done?: string) => void;
+  /** Tells of a request the backend turned down, in place of whatever the toast shows. */
+  refuseExportToast: (failure: { message: string; detail?: string; saveBack?: boolean }) => void;
   closeExportToast: () => void;
 }
 
@@ -43,8 +46,10 @@ export function ExportToastProvider({ children }: { children: ReactNode }) {
   const value = useMemo(
     () => ({
       state,
-      startExportToast: (file?: string, encoding?: string) =>
-        dispatch({ type: 'started', file, encoding }),
+      startExportToast: (file?: string, encoding?: string, done?: string) =>
+        dispatch({ type: 'started', file, encoding, done }),
+      refuseExportToast: (failure: { message: string; detail?: string; saveBack?: boolean }) =>
+        dispatch({ type: 'refused', ...failure }),
       closeExportToast: () => dispatch({ type: 'closed' }),
     }),
     [state],

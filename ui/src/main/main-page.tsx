@@ -5,6 +5,8 @@ import { useUnappliedGuard } from '../dialogs/use-unapplied-guard';
 import type { GridFailure } from '../grid/grid-view';
 import {
   activeSheet,
+  canReopen,
+  canSaveBack,
   initialSheetList,
   isFilling,
   loadingToastSheets,
@@ -22,6 +24,8 @@ import {
   createBlankSheet,
 } from './sheet-operations';
 import { useQuickSave } from './use-quick-save';
+import { useReopen } from './use-reopen';
+import { useSaveOriginal } from './use-save-original';
 import { useStartup } from './use-startup';
 
 // Dialogs the start screen does not show are loaded when first asked for.
@@ -32,6 +36,12 @@ const UnappliedEditsDialog = lazy(() =>
   import('../dialogs/unapplied-edits-dialog').then(({ UnappliedEditsDialog }) => ({
     default: UnappliedEditsDialog,
   })),
+);
+const ReopenDialog = lazy(() =>
+  import('../dialogs/reopen-dialog').then(({ ReopenDialog }) => ({ default: ReopenDialog })),
+);
+const ConfirmDialog = lazy(() =>
+  import('../dialogs/confirm-dialog').then(({ ConfirmDialog }) => ({ default: ConfirmDialog })),
 );
 
 /** The main window: the start screen while no sheet is open, else the sheet view. */
@@ -59,6 +69,8 @@ function MainWindow() {
   // Leaving or closing the shown sheet drops its edits not applied: the user is asked first.
   const leave = useUnappliedGuard(() => active?.hasUnsavedChanges ?? false);
   const quickSave = useQuickSave(active, !newSheetOpen && !leave.dialog.show);
+  const reopen = useReopen(dispatch);
+  const saveOriginal = useSaveOriginal();
   const activate = (table: string) => {
     if (table !== active?.table) leave.guard(() => dispatch({ type: 'activated', table }));
   };
@@ -90,6 +102,7 @@ function MainWindow() {
       }),
     [],
   );
+  const applied = useCallback((table: string) => dispatch({ type: 'applied', table }), []);
   const unsavedChange = useCallback(
     (table: string, hasUnsavedChanges: boolean) =>
       dispatch({ type: 'unsavedChangesSet', table, hasUnsavedChanges }),
@@ -106,12 +119,15 @@ function MainWindow() {
             sheets={state.sheets}
             active={active}
             onUnsavedChange={unsavedChange}
+            onApplied={applied}
             onFailure={failure}
             onRenamed={renamed}
             onSwitchFailed={switchFailed}
             onAdd={openNewSheet}
             onActivate={activate}
             onClose={close}
+            onReopen={canReopen(active) ? () => reopen.open(active) : undefined}
+            onSaveOriginal={canSaveBack(active) ? () => saveOriginal.start(active) : undefined}
           />
         </Suspense>
       )}
@@ -140,6 +156,18 @@ function MainWindow() {
           onCancel={quickSave.cancel}
           onContinue={quickSave.proceed}
         />
+      </ShownOnce>
+      <ShownOnce when={reopen.dialog.show}>
+        <ReopenDialog {...reopen.dialog} />
+      </ShownOnce>
+      <ShownOnce when={reopen.question.show}>
+        <ConfirmDialog {...reopen.question} />
+      </ShownOnce>
+      <ShownOnce when={saveOriginal.unapplied.show}>
+        <UnappliedEditsDialog action="save" {...saveOriginal.unapplied} />
+      </ShownOnce>
+      <ShownOnce when={saveOriginal.question.show}>
+        <ConfirmDialog {...saveOriginal.question} />
       </ShownOnce>
     </div>
   );

@@ -1,13 +1,15 @@
 import type { GridFailure } from '../grid/grid-view';
 import type { SheetEntry } from '../lib/sheet-list';
 import { StatusBar } from '../status/status-bar';
+import type { SheetFileActions } from './sheet-menu';
 import { SheetView } from './sheet-view';
 import { TabBar } from './tab-bar';
 
-export interface SheetLayoutProps {
+export interface SheetLayoutProps extends SheetFileActions {
   sheets: readonly SheetEntry[];
   active: SheetEntry;
   onUnsavedChange: (table: string, hasUnsavedChanges: boolean) => void;
+  onApplied: (table: string) => void;
   onFailure: (table: string, failure: GridFailure) => void;
   onRenamed: (table: string, to: string) => void;
   onSwitchFailed: (detail: string) => void;
@@ -28,6 +30,7 @@ export function SheetLayout(props: SheetLayoutProps) {
         key={active.table}
         sheet={active}
         onUnsavedChange={props.onUnsavedChange}
+        onApplied={props.onApplied}
         onFailure={props.onFailure}
         onRenamed={props.onRenamed}
       />
@@ -37,6 +40,8 @@ export function SheetLayout(props: SheetLayoutProps) {
         onAdd={props.onAdd}
         onActivate={props.onActivate}
         onClose={props.onClose}
+        onReopen={props.onReopen}
+        onSaveOriginal={props.onSaveOriginal}
       />
       <StatusBar sheets={sheets} onSwitchFailed={props.onSwitchFailed} />
     </div>

@@ -2,14 +2,31 @@ import { useState } from 'react';
 import { Dropdown, OverlayTrigger, Tooltip } from 'react-bootstrap';
 import type { SheetEntry } from '../lib/sheet-list';
 
-export interface SheetMenuProps {
+/** What the menu offers for the active sheet's file; an action left out is not offered. */
+export interface SheetFileActions {
+  /** "文字コードを指定して開き直す…" */
+  onReopen?: () => void;
+  /** "元のファイルに上書き保存" */
+  onSaveOriginal?: () => void;
+}
+
+export interface SheetMenuProps extends SheetFileActions {
   sheets: readonly SheetEntry[];
   active: string | null;
   onActivate: (table: string) => void;
 }
 
-/** Lists every sheet by its whole name; the tab strip may have cut or scrolled it away. */
-export function SheetMenu({ sheets, active, onActivate }: SheetMenuProps) {
+/**
+ * Lists every sheet by its whole name (the tab strip may have cut or scrolled it away), and below
+ * them what can be done with the active sheet's file.
+ */
+export function SheetMenu({
+  sheets,
+  active,
+  onActivate,
+  onReopen,
+  onSaveOriginal,
+}: SheetMenuProps) {
   const [open, setOpen] = useState(false);
   const [hovered, setHovered] = useState(false);
 
@@ -59,6 +76,23 @@ export function SheetMenu({ sheets, active, onActivate }: SheetMenuProps) {
             </Dropdown.Item>
           );
         })}
+        {(onReopen || onSaveOriginal) && <Dropdown.Divider />}
+        {onReopen && (
+          <Dropdown.Item as="button" onClick={onReopen} data-testid="sheet-menu-reopen">
+            <i className="bi bi-arrow-repeat tv-sheet-menu-check" aria-hidden="true" />
+            <span>文字コードを指定して開き直す…</span>
+          </Dropdown.Item>
+        )}
+        {onSaveOriginal && (
+          <Dropdown.Item
+            as="button"
+            onClick={onSaveOriginal}
+            data-testid="sheet-menu-save-original"
+          >
+            <i className="bi bi-floppy tv-sheet-menu-check" aria-hidden="true" />
+            <span>元のファイルに上書き保存</span>
+          </Dropdown.Item>
+        )}
       </Dropdown.Menu>
     </Dropdown>
   );

@@ -1,6 +1,7 @@
 import type { Dispatch } from 'react';
 import { invoke, openFileDialog } from '../bridge';
-import type { SheetListAction } from '../lib/sheet-list';
+import { reopenArgs, type ReopenOptions } from '../lib/reopen';
+import type { SheetEntry, SheetListAction } from '../lib/sheet-list';
 import { loadSheetLayout } from './load-sheet-layout';
 
 /** What the open-file dialog offers, in this order. */
@@ -83,6 +84,38 @@ export async function closeFillingSheet(
     await invoke('invoke_remove', { table });
   } catch (error) {
     // The tab is gone already; what is left of the table only takes room until the app ends.
+    console.error('シート削除エラー:', error);
+  }
+}
+
+/**
+ * Reads a sheet's file again with `options` into a new table that takes the sheet's tab; the old
+ * table is dropped once the tab shows the new one. A refused request leaves the sheet as it was
+ * and says so.
+ */
+export async function reopenSheet(
+  sheet: SheetEntry,
+  options: ReopenOptions,
+  dispatch: Dispatch<SheetListAction>,
+): Promise<void> {
+  let table: string;
+  try {
+    table = await invoke('invoke_open', reopenArgs(sheet.path, options));
+  } catch (error) {
+    console.error('ファイルオープンエラー:', error);
+    dispatch({
+      type: 'reopenFailed',
+      table: sheet.table,
+      message: 'ファイルを開き直せませんでした。シートはそのままです。',
+      detail: String(error),
+    });
+    return;
+  }
+  dispatch({ type: 'reopened', table: sheet.table, to: table });
+  try {
+    await invoke('invoke_remove', { table: sheet.table });
+  } catch (error) {
+    // The tab shows the new table already; the old one only takes room until the app ends.
     console.error('シート削除エラー:', error);
   }
 }

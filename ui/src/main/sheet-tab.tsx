@@ -1,4 +1,5 @@
 import { OverlayTrigger, Spinner, Tooltip } from 'react-bootstrap';
+import { delimiterLine } from '../lib/delimiter';
 import { encodingLine } from '../lib/import-report';
 import { displayStatus, progressPercent, type SheetEntry } from '../lib/sheet-list';
 import { tabLabel } from '../lib/tab-label';
@@ -18,6 +19,11 @@ export function SheetTab({ sheet, active, onActivate, onClose }: SheetTabProps) 
       {sheet.encoding && (
         <div className="tv-tooltip-encoding" data-testid="tab-encoding">
           {encodingLine(sheet.encoding)}
+        </div>
+      )}
+      {sheet.delimiter !== undefined && (
+        <div className="tv-tooltip-encoding" data-testid="tab-delimiter">
+          {delimiterLine(sheet.delimiter)}
         </div>
       )}
       {sheet.failed && <div className="tv-tooltip-message">{sheet.failed.message}</div>}

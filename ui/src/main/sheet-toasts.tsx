@@ -28,6 +28,7 @@ const FAILURE_TITLES: Record<FailureNotice['kind'], string> = {
   storage: '動作モードの切り替えに失敗しました',
   close: 'シートを閉じられませんでした',
   importWarning: '読み込めなかった内容があります',
+  reopen: '開き直せませんでした',
 };
 
 /** How much of the file has been read, and how many rows it gave so far. */
@@ -113,13 +114,43 @@ export function SheetToasts({ loading, notices, dispatch }: SheetToastsProps) {
 
   if (exportToast.phase === 'running')
     toasts.push(
-      <Toast key="export" onClose={closeExportToast} data-testid="export-toast">
+      <Toast
+        key="export"
+        onClose={closeExportToast}
+        data-testid="export-toast"
+        data-phase="running"
+      >
         <Toast.Header closeLabel="閉じる">
           <strong className="me-auto">処理中...</strong>
         </Toast.Header>
         <Toast.Body className="tv-toast-body">
           <Spinner animation="border" size="sm" role="status" />
-          <span>エクスポート中です...</span>
+          <span>{exportToast.done === undefined ? 'エクスポート中です...' : '保存中です...'}</span>
+        </Toast.Body>
+      </Toast>,
+    );
+  else if (exportToast.phase === 'done')
+    toasts.push(
+      <Toast
+        key="export"
+        onClose={closeExportToast}
+        className={exportToast.warning ? 'tv-toast-warning' : undefined}
+        data-testid="export-toast"
+        data-phase="done"
+      >
+        <Toast.Header closeLabel="閉じる">
+          <i className="bi bi-check-circle-fill text-success me-2" aria-hidden="true" />
+          <strong className="me-auto">保存しました</strong>
+        </Toast.Header>
+        <Toast.Body>
+          <div className="tv-toast-message" data-testid="export-done">
+            {exportToast.message}
+          </div>
+          {exportToast.warning && (
+            <div className="tv-toast-message mt-1" data-testid="export-warning">
+              {exportToast.warning}
+            </div>
+          )}
         </Toast.Body>
       </Toast>,
     );
@@ -150,8 +181,11 @@ export function SheetToasts({ loading, notices, dispatch }: SheetToastsProps) {
         onClose={closeExportToast}
         className="tv-toast-error"
         data-testid="export-toast"
+        data-phase="failed"
       >
-        <FailureHeader title="エクスポートに失敗しました" />
+        <FailureHeader
+          title={exportToast.saveBack ? '保存に失敗しました' : 'エクスポートに失敗しました'}
+        />
         <Toast.Body>
           <FailureBody message={exportToast.message} detail={exportToast.detail} />
         </Toast.Body>

@@ -8,6 +8,7 @@ import { useExportToast } from './use-export-toast';
 export interface SheetViewProps {
   sheet: SheetEntry;
   onUnsavedChange: (table: string, hasUnsavedChanges: boolean) => void;
+  onApplied: (table: string) => void;
   onFailure: (table: string, failure: GridFailure) => void;
   onRenamed: (table: string, to: string) => void;
 }
@@ -16,7 +17,13 @@ export interface SheetViewProps {
  * The active sheet's toolbar and grid. The parent keys it by table, so switching tabs mounts a
  * fresh view instead of carrying one sheet's state over to another.
  */
-export function SheetView({ sheet, onUnsavedChange, onFailure, onRenamed }: SheetViewProps) {
+export function SheetView({
+  sheet,
+  onUnsavedChange,
+  onApplied,
+  onFailure,
+  onRenamed,
+}: SheetViewProps) {
   const { startExportToast, closeExportToast } = useExportToast();
   const exporting = useExportDialog((source, options) => {
     void exportThroughSaveDialog(source, options, {
@@ -30,6 +37,7 @@ export function SheetView({ sheet, onUnsavedChange, onFailure, onRenamed }: Shee
       <GridView
         sheet={sheet}
         onUnsavedChange={onUnsavedChange}
+        onApplied={onApplied}
         onFailure={(failure) => onFailure(sheet.table, failure)}
         onRenamed={onRenamed}
         onExport={exporting.open}

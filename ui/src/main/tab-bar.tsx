@@ -1,11 +1,11 @@
 import { useEffect, useRef } from 'react';
 import type { SheetEntry } from '../lib/sheet-list';
 import { IconButton } from './icon-button';
-import { SheetMenu } from './sheet-menu';
+import { SheetMenu, type SheetFileActions } from './sheet-menu';
 import { SheetTab } from './sheet-tab';
 import { useSidewaysWheel } from './use-sideways-wheel';
 
-export interface TabBarProps {
+export interface TabBarProps extends SheetFileActions {
   sheets: readonly SheetEntry[];
   active: string | null;
   onAdd: () => void;
@@ -13,7 +13,14 @@ export interface TabBarProps {
   onClose: (table: string) => void;
 }
 
-export function TabBar({ sheets, active, onAdd, onActivate, onClose }: TabBarProps) {
+export function TabBar({
+  sheets,
+  active,
+  onAdd,
+  onActivate,
+  onClose,
+  ...fileActions
+}: TabBarProps) {
   const strip = useRef<HTMLDivElement>(null);
   useSidewaysWheel(strip);
 
@@ -39,7 +46,7 @@ export function TabBar({ sheets, active, onAdd, onActivate, onClose }: TabBarPro
         onClick={onAdd}
         testId="add-sheet"
       />
-      <SheetMenu sheets={sheets} active={active} onActivate={onActivate} />
+      <SheetMenu sheets={sheets} active={active} onActivate={onActivate} {...fileActions} />
       <div className="tv-tab-strip" role="tablist" ref={strip} data-testid="tab-strip">
         {sheets.map((sheet) => (
           <SheetTab

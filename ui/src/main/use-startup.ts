@@ -76,6 +76,7 @@ export function useStartup(dispatch: Dispatch<SheetListAction>): void {
               type: 'reported',
               table: payload.table,
               encoding: payload.encoding,
+              ...(typeof payload.delimiter === 'string' && { delimiter: payload.delimiter }),
               warning: importWarning(payload),
             });
         }),
