@@ -1,9 +1,13 @@
 // The CSV reading stages on arbitrary bytes: the line splitter (byte and UTF-16 modes, the mode
 // chosen by the input's first bytes as for a file) must cut the same lines whatever its block
-// size, and the record reader and field parser must take every line without fault.
+// size, and the delimiter's choice, the record reader and the field parser must take every line
+// without fault, with every delimiter.
 //
 // The first input byte picks the small block size compared against one block for the whole
-// input; the rest is the file.
+// input, and the delimiter the records are parsed with; the rest is the file.
+#include "encoding/detection.hpp"
+#include "invoke/file_format_args.hpp"
+#include "invoke/import/delimiter_detection.hpp"
 #include "invoke/import/field_parser.hpp"
 #include "invoke/import/line_splitter.hpp"
 #include "invoke/import/record_reader.hpp"
@@ -56,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::size_t small_block = 1 + data[0] % 64;
+    const char delimiter = tabvista::kFieldDelimiters[data[0] / 64];
     const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     // Fuzz inputs stay under 4 KiB, so one such block holds the whole file, as the default 1 MiB
@@ -64,6 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (split(file, small_block) != whole)
         std::abort();
 
+    for (const bool whole_file : {true, false}) {
+        const auto chosen = tabvista::encoding::detect_file_encoding(file, whole_file);
+        const char detected = tabvista::csv::detect_delimiter(file, chosen, whole_file);
+        if (detected != ',' && detected != '\t' && detected != ';' && detected != '|')
+            std::abort();
+    }
+
     std::uint64_t last_line = 0;
     tabvista::csv::RecordReader records([&](const tabvista::csv::Record& record) {
         // Records come in file order, each within the lines read so far.
@@ -71,11 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         last_line = record.last_line;
     });
+    records.use_delimiter(delimiter);
     for (const auto& [line, end] : whole)
         records.add_line(line, end);
     records.finish();
 
     std::vector<std::string> fields;
-    tabvista::csv::parse_line(file, fields);
+    tabvista::csv::parse_line(file, fields, delimiter);
     return 0;
 }

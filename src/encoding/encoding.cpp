@@ -27,6 +27,29 @@ std::string_view name(Encoding encoding) {
     return {};
 }
 
+std::optional<Encoding> encoding_named(std::string_view text) {
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Utf16Le, Encoding::Utf16Be,
+                                    Encoding::ShiftJis, Encoding::EucJp}) {
+        if (name(encoding) == text) {
+            return encoding;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view byte_order_mark(Encoding encoding) {
+    switch (encoding) {
+    case Encoding::Utf8:
+        return "\xEF\xBB\xBF";
+    case Encoding::Utf16Le:
+        return "\xFF\xFE";
+    case Encoding::Utf16Be:
+        return "\xFE\xFF";
+    default:
+        return {};
+    }
+}
+
 LineDecoder::LineDecoder(Encoding encoding) : state_(tv_enc_line_decoder_new(code(encoding))) {
     if (state_ == nullptr) {
         throw std::invalid_argument("LineDecoder: unknown encoding");

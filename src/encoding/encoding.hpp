@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace tabvista::encoding {
 enum class Encoding { Utf8, Utf16Le, Utf16Be, ShiftJis, EucJp };
 // The encoding's standard name: "UTF-8", "UTF-16LE", "UTF-16BE", "Shift_JIS", "EUC-JP".
 std::string_view name(Encoding encoding);
+// The encoding of that standard name, exactly as name() writes it.
+std::optional<Encoding> encoding_named(std::string_view name);
+// The encoding's byte-order mark: UTF-8's three bytes, UTF-16's two, or nothing.
+std::string_view byte_order_mark(Encoding encoding);
 
 // Decodes the lines of one file to UTF-8. Reuses its buffers: one per import thread. Every line
 // is read in the given encoding from its first byte, with no byte-order-mark sniffing (WHATWG

@@ -6,6 +6,7 @@
 #include "invoke/console.hpp"
 #include "invoke/export/export_request.hpp"
 #include "invoke/export/export_worker.hpp"
+#include "invoke/file_format_args.hpp"
 #include "invoke/import/import_worker.hpp"
 #include "invoke/json_dump.hpp"
 #include "invoke/query.hpp"
@@ -30,6 +31,7 @@ struct Context {
     const std::vector<std::string>& paths;
     Workers& workers;
     const std::shared_ptr<ConsoleResults>& console_results;
+    const std::shared_ptr<OriginalFiles>& originals;
     bool may_defer;
 };
 
@@ -55,12 +57,17 @@ std::string version(Context&, const Args&) {
 
 std::string open_file(Context& context, const Args& args) {
     std::string file = args.string("file");
+    ImportOptions options;
+    options.choice.encoding = optional_encoding_arg(args, "encoding");
+    options.choice.delimiter = optional_delimiter_arg(args, "delimiter");
+    options.originals = context.originals;
     std::string table = DbManager::new_table_name();
     // Claimed before the answer: the page learns the name from it and may send a rename or a
     // removal at once.
     auto claim = std::make_shared<FillingClaim>(context.db.claim_for_filling(table));
-    context.workers.spawn([db = context.db, events = context.events, table, file, claim] {
-        import_csv(db, table, file, events, {}, std::move(*claim));
+    context.workers.spawn([db = context.db, events = context.events, table, file, claim,
+                           options = std::move(options)] {
+        import_csv(db, table, file, events, options, std::move(*claim));
     });
     return dump_json(table);
 }
@@ -77,11 +84,18 @@ std::string create_sheet(Context& context, const Args& args) {
 }
 
 std::string cancel_import(Context& context, const Args& args) {
-    return context.db.cancel_filling(args.string("table")) ? "true" : "false";
+    const std::string table = args.string("table");
+    const bool cancelled = context.db.cancel_filling(table);
+    if (cancelled) {
+        context.originals->drop(table);
+    }
+    return cancelled ? "true" : "false";
 }
 
 std::string remove_sheet(Context& context, const Args& args) {
-    context.db.remove_table(args.string("table"));
+    const std::string table = args.string("table");
+    context.db.remove_table(table);
+    context.originals->drop(table);
     return kNull;
 }
 
@@ -89,6 +103,7 @@ std::string rename_sheet(Context& context, const Args& args) {
     const std::string old_name = args.string("old");
     const std::string new_name = args.string("new");
     context.db.rename_table(old_name, new_name);
+    context.originals->rename(old_name, new_name);
     return kNull;
 }
 
@@ -233,7 +248,7 @@ Outcome Dispatcher::invoke(std::string_view command, const json& args, bool may_
         if (name != command) {
             continue;
         }
-        Context context{db_, events_, paths_, workers_, console_results_, may_defer};
+        Context context{db_, events_, paths_, workers_, console_results_, originals_, may_defer};
         try {
             return {true, handler(context, Args(name, args))};
         } catch (const WorkDeferred&) {

@@ -6,6 +6,7 @@
 #include "db_manager/db_manager.hpp"
 #include "invoke/console_results.hpp"
 #include "invoke/event_sink.hpp"
+#include "invoke/original_files.hpp"
 #include "invoke/workers.hpp"
 
 #include <nlohmann/json.hpp>
@@ -46,6 +47,8 @@ private:
     Workers workers_;
     // Shared with the console's workers, which fill its results after their command answered.
     std::shared_ptr<ConsoleResults> console_results_ = std::make_shared<ConsoleResults>();
+    // What each sheet's import found of its file, for writing it back there.
+    std::shared_ptr<OriginalFiles> originals_ = std::make_shared<OriginalFiles>();
 };
 
 } // namespace tabvista

@@ -19,7 +19,7 @@ bool ends_inside_quotes(std::string_view text, bool open_at_start) {
     return open;
 }
 
-bool parse_line(std::string_view text, std::vector<std::string>& fields) {
+bool parse_line(std::string_view text, std::vector<std::string>& fields, char delimiter) {
     std::size_t count = 0;
     const auto add_field = [&](std::string_view raw) {
         if (count == fields.size()) {
@@ -46,7 +46,7 @@ bool parse_line(std::string_view text, std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (!open) {
-            if (c == ',') {
+            if (c == delimiter) {
                 add_field(text.substr(field_start, i - field_start));
                 field_start = i + 1;
             } else if (c == '"') {

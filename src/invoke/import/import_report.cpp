@@ -11,6 +11,7 @@ nlohmann::json import_report_payload(const std::string& table, const std::string
         {"droppedLines", report.dropped_lines},
         {"droppedLineNumbers", report.dropped_line_numbers},
         {"replacements", report.replacements},
+        {"delimiter", std::string(1, report.delimiter)},
     };
 }
 

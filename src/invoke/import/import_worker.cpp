@@ -100,6 +100,9 @@ public:
         return report;
     }
 
+    // The file's size and modification time when it was opened.
+    const FileStamp& stamp() const { return stamp_; }
+
 private:
     void start_writer() {
         try {
@@ -133,41 +136,24 @@ private:
         const import::SourceFile file = import::SourceFile::open(
             path, kBlankTemplate, [&] { step(ImportStep::BeforeTemplate); });
         progress_.emplace(events_, table_, file.size(), options.progress_interval);
-        csv::RecordReader records([this](const csv::Record& record) { add(record); });
+        stamp_ = FileStamp{file.size(), file.modified()};
+        csv::CsvSource source(options.choice, [this](const csv::Record& record) { add(record); });
         csv::LineSplitter splitter(options.block_size, options.max_line_bytes);
-        splitter.run(
-            file.fd(),
-            [&](std::string_view line, csv::LineEnd end) { records.add_line(line, end); },
-            [&](std::uint64_t bytes_read, bool at_end) {
-                stop_if_cancelled(*cancel_);
-                if (at_end) {
-                    file.check_unchanged(bytes_read);
-                } else {
-                    progress_->update(bytes_read, rows_);
-                    step(ImportStep::AfterBlock);
-                }
-            },
-            // The encoding is chosen once, from the file's first bytes, before any row exists.
-            [&](std::string_view head, bool whole_file) {
-                const encoding::FileEncoding chosen =
-                    encoding::detect_file_encoding(head, whole_file);
-                records.use_encoding(chosen);
-                return csv::splitter_mode(chosen.encoding);
-            });
-        records.finish();
-        return records.report();
+        source.run(file.fd(), splitter, [&](std::uint64_t bytes_read, bool at_end) {
+            stop_if_cancelled(*cancel_);
+            if (at_end) {
+                file.check_unchanged(bytes_read);
+            } else {
+                progress_->update(bytes_read, rows_);
+                step(ImportStep::AfterBlock);
+            }
+        });
+        return source.report();
     }
 
     void add(const csv::Record& record) {
         const std::vector<std::string>& fields = *record.fields;
-        bool blank = true;
-        for (const std::string& field : fields) {
-            if (!field.empty()) {
-                blank = false;
-                break;
-            }
-        }
-        if (blank) {
+        if (csv::is_blank_record(fields)) {
             return;
         }
         if (fields.size() > names_->text.size()) {
@@ -306,11 +292,26 @@ private:
     RowBatch pending_;
     // Rows built from the file so far, and what the page is told of them.
     std::uint64_t rows_ = 0;
+    FileStamp stamp_;
     std::optional<import::ImportProgress> progress_;
     BatchQueue queue_;
     BatchWriter writer_;
     std::thread writer_thread_;
 };
+
+OriginalFile original_file(const std::string& path, const csv::ReadingReport& report,
+                           const FileStamp& stamp) {
+    OriginalFile facts;
+    facts.path = path;
+    facts.encoding = report.encoding;
+    facts.bom = report.bom;
+    facts.delimiter = report.delimiter;
+    facts.line_break = std::string(csv::line_end_text(report.line_ending));
+    facts.ends_with_line_break = report.ends_with_line_break;
+    facts.size = stamp.size;
+    facts.modified = stamp.modified;
+    return facts;
+}
 
 } // namespace
 
@@ -322,13 +323,21 @@ void import_csv(DbManager db, const std::string& table, const std::string& path,
     try {
         // Out of scope before the event: the writer thread has ended whichever way the import did.
         Importer importer(db, table, events, claim.cancel_flag());
-        report = import_report_payload(table, path, importer.run(path, options));
+        const csv::ReadingReport read = importer.run(path, options);
+        report = import_report_payload(table, path, read);
+        // Kept while the claim holds the name, so that no rename can come in between.
+        if (options.originals) {
+            options.originals->put(table, original_file(path, read, importer.stamp()));
+        }
     } catch (const FillingCancelled&) {
         // Told below: a cancel that came before the end wins however the import ended.
     } catch (const std::exception& error) {
         end = failure_event(FailureKind::Import, table, path, error);
     }
     if (claim.release_unless_cancelled()) {
+        if (options.originals) {
+            options.originals->drop(table);
+        }
         end_cancelled_filling(db, table, "import", claim, *events);
         return;
     }

@@ -9,16 +9,19 @@
 // then, and only when the batches gave it a value (companion_index.hpp). A file that gives no data
 // column at all (empty, or blank lines only) gets one, col_1 with its companions, and no rows. The
 // file's encoding is chosen from its first mebibyte before any line is cut
-// (encoding/detection.hpp). A failure ends the import with "emit-error" {kind "import", table,
-// file, message, reason}; the rows of the lines read before it stay. Among the failures: a path
-// that is not a regular file (source_file.hpp), a line longer than the bound, a file that changed
-// while it was read, and a record with more fields than a sheet has room for, which ends the import
-// before the table is widened at all.
+// (encoding/detection.hpp), and its delimiter from the same head (delimiter_detection.hpp), unless
+// the caller gives them (csv_source.hpp). A failure ends the import with "emit-error" {kind
+// "import", table, file, message, reason}; the rows of the lines read before it stay. Among the
+// failures: a path that is not a regular file (source_file.hpp), a line longer than the bound, a
+// file that changed while it was read, and a record with more fields than a sheet has room for,
+// which ends the import before the table is widened at all.
 #pragma once
 
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
+#include "invoke/import/csv_source.hpp"
 #include "invoke/import/line_splitter.hpp"
+#include "invoke/original_files.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -48,6 +51,10 @@ struct ImportOptions {
     std::function<void(ImportStep)> at_step;
     // The least time between two "emit-progress" events while the file is read.
     std::chrono::steady_clock::duration progress_interval = std::chrono::milliseconds(250);
+    // The encoding and delimiter the user chose; what is not chosen is detected.
+    csv::ReadingChoice choice;
+    // Where a complete import leaves what it found of its file (original_files.hpp).
+    std::shared_ptr<OriginalFiles> originals;
 };
 
 // Runs on the worker's own thread. `claim` (from the command that started the import) is released

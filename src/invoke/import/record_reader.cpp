@@ -16,12 +16,28 @@ void RecordReader::use_encoding(encoding::FileEncoding chosen) {
 }
 
 ReadingReport RecordReader::report() const {
-    return ReadingReport{encoding_.encoding, dropped_lines_, dropped_line_numbers_,
+    ReadingReport report{encoding_.encoding, dropped_lines_, dropped_line_numbers_,
                          decoder_ ? decoder_->replacements() : 0};
+    report.delimiter = delimiter_;
+    report.bom = encoding_.bom_length > 0;
+    const auto count = [&](LineEnd end) { return ends_[static_cast<int>(end)]; };
+    if (count(LineEnd::Lf) > count(LineEnd::CrLf) && count(LineEnd::Lf) >= count(LineEnd::Cr)) {
+        report.line_ending = LineEnd::Lf;
+    } else if (count(LineEnd::Cr) > count(LineEnd::CrLf) &&
+               count(LineEnd::Cr) > count(LineEnd::Lf)) {
+        report.line_ending = LineEnd::Cr;
+    }
+    // The splitter hands over an empty last line after a final LF or CR LF, and none after a
+    // final CR, which it takes for that line's terminator.
+    report.ends_with_line_break = last_end_ != LineEnd::None || (last_empty_ && line_count_ >= 2);
+    return report;
 }
 
 void RecordReader::add_line(std::string_view bytes, LineEnd end) {
     ++line_count_;
+    ++ends_[static_cast<int>(end)];
+    last_end_ = end;
+    last_empty_ = bytes.empty();
     if (line_count_ == 1) {
         if (!decoder_) {
             use_encoding(encoding::detect_file_encoding(bytes, false));
@@ -33,7 +49,7 @@ void RecordReader::add_line(std::string_view bytes, LineEnd end) {
     if (open_.empty()) {
         // The common case: one line, one record, no copy of the text. A line that ends inside
         // quotes opens a record that continues on the next line.
-        if (parse_line(text, fields_)) {
+        if (parse_line(text, fields_, delimiter_)) {
             consume_(Record{line_count_, line_count_, &fields_});
             return;
         }
@@ -49,7 +65,7 @@ void RecordReader::drain(std::deque<PendingLine>& queue) {
         queue.pop_front();
         if (open_.empty()) {
             if (!ends_inside_quotes(line.text, false)) {
-                if (parse_line(line.text, fields_)) {
+                if (parse_line(line.text, fields_, delimiter_)) {
                     consume_(Record{line.number, line.number, &fields_});
                 }
             } else {
@@ -87,7 +103,7 @@ void RecordReader::emit_joined() {
     const std::uint64_t last = open_.back().number;
     open_.clear();
     open_bytes_ = 0;
-    if (parse_line(joined_, fields_)) {
+    if (parse_line(joined_, fields_, delimiter_)) {
         consume_(Record{first, last, &fields_});
     }
 }

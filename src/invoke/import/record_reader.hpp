@@ -40,6 +40,15 @@ struct ReadingReport {
     std::vector<std::uint64_t> dropped_line_numbers;
     // U+FFFD written for malformed bytes (not those the file itself holds).
     std::uint64_t replacements = 0;
+    // The field delimiter the records were parsed with.
+    char delimiter = ',';
+    // Whether the file began with its encoding's byte-order mark.
+    bool bom = false;
+    // The line break most of the file's line breaks were (inside quoted values too); CR LF when
+    // there is none, or on a tie with it, then LF before CR.
+    LineEnd line_ending = LineEnd::CrLf;
+    // Whether the file's last byte (or UTF-16 unit) ended a line.
+    bool ends_with_line_break = false;
 };
 
 class RecordReader {
@@ -56,6 +65,8 @@ public:
     // The file's encoding, chosen from its first bytes before its first line arrives. Without
     // it, the first line is taken for the file's head and the encoding chosen from that alone.
     void use_encoding(encoding::FileEncoding chosen);
+    // The field delimiter, chosen likewise; comma unless told.
+    void use_delimiter(char delimiter) { delimiter_ = delimiter; }
     // One line from the splitter, without its terminator.
     void add_line(std::string_view bytes, LineEnd end);
     // The file has ended: a record still waiting for its closing quote gives none.
@@ -78,6 +89,12 @@ private:
 
     RecordConsumer consume_;
     std::uint64_t line_count_ = 0;
+    char delimiter_ = ',';
+    // Line breaks of each kind so far, indexed by LineEnd; and how the last line handed over
+    // ended, and whether it was empty.
+    std::uint64_t ends_[4] = {0, 0, 0, 0};
+    LineEnd last_end_ = LineEnd::None;
+    bool last_empty_ = true;
     encoding::FileEncoding encoding_{encoding::Encoding::Utf8, 0};
     std::unique_ptr<encoding::LineDecoder> decoder_;
     std::uint64_t dropped_lines_ = 0;

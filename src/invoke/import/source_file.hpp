@@ -38,6 +38,8 @@ public:
     int fd() const noexcept { return fd_.get(); }
     // The file's size when it was opened.
     std::uint64_t size() const noexcept { return size_; }
+    // Its modification time then.
+    timespec modified() const noexcept { return modified_; }
 
     // Call at the end of the file, after `bytes_read` bytes: throws ReasonedError when the file
     // ended before the size it had when it was opened, or its size, modification time or change

@@ -1151,3 +1151,120 @@ TEST_F(Import, ASmallFileIsToldOnceAndAFailedImportNeverCompletesTheBar) {
 
 } // namespace
 } // namespace tabvista
+
+namespace tabvista {
+namespace {
+
+// Rows of cells as a JSON list of lists (two-element lists would read as an object).
+json grid(const std::vector<std::vector<std::string>>& rows) {
+    json out = json::array();
+    for (const auto& row : rows) {
+        out.push_back(row);
+    }
+    return out;
+}
+
+// Opens `path` with invoke_open's options and waits for the end; returns the table, the final
+// event and the "emit-import-report" (null when none came).
+struct Opened {
+    std::string table;
+    testing::Event end;
+    json report;
+};
+Opened open_with(Backend& backend, const std::string& path, const json& options) {
+    json args = options;
+    args["file"] = path;
+    const std::size_t before = backend.sink->events().size();
+    const std::string table = backend.ok("invoke_open", args).get<std::string>();
+    Opened opened{table, backend.sink->wait_for_table(table), nullptr};
+    const auto events = backend.sink->events();
+    for (std::size_t i = before; i < events.size(); ++i) {
+        if (events[i].name == "emit-import-report" && events[i].payload["table"] == table) {
+            opened.report = events[i].payload;
+        }
+    }
+    return opened;
+}
+
+TEST_F(Import, ParsesTheWholeFileWithTheDetectedOrChosenDelimiterAndEncoding) {
+    // UTF-16LE with a mark and tabs, the spreadsheet's "Unicode text"; past the head too.
+    std::string text = "名前\t値\r\n\"タブ\tを含む\"\t\"改行\r\nを含む\"\r\n";
+    for (int i = 0; i < 60000; ++i) {
+        text += "行" + std::to_string(i) + "\t1,5\r\n";
+    }
+    std::string utf16 = "\xFF\xFE";
+    {
+        // ASCII and the few kana and kanji above, written as UTF-16LE by hand from UTF-8.
+        for (std::size_t i = 0; i < text.size();) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            char32_t cp = b;
+            std::size_t n = 1;
+            if (b >= 0xE0) {
+                cp = ((b & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
+                n = 3;
+            }
+            utf16.push_back(static_cast<char>(cp & 0xFF));
+            utf16.push_back(static_cast<char>(cp >> 8));
+            i += n;
+        }
+    }
+    const auto tab_file = write("unicode.txt", utf16);
+    const Opened tabs = open_with(backend, tab_file.string(), json::object());
+    ASSERT_EQ(tabs.end.name, "emit-open") << tabs.end.payload.dump();
+    EXPECT_EQ(tabs.report["delimiter"], "\t");
+    EXPECT_EQ(tabs.report["encoding"], "UTF-16LE");
+    EXPECT_EQ(backend.ok("invoke_info", {{"table", tabs.table}})["total"], 60002);
+    const json first = backend.page(tabs.table, {"col_1", "col_2"}, 0, 2)["data"];
+    EXPECT_EQ(first, grid({{"名前", "値"}, {"タブ\tを含む", "改行\r\nを含む"}}));
+    const json last = backend.page(tabs.table, {"col_1", "col_2"}, 60001, 1)["data"];
+    EXPECT_EQ(last, grid({{"行59999", "1,5"}}));
+
+    const auto semicolons = write("semi.csv", "名前;値\nA;1,5\nB;2,25\n");
+    const Opened semi = open_with(backend, semicolons.string(), json::object());
+    EXPECT_EQ(semi.report["delimiter"], ";");
+    EXPECT_EQ(texts(semi.table), grid({{"名前", "値"}, {"A", "1,5"}, {"B", "2,25"}}));
+
+    // Chosen: comma instead of the semicolon detected, and an encoding that detection would not
+    // take.
+    const Opened commas = open_with(backend, semicolons.string(), {{"delimiter", ","}});
+    EXPECT_EQ(commas.report["delimiter"], ",");
+    EXPECT_EQ(texts(commas.table), grid({{"名前;値", ""}, {"A;1", "5"}, {"B;2", "25"}}));
+
+    // "日本" in EUC-JP, read as Shift_JIS when told so; a UTF-8 mark is dropped only when UTF-8 is
+    // the encoding chosen.
+    const auto euc = write("euc.csv", "\xC6\xFC\xCB\xDC,x\n");
+    const Opened as_euc = open_with(backend, euc.string(), {{"encoding", "EUC-JP"}});
+    EXPECT_EQ(as_euc.report["encoding"], "EUC-JP");
+    EXPECT_EQ(texts(as_euc.table), grid({{"日本", "x"}}));
+    const Opened as_sjis = open_with(backend, euc.string(), {{"encoding", "Shift_JIS"}});
+    EXPECT_EQ(as_sjis.report["encoding"], "Shift_JIS");
+    EXPECT_NE(texts(as_sjis.table), grid({{"日本", "x"}}));
+    const auto marked = write("marked.csv", "\xEF\xBB\xBF"
+                                            "a|b\n");
+    EXPECT_EQ(texts(open_with(backend, marked.string(), {{"encoding", "UTF-8"}}).table),
+              grid({{"a", "b"}}));
+    const Opened marked_sjis = open_with(backend, marked.string(), {{"encoding", "Shift_JIS"}});
+    EXPECT_EQ(marked_sjis.report["delimiter"], "|");
+    EXPECT_NE(texts(marked_sjis.table)[0][0], "a");
+    EXPECT_EQ(texts(marked_sjis.table)[0][1], "b");
+}
+
+TEST_F(Import, AnUnknownEncodingOrDelimiterIsTheCommandsErrorAndStartsNothing) {
+    const auto path = write("in.csv", "a,b\n");
+    for (const json& options :
+         {json{{"encoding", "utf-8"}}, json{{"encoding", "Shift-JIS"}}, json{{"delimiter", ":"}},
+          json{{"delimiter", ",,"}}, json{{"delimiter", ""}}}) {
+        SCOPED_TRACE(options.dump());
+        json args = options;
+        args["file"] = path.string();
+        const std::string error = backend.err("invoke_open", args);
+        EXPECT_NE(error.find("指定できません"), std::string::npos) << error;
+    }
+    backend.dispatcher.wait_for_workers();
+    EXPECT_EQ(backend.sink->events().size(), 0U);
+    EXPECT_EQ(backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
+              grid({{"0"}}));
+}
+
+} // namespace
+} // namespace tabvista
