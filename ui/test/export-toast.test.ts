@@ -113,6 +113,16 @@ describe('export toast', () => {
         },
       ],
       [
+        'takes no other export’s finish for its own',
+        [saving, report('/d/other.csv', 0, []), { type: 'finished' }],
+        {
+          phase: 'running',
+          file: '/d/a.csv',
+          encoding: 'Shift_JIS',
+          done: '元のファイルに上書き保存しました: /d/a.csv',
+        },
+      ],
+      [
         'fails as a save',
         [saving, { type: 'failed', message: '書き込めません', detail: 'EACCES' }],
         { phase: 'failed', message: '書き込めません', detail: 'EACCES', saveBack: true },

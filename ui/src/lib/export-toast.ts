@@ -7,7 +7,15 @@ import { blankRowsMessage, exportReportMessage } from './export-report';
  */
 export type ExportToastState =
   | { phase: 'hidden' }
-  | { phase: 'running'; file?: string; encoding?: string; warning?: string; done?: string }
+  | {
+      phase: 'running';
+      file?: string;
+      encoding?: string;
+      warning?: string;
+      done?: string;
+      /** The report of this toast's own file has come. */
+      reported?: true;
+    }
   | { phase: 'warned'; message: string }
   | { phase: 'done'; message: string; warning?: string }
   | { phase: 'failed'; message: string; detail?: string; saveBack?: true };
@@ -45,10 +53,14 @@ export function exportToastReducer(
         exportReportMessage(action.report, state.encoding ?? 'UTF-8'),
         blankRowsMessage(action.report),
       ].filter((note) => note !== null);
-      return notes.length === 0 ? state : { ...state, warning: notes.join('\n') };
+      const reported = { ...state, reported: true as const };
+      return notes.length === 0 ? reported : { ...reported, warning: notes.join('\n') };
     }
     case 'finished':
       if (state.phase !== 'running') return state;
+      // The finish names no file, and another export may end meanwhile: a save says it wrote
+      // its file only once that file's own report, which comes just before its finish, is in.
+      if (state.done !== undefined && !state.reported) return state;
       if (state.done !== undefined)
         return {
           phase: 'done',
