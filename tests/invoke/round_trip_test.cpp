@@ -1,6 +1,8 @@
 // Export in Shift_JIS or EUC-JP, import again: the same cells, for sheets that hold only
 // characters the encoding has and at least one line of ordinary Japanese text, whatever the
-// quoting, the line ending, and a first row of ASCII or of half-width katakana only.
+// quoting, the line ending, and a first row of ASCII or of half-width katakana only. And export
+// with every delimiter, encoding and quoting, import again with that delimiter: the same cells,
+// awkward values included.
 #include "support/backend.hpp"
 
 #include <gtest/gtest.h>
@@ -133,6 +135,63 @@ TEST_F(RoundTrip, ShiftJisAndEucJpExportsImportBackCellForCell) {
                     }
                     backend.ok("invoke_remove", {{"table", back}});
                 }
+            }
+        }
+    }
+}
+
+// Values that test the writer's quoting: every delimiter, quotes, line breaks of each kind,
+// Japanese text and empty cells.
+const Sheet kAwkward = {
+    {"名前", "値", "備考", "空"},
+    {"a,b", "c;d", "e|f", ""},
+    {"g\th", "\"引用\"", "say \"hi\", twice", ""},
+    {"", "改行\r\nあり", "LF\nだけ", "CR\rだけ"},
+    {"1,5", "-3.5", "42", "\""},
+    {"", "", "末尾", ""},
+    {" 前後の空白 ", "\"\"", ",;|\t", "東京都千代田区"},
+};
+
+TEST_F(RoundTrip, EveryDelimiterEncodingAndQuotingGivesBackTheSameCells) {
+    const auto source = dir / "source.csv";
+    std::ofstream(source, std::ios::binary) << quoted_csv(kAwkward);
+    const std::string table = import(source).first;
+    const json original = cells(table);
+    ASSERT_EQ(original.size(), kAwkward.size());
+    const json columns = backend.ok("invoke_info", {{"table", table}})["columns"];
+    struct Target {
+        const char* request;
+        bool bom;
+        const char* reported;
+    };
+    const Target targets[] = {{"UTF-8", true, "UTF-8"},
+                              {"UTF-8", false, "UTF-8"},
+                              {"Shift_JIS", false, "Shift_JIS"},
+                              {"EUC-JP", false, "EUC-JP"}};
+    for (const char* delimiter : {",", "\t", ";", "|"}) {
+        for (const Target& target : targets) {
+            for (const char* mode : {"all", "required", "non-numeric"}) {
+                SCOPED_TRACE(std::string(delimiter) + " / " + target.request +
+                             (target.bom ? " with BOM" : "") + " / " + mode);
+                const auto file = dir / "round.csv";
+                const auto event = backend.export_file({{"filename", file.string()},
+                                                        {"table", table},
+                                                        {"columns", columns},
+                                                        {"limit", 0},
+                                                        {"offset", 0},
+                                                        {"quoteMode", mode},
+                                                        {"encoding", target.request},
+                                                        {"bom", target.bom},
+                                                        {"delimiter", delimiter}});
+                ASSERT_EQ(event.name, "emit-finish") << event.payload.dump();
+                const std::string back = backend
+                                             .ok("invoke_open", {{"file", file.string()},
+                                                                 {"encoding", target.reported},
+                                                                 {"delimiter", delimiter}})
+                                             .get<std::string>();
+                ASSERT_EQ(backend.sink->wait_for_table(back).name, "emit-open");
+                EXPECT_EQ(cells(back), original);
+                backend.ok("invoke_remove", {{"table", back}});
             }
         }
     }

@@ -1,8 +1,9 @@
 // Forming the lines of an exported CSV file: each field quoted by the request's quoting rule
 // (inner quotes doubled), line breaks inside a value written as \n when asked, the fields joined
 // by the field separator and the line ended by the request's line ending, all in the request's
-// encoding. The separator is a value of its own everywhere it counts (joining, and deciding that
-// a field needs quotes), so that another separator is a matter of passing it in.
+// encoding. The separator (the request's delimiter) is a value of its own everywhere it counts:
+// joining, and deciding that a field needs quotes, so "required" quoting quotes a value holding
+// the separator in use and not one holding a comma when the separator is another.
 #pragma once
 
 #include "invoke/export/export_report.hpp"
@@ -19,9 +20,6 @@ namespace tabvista {
 bool is_numeric_text(std::string_view field);
 
 namespace csv_export {
-
-// The field separator of every export.
-inline constexpr char kComma = ',';
 
 // Forms one line of fields by the quoting rule and appends it in the request's encoding,
 // counting the characters the encoding lacks in `unmappable`.

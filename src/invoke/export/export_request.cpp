@@ -1,5 +1,7 @@
 #include "invoke/export/export_request.hpp"
 
+#include "invoke/file_format_args.hpp"
+
 #include <atomic>
 
 namespace tabvista {
@@ -64,6 +66,7 @@ ExportRequest decode_export_request(const Args& args) {
     request.bom = args.optional_bool("bom").value_or(true) && upper_ascii(encoding) == "UTF-8";
     request.all = args.optional_bool("all").value_or(false);
     request.escape_newline = args.optional_bool("escapeNewline").value_or(false);
+    request.delimiter = optional_delimiter_arg(args, "delimiter").value_or(',');
     if (const auto order = args.optional_sort_map("order")) {
         request.order = decode_page_order(*order);
     }

@@ -36,6 +36,8 @@ struct ExportRequest {
     // Line breaks inside a value written as the two characters backslash and n, so that every
     // row stays on one line for programs that read a CSV file line by line.
     bool escape_newline = false;
+    // The field separator: ",", ";", "|" or a tab; comma when absent.
+    char delimiter = ',';
     // Without `all`: the page's sort and filters, read as invoke_select reads them, so that the
     // slice is the rows the page shows, in the order it shows them. Empty: natural order.
     std::vector<std::pair<std::string, SortDirection>> order;

@@ -99,7 +99,7 @@ class RowBlocks {
 public:
     RowBlocks(const ExportRequest& request, OutputFile& out, UnmappableTally& unmappable)
         : request_(request), out_(out), sql_(block_statement(request)),
-          lines_(request, csv_export::kComma, unmappable), fields_(request.columns.size()),
+          lines_(request, request.delimiter, unmappable), fields_(request.columns.size()),
           repaired_(request.columns.size()) {}
 
     // Returns the number of blank rows left out.

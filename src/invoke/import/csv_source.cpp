@@ -28,9 +28,8 @@ void CsvSource::run(int fd, LineSplitter& splitter, const LineSplitter::ReadObse
                 choice_.encoding ? given_encoding(*choice_.encoding, head)
                                  : encoding::detect_file_encoding(head, whole_file);
             records_.use_encoding(chosen);
-            records_.use_delimiter(choice_.delimiter
-                                       ? *choice_.delimiter
-                                       : detect_delimiter(head, chosen, whole_file));
+            records_.use_delimiter(choice_.delimiter ? *choice_.delimiter
+                                                     : detect_delimiter(head, chosen, whole_file));
             return splitter_mode(chosen.encoding);
         });
     records_.finish();

@@ -1,12 +1,12 @@
 // Choosing a file's field delimiter from its head, once per import, after its encoding is chosen
 // and before any line is parsed.
 //
-// The candidates are comma, tab, semicolon and vertical bar (kFieldDelimiters). Each is tried on the head's records,
-// cut exactly as the reader cuts them: quotes follow the field parser's rule whatever the
-// delimiter (a quote outside quotes opens them, a doubled quote inside stays one), and a line break
-// inside quotes does not end the record. Records are read up to kMaxRecords; a record that runs
-// into the end of a head that is not the whole file may be cut short and is not counted; blank
-// records are passed over, as the import passes them over.
+// The candidates are comma, tab, semicolon and vertical bar (kFieldDelimiters). Each is tried on
+// the head's records, cut exactly as the reader cuts them: quotes follow the field parser's rule
+// whatever the delimiter (a quote outside quotes opens them, a doubled quote inside stays one), and
+// a line break inside quotes does not end the record. Records are read up to kMaxRecords; a record
+// that runs into the end of a head that is not the whole file may be cut short and is not counted;
+// blank records are passed over, as the import passes them over.
 //
 // Scoring, for each candidate: its field count on every record read; the "usual count" is the
 // count more than one field long that the most records have (the larger on a tie); its score is

@@ -96,6 +96,44 @@ TEST_F(Export, QuotingModes) {
     EXPECT_EQ(exported({{"quoteMode", "anything else"}}), exported());
 }
 
+TEST_F(Export, TheDelimiterSeparatesFieldsAndRequiredQuotingQuotesOnlyTheOneInUse) {
+    sheet({{"x,y", "a;b"}, {"c|d", "e\tf"}, {"q\"", "1,5"}});
+    struct Case {
+        std::string delimiter;
+        std::string required;
+    };
+    const Case cases[] = {
+        {",", "\"x,y\",a;b\r\nc|d,e\tf\r\n\"q\"\"\",\"1,5\"\r\n"},
+        {";", "x,y;\"a;b\"\r\nc|d;e\tf\r\n\"q\"\"\";1,5\r\n"},
+        {"|", "x,y|a;b\r\n\"c|d\"|e\tf\r\n\"q\"\"\"|1,5\r\n"},
+        {"\t", "x,y\ta;b\r\nc|d\t\"e\tf\"\r\n\"q\"\"\"\t1,5\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delimiter);
+        EXPECT_EQ(exported({{"delimiter", c.delimiter}, {"quoteMode", "required"}}),
+                  kBom + c.required);
+        // Quoting everything joins the same way.
+        const std::string d = c.delimiter;
+        EXPECT_EQ(exported({{"delimiter", d}, {"bom", false}}),
+                  "\"x,y\"" + d + "\"a;b\"\r\n\"c|d\"" + d + "\"e\tf\"\r\n\"q\"\"\"" + d +
+                      "\"1,5\"\r\n");
+    }
+    // Absent is comma.
+    EXPECT_EQ(exported({{"quoteMode", "required"}}), kBom + cases[0].required);
+    for (const char* bad : {":", ",;", "", " "}) {
+        SCOPED_TRACE(bad);
+        const std::string error =
+            backend.err("invoke_export", {{"filename", (dir / "bad.csv").string()},
+                                          {"table", table},
+                                          {"columns", {"col_1"}},
+                                          {"limit", 0},
+                                          {"offset", 0},
+                                          {"delimiter", bad}});
+        EXPECT_NE(error.find("区切り文字"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.csv"));
+}
+
 TEST_F(Export, LineEndingsEncodingsAndByteOrderMarks) {
     sheet({{"a", "日本"}});
     struct Case {
