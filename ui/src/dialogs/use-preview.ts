@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import { errorText, invoke, type PreviewReply } from '../bridge';
+import { errorText, invoke, type PreviewArgs, type PreviewReply } from '../bridge';
+import { newestAnswer } from '../lib/newest-answer';
 import { previewArgs, type ReopenOptions } from '../lib/reopen';
 
 export type Preview =
@@ -9,19 +10,21 @@ export type Preview =
 
 /**
  * The first rows of `file` read with `options`, asked for again at every change while `active`.
- * Answers may come back out of order: only the newest request's answer is taken. While a new one
+ * Only the newest request's answer is shown, whatever order the answers come in. While a new one
  * is on its way the last rows stay, so the table does not flicker at every change.
  */
 export function usePreview(file: string, options: ReopenOptions, active: boolean): Preview {
   const [preview, setPreview] = useState<Preview>({ phase: 'loading' });
-  const latest = useRef(0);
+  const requests = useRef(
+    newestAnswer((args: PreviewArgs) => invoke('invoke_preview', args)),
+  ).current;
   const { encoding, delimiter } = options;
 
   useEffect(() => {
-    const request = ++latest.current;
     if (!active) {
       // Closed: an answer still on its way is dropped, and the dialog opened afresh starts
       // without the rows of the last file.
+      requests.drop();
       setPreview({ phase: 'loading' });
       return;
     }
@@ -29,15 +32,14 @@ export function usePreview(file: string, options: ReopenOptions, active: boolean
       phase: 'loading',
       ...(shown.phase !== 'failed' && shown.reply && { reply: shown.reply }),
     }));
-    invoke('invoke_preview', previewArgs(file, { encoding, delimiter })).then(
-      (reply) => {
-        if (request === latest.current) setPreview({ phase: 'ready', reply });
-      },
-      (error) => {
-        if (request === latest.current) setPreview({ phase: 'failed', message: errorText(error) });
-      },
+    requests.ask(previewArgs(file, { encoding, delimiter }), (answer) =>
+      setPreview(
+        answer.ok
+          ? { phase: 'ready', reply: answer.value }
+          : { phase: 'failed', message: errorText(answer.error) },
+      ),
     );
-  }, [active, file, encoding, delimiter]);
+  }, [requests, active, file, encoding, delimiter]);
 
   return preview;
 }
