@@ -8,6 +8,7 @@
 #include "invoke/export/export_worker.hpp"
 #include "invoke/file_format_args.hpp"
 #include "invoke/import/import_worker.hpp"
+#include "invoke/import/preview.hpp"
 #include "invoke/json_dump.hpp"
 #include "invoke/query.hpp"
 #include "invoke/search.hpp"
@@ -70,6 +71,16 @@ std::string open_file(Context& context, const Args& args) {
         import_csv(db, table, file, events, options, std::move(*claim));
     });
     return dump_json(table);
+}
+
+std::string preview(Context&, const Args& args) {
+    const std::string file = args.string("file");
+    csv::ReadingChoice choice;
+    choice.encoding = optional_encoding_arg(args, "encoding");
+    choice.delimiter = optional_delimiter_arg(args, "delimiter");
+    const std::uint64_t limit = args.optional_u64("limit").value_or(kPreviewDefaultRows);
+    return preview_json(preview_csv(
+        file, choice, static_cast<std::size_t>(std::min<std::uint64_t>(limit, kPreviewMaxRows))));
 }
 
 std::string create_sheet(Context& context, const Args& args) {
@@ -218,6 +229,7 @@ const std::pair<std::string_view, Handler> kHandlers[] = {
     {"invoke_init", init},
     {"invoke_version", version},
     {"invoke_open", open_file},
+    {"invoke_preview", preview},
     {"invoke_create_sheet", create_sheet},
     {"invoke_cancel_import", cancel_import},
     {"invoke_info", info},

@@ -86,17 +86,26 @@ std::string byte_count(std::uint64_t n) {
 
 SourceFile SourceFile::open(const std::string& path, const std::string& blank_template,
                             const std::function<void()>& before_template) {
+    return open(path, &blank_template, before_template);
+}
+
+SourceFile SourceFile::open_existing(const std::string& path) {
+    return open(path, nullptr, {});
+}
+
+SourceFile SourceFile::open(const std::string& path, const std::string* blank_template,
+                            const std::function<void()>& before_template) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
         // Only a path that does not exist gets the template: any other failure (an I/O error, no
         // permission) says nothing about whether a file is there to be overwritten.
-        if (errno != ENOENT) {
+        if (errno != ENOENT || blank_template == nullptr) {
             fail_with_errno("cannot read the status of", path);
         }
         if (before_template) {
             before_template();
         }
-        create_with_template(path, blank_template);
+        create_with_template(path, *blank_template);
         // Created now, by this import or by someone else in between: either way it is read as it
         // stands, after the same checks as any other path.
         if (::lstat(path.c_str(), &status) != 0) {

@@ -34,6 +34,9 @@ public:
     // is not a regular file or is a symbolic link to nothing.
     static SourceFile open(const std::string& path, const std::string& blank_template,
                            const std::function<void()>& before_template = {});
+    // The same for a path that must exist already: a missing one fails with ENOENT and nothing is
+    // created (a preview only looks).
+    static SourceFile open_existing(const std::string& path);
 
     int fd() const noexcept { return fd_.get(); }
     // The file's size when it was opened.
@@ -47,6 +50,8 @@ public:
     void check_unchanged(std::uint64_t bytes_read) const;
 
 private:
+    static SourceFile open(const std::string& path, const std::string* blank_template,
+                           const std::function<void()>& before_template);
     SourceFile(FileDescriptor fd, std::string path, std::uint64_t size, timespec modified,
                timespec changed)
         : fd_(std::move(fd)), path_(std::move(path)), size_(size), modified_(modified),
