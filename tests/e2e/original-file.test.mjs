@@ -59,6 +59,9 @@ const emojiLines = ['名前,メモ', '山田,', '佐藤,済'];
 const emojiFile = path.join(dir, 'emoji.csv');
 fs.writeFileSync(emojiFile, sjis(crlf(emojiLines)));
 
+const goneFile = path.join(dir, 'gone.csv');
+fs.writeFileSync(goneFile, 'a,b\r\n');
+
 const setClipboard = (text) =>
   execFileSync('xclip', ['-selection', 'clipboard', '-i'], {
     input: text,
@@ -255,10 +258,10 @@ async function saveBackQuestion(app) {
 describe('files as people have them', () => {
   let app;
   before(async () => {
-    app = await launch([unicodeFile, wrongFile, saveFile, emojiFile], { HOME: home });
+    app = await launch([unicodeFile, wrongFile, saveFile, emojiFile, goneFile], { HOME: home });
     await app.waitForTabs(
-      (tabs) => tabs.length === 4 && tabs.every((tab) => tab.status === 'loaded'),
-      'four loaded sheets',
+      (tabs) => tabs.length === 5 && tabs.every((tab) => tab.status === 'loaded'),
+      'five loaded sheets',
     );
   });
   after(async () => app?.close());
@@ -372,6 +375,26 @@ describe('files as people have them', () => {
     await waitForDialogsClosed(app);
     // Cancelled: the same table still shows the same cells.
     await expectCells(app, wrongLines);
+  });
+
+  it('tells in place of the rows that a file gone since cannot be read, and will not reopen it', async () => {
+    await show(app, 'gone.csv', 1);
+    fs.rmSync(goneFile);
+    await chooseFromSheetMenu(app, 'sheet-menu-reopen');
+    const dialog = await waitForDialog(app, 'reopen-dialog');
+    const error = await app.waitFor(async () => {
+      const found = await dialog.findElements(By.css('[data-testid="reopen-preview-error"]'));
+      return found.length > 0 ? textOf(app, found[0]) : null;
+    }, 'the preview error');
+    assert.match(error, /^プレビューを表示できません。/);
+    const confirm = await dialog.findElement(By.css('[data-testid="reopen-confirm"]'));
+    assert.equal(await confirm.isEnabled(), false);
+    await app.driver
+      .findElement(By.css('[data-testid="reopen-dialog"] .modal-footer .btn-secondary'))
+      .click();
+    await waitForDialogsClosed(app);
+    // Nothing was created in its place.
+    assert.equal(fs.existsSync(goneFile), false);
   });
 
   it('writes an edited sheet back over its Shift_JIS file, every other byte as it was', async () => {
