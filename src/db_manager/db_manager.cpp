@@ -172,9 +172,13 @@ bool DbManager::filling_cancelled(std::string_view table) const {
            found->second.cancel->load(std::memory_order_relaxed);
 }
 
-void DbManager::refuse_if_filling(std::string_view table) const {
+bool DbManager::is_filling(std::string_view table) const {
     std::lock_guard guard(filling_->lock);
-    if (filling_->entries.find(table) != filling_->entries.end()) {
+    return filling_->entries.find(table) != filling_->entries.end();
+}
+
+void DbManager::refuse_if_filling(std::string_view table) const {
+    if (is_filling(table)) {
         throw std::runtime_error("the sheet \"" + std::string(table) +
                                  "\" is still loading: it cannot be renamed or removed until its "
                                  "import or creation has ended");

@@ -176,6 +176,8 @@ public:
     bool cancel_filling(std::string_view table) const;
     // True from such a cancel until the table is dropped and its claim released.
     bool filling_cancelled(std::string_view table) const;
+    // Whether a worker is filling `table` now (any letter case); never waits for the connection.
+    bool is_filling(std::string_view table) const;
 
     // Both refuse a table a worker is still filling, with std::runtime_error, before they take
     // the connection's lock; renaming also refuses a new name that such a table has.

@@ -6,6 +6,7 @@
 #include "invoke/console.hpp"
 #include "invoke/export/export_request.hpp"
 #include "invoke/export/export_worker.hpp"
+#include "invoke/export/save_back.hpp"
 #include "invoke/file_format_args.hpp"
 #include "invoke/import/import_worker.hpp"
 #include "invoke/import/preview.hpp"
@@ -175,6 +176,40 @@ std::string export_rows(Context& context, const Args& args) {
     return kNull;
 }
 
+// The file a sheet was opened from, and writing the sheet back over it. Refused while the sheet
+// is being filled: its rows and the facts of its file are not complete yet.
+void refuse_while_filling(Context& context, const std::string& table) {
+    if (context.db.is_filling(table)) {
+        throw std::runtime_error("シート「" + table +
+                                 "」はまだ読み込み中です。読み込みが終わってからもう一度お試し"
+                                 "ください。");
+    }
+}
+
+std::string original(Context& context, const Args& args) {
+    const std::string table = args.string("table");
+    refuse_while_filling(context, table);
+    const auto found = context.originals->find(table);
+    if (!found) {
+        return kNull;
+    }
+    return original_file_json(context.db, table, found->first);
+}
+
+std::string save_original(Context& context, const Args& args) {
+    const std::string table = args.string("table");
+    const std::optional<std::string> encoding = args.optional_string("encoding");
+    if (encoding && *encoding != "UTF-8") {
+        throw std::invalid_argument("元のファイルに上書き保存するときに指定できる文字コードは "
+                                    "UTF-8 だけです（「" +
+                                    *encoding + "」は指定できません）。");
+    }
+    refuse_while_filling(context, table);
+    start_save_back(context.db, table, context.originals, encoding.has_value(), context.events,
+                    context.workers);
+    return kNull;
+}
+
 // ---- The SQL console -------------------------------------------------------------------------
 
 std::string query_console(Context& context, const Args& args) {
@@ -239,6 +274,8 @@ const std::pair<std::string_view, Handler> kHandlers[] = {
     {"invoke_update", update_rows},
     {"invoke_remove", remove_sheet},
     {"invoke_export", export_rows},
+    {"invoke_original", original},
+    {"invoke_save_original", save_original},
     {"invoke_to_file_base", to_file_base},
     {"invoke_to_memory_base", to_memory_base},
     {"invoke_table_name_change", rename_sheet},

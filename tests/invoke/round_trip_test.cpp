@@ -2,8 +2,10 @@
 // characters the encoding has and at least one line of ordinary Japanese text, whatever the
 // quoting, the line ending, and a first row of ASCII or of half-width katakana only. And export
 // with every delimiter, encoding and quoting, import again with that delimiter: the same cells,
-// awkward values included.
+// awkward values included; and the same for a save back over a UTF-16 file, the one writer of
+// UTF-16.
 #include "support/backend.hpp"
+#include "support/utf16.hpp"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,64 @@ TEST_F(RoundTrip, EveryDelimiterEncodingAndQuotingGivesBackTheSameCells) {
                                              .get<std::string>();
                 ASSERT_EQ(backend.sink->wait_for_table(back).name, "emit-open");
                 EXPECT_EQ(cells(back), original);
+                backend.ok("invoke_remove", {{"table", back}});
+            }
+        }
+    }
+}
+
+// kAwkward quoted throughout, fields joined by `delimiter`, lines by CR LF.
+std::string delimited(const Sheet& sheet, const std::string& delimiter) {
+    std::string out;
+    for (const auto& row : sheet) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            out += c > 0 ? delimiter + "\"" : "\"";
+            for (char ch : row[c]) {
+                out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            }
+            out += "\"";
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+TEST_F(RoundTrip, SavedBackAsUtf16WithEveryDelimiterTheCellsComeBack) {
+    for (const char* delimiter : {",", "\t", ";", "|"}) {
+        for (const bool little : {true, false}) {
+            for (const bool bom : {true, false}) {
+                SCOPED_TRACE(std::string(delimiter) + (little ? " / UTF-16LE" : " / UTF-16BE") +
+                             (bom ? " with BOM" : ""));
+                const auto file = dir / "utf16.csv";
+                std::ofstream(file, std::ios::binary)
+                    << testing::utf16(delimited(kAwkward, delimiter), little, bom);
+                const std::string first =
+                    backend.ok("invoke_open", {{"file", file.string()}, {"delimiter", delimiter}})
+                        .get<std::string>();
+                ASSERT_EQ(backend.sink->wait_for_table(first).name, "emit-open");
+                const json original = cells(first);
+                ASSERT_EQ(original.size(), kAwkward.size());
+                // Quoted only where required now: a file of other bytes, the same cells.
+                const std::size_t before = backend.sink->events().size();
+                ASSERT_EQ(backend.ok("invoke_save_original", {{"table", first}}), nullptr);
+                ASSERT_EQ(backend.sink
+                              ->wait_for(
+                                  [](const testing::Event& event) {
+                                      return event.name == "emit-finish" ||
+                                             event.name == "emit-error";
+                                  },
+                                  before)
+                              .name,
+                          "emit-finish");
+                const std::string back =
+                    backend.ok("invoke_open", {{"file", file.string()}, {"delimiter", delimiter}})
+                        .get<std::string>();
+                ASSERT_EQ(backend.sink->wait_for_table(back).name, "emit-open");
+                EXPECT_EQ(cells(back), original);
+                const json facts = backend.ok("invoke_original", {{"table", back}});
+                EXPECT_EQ(facts["encoding"], little ? "UTF-16LE" : "UTF-16BE");
+                EXPECT_EQ(facts["bom"], bom);
+                backend.ok("invoke_remove", {{"table", first}});
                 backend.ok("invoke_remove", {{"table", back}});
             }
         }

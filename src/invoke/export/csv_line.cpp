@@ -81,7 +81,36 @@ bool needs_quotes(QuoteMode mode, char separator, std::string_view field) {
     return true;
 }
 
+// encoding_rs has no UTF-16 encoder (the WHATWG standard writes none): the code units are
+// written here from the text, which is valid UTF-8.
+void append_unit(char16_t unit, bool little, std::string& out) {
+    const auto low = static_cast<char>(unit & 0xFF);
+    const auto high = static_cast<char>(unit >> 8);
+    out.push_back(little ? low : high);
+    out.push_back(little ? high : low);
+}
+
 } // namespace
+
+void append_utf16(std::string_view utf8, bool little, std::string& out) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto [code, length] = utf8::decode(utf8, i);
+        if (length == 0) {
+            // Not UTF-8 (never so here): the byte's own replacement.
+            append_unit(0xFFFD, little, out);
+            ++i;
+            continue;
+        }
+        i += length;
+        if (code >= 0x10000) {
+            const char32_t v = code - 0x10000;
+            append_unit(static_cast<char16_t>(0xD800 + (v >> 10)), little, out);
+            append_unit(static_cast<char16_t>(0xDC00 + (v & 0x3FF)), little, out);
+        } else {
+            append_unit(static_cast<char16_t>(code), little, out);
+        }
+    }
+}
 
 bool is_numeric_text(std::string_view field) {
     std::size_t i = 0;
@@ -115,18 +144,35 @@ bool is_numeric_text(std::string_view field) {
 namespace csv_export {
 
 LineWriter::LineWriter(const ExportRequest& request, char separator, UnmappableTally& unmappable)
-    : encoding_(request.encoding), quote_mode_(request.quote_mode),
+    : encoding_(request.encoding), utf16_(request.encoding == ExportEncoding::Utf16Le ||
+                                          request.encoding == ExportEncoding::Utf16Be),
+      final_line_break_(request.final_line_break), quote_mode_(request.quote_mode),
       escape_newline_(request.escape_newline), separator_(separator),
       ending_(line_ending_bytes(request.line_ending)), unmappable_(unmappable) {}
 
 void LineWriter::write(const std::vector<std::string_view>& fields, std::string& out) {
+    // Without a final line break, each line but the first begins with the one before it ending.
+    if (!final_line_break_ && !first_line_) {
+        append_ascii(ending_, out);
+    }
+    first_line_ = false;
     for (std::size_t c = 0; c < fields.size(); ++c) {
         if (c > 0) {
-            out.push_back(separator_);
+            append_ascii(std::string_view(&separator_, 1), out);
         }
         append_encoded(formed(fields[c]), out);
     }
-    out.append(ending_);
+    if (final_line_break_) {
+        append_ascii(ending_, out);
+    }
+}
+
+void LineWriter::append_ascii(std::string_view text, std::string& out) {
+    if (utf16_) {
+        append_encoded(text, out);
+    } else {
+        out.append(text);
+    }
 }
 
 // The field as written before encoding: quoted, with inner quotes doubled, when the quoting
@@ -160,6 +206,10 @@ void LineWriter::append_encoded(std::string_view text, std::string& out) {
         break;
     case ExportEncoding::Utf8:
         out.append(text);
+        break;
+    case ExportEncoding::Utf16Le:
+    case ExportEncoding::Utf16Be:
+        append_utf16(text, encoding_ == ExportEncoding::Utf16Le, out);
         break;
     }
 }

@@ -19,6 +19,9 @@ namespace tabvista {
 // digit (full-width digits count).
 bool is_numeric_text(std::string_view field);
 
+// Appends valid UTF-8 `utf8` as UTF-16 code units, little- or big-endian.
+void append_utf16(std::string_view utf8, bool little, std::string& out);
+
 namespace csv_export {
 
 // Forms one line of fields by the quoting rule and appends it in the request's encoding,
@@ -32,8 +35,13 @@ public:
 private:
     std::string_view formed(std::string_view text);
     void append_encoded(std::string_view text, std::string& out);
+    // A separator or line ending: as it is, or as UTF-16 units.
+    void append_ascii(std::string_view text, std::string& out);
 
     ExportEncoding encoding_;
+    bool utf16_;
+    bool final_line_break_;
+    bool first_line_ = true;
     QuoteMode quote_mode_;
     bool escape_newline_;
     char separator_;

@@ -13,8 +13,8 @@
 namespace tabvista {
 
 // "Shift-JIS" or "Shift_JIS", and "EUC-JP", exactly as written; any other name, "UTF-8" included,
-// is UTF-8.
-enum class ExportEncoding { Utf8, ShiftJis, EucJp };
+// is UTF-8. UTF-16 has no name here: only a save back over a UTF-16 file writes it.
+enum class ExportEncoding { Utf8, ShiftJis, EucJp, Utf16Le, Utf16Be };
 // The escape text the page sends: "\\n" is LF, "\\r" CR, anything else (absent too) CR LF.
 enum class LineEnding { CrLf, Lf, Cr };
 // "required", "non-numeric"; anything else (absent too) quotes every field.
@@ -29,9 +29,12 @@ struct ExportRequest {
     ExportEncoding encoding = ExportEncoding::Utf8;
     LineEnding line_ending = LineEnding::CrLf;
     QuoteMode quote_mode = QuoteMode::All;
-    // Whether the file starts with a UTF-8 byte-order mark: asked for (the default) and the
-    // encoding named "UTF-8" in any letter case.
+    // Whether the file starts with a byte-order mark: asked for (the default) and the encoding
+    // named "UTF-8" in any letter case. A save back writes UTF-16's mark likewise.
     bool bom = true;
+    // Whether the last line ends with a line break too, as it always does but in a save back
+    // over a file whose last line had none.
+    bool final_line_break = true;
     bool all = false;
     // Line breaks inside a value written as the two characters backslash and n, so that every
     // row stays on one line for programs that read a CSV file line by line.

@@ -95,9 +95,9 @@ std::string json_list(const std::int64_t* ids, std::size_t count) {
 // hold of the lock and written to the file with the lock released: a slow disk or a named pipe
 // whose reader stalls holds up this export alone, never the window. A row deleted since the ids
 // were read is left out; one edited meanwhile is written as it is now.
-class RowBlocks {
+template <class Output> class RowBlocks {
 public:
-    RowBlocks(const ExportRequest& request, OutputFile& out, UnmappableTally& unmappable)
+    RowBlocks(const ExportRequest& request, Output& out, UnmappableTally& unmappable)
         : request_(request), out_(out), sql_(block_statement(request)),
           lines_(request, request.delimiter, unmappable), fields_(request.columns.size()),
           repaired_(request.columns.size()) {}
@@ -185,7 +185,7 @@ private:
     }
 
     const ExportRequest& request_;
-    OutputFile& out_;
+    Output& out_;
     const std::string sql_;
     LineWriter lines_;
     std::vector<std::string_view> fields_;
@@ -193,21 +193,55 @@ private:
     std::uint64_t blank_rows_ = 0;
 };
 
+// Where the lines go when only the characters the encoding lacks are counted: nowhere.
+class DiscardedOutput {
+public:
+    std::string& buffer() noexcept { return buffer_; }
+    bool full() const noexcept { return buffer_.size() >= (std::size_t{1} << 20); }
+    void flush() noexcept { buffer_.clear(); }
+
+private:
+    std::string buffer_;
+};
+
+std::string_view byte_order_mark(ExportEncoding encoding) {
+    switch (encoding) {
+    case ExportEncoding::Utf8:
+        return "\xEF\xBB\xBF";
+    case ExportEncoding::Utf16Le:
+        return "\xFF\xFE";
+    case ExportEncoding::Utf16Be:
+        return "\xFE\xFF";
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
+UnmappableTally count_unmappable(const DbManager& db, const ExportRequest& request) {
+    DiscardedOutput out;
+    UnmappableTally unmappable;
+    RowBlocks(request, out, unmappable).write(db, rows_to_write(db, request));
+    return unmappable;
+}
+
 void export_csv(DbManager db, const ExportRequest& request,
-                const std::shared_ptr<EventSink>& events) {
+                const std::shared_ptr<EventSink>& events, const std::function<void()>& written) {
     try {
         require_plain_path(request.filename);
         OutputFile out(request.filename, request.sequence);
         if (request.bom) {
-            out.buffer() += "\xEF\xBB\xBF";
+            out.buffer() += byte_order_mark(request.encoding);
             out.flush();
         }
         const std::vector<std::int64_t> ids = rows_to_write(db, request);
         UnmappableTally unmappable;
         const std::uint64_t blank_rows = RowBlocks(request, out, unmappable).write(db, ids);
         out.commit();
+        if (written) {
+            written();
+        }
         events->emit("emit-export-report", export_report_payload(request.filename, request.table,
                                                                  unmappable, blank_rows));
         events->emit("emit-finish", nullptr);

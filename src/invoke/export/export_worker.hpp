@@ -17,13 +17,21 @@
 
 #include "db_manager/db_manager.hpp"
 #include "invoke/event_sink.hpp"
+#include "invoke/export/export_report.hpp"
 #include "invoke/export/export_request.hpp"
 
+#include <functional>
 #include <memory>
 
 namespace tabvista {
 
+// `written`, when given, runs once the file is in place, before "emit-export-report".
 void export_csv(DbManager db, const ExportRequest& request,
-                const std::shared_ptr<EventSink>& events);
+                const std::shared_ptr<EventSink>& events,
+                const std::function<void()>& written = {});
+
+// The characters of the request's rows its encoding lacks, as the export would count them, read
+// in the export's short turns of the database and written nowhere.
+UnmappableTally count_unmappable(const DbManager& db, const ExportRequest& request);
 
 } // namespace tabvista

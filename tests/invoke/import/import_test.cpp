@@ -5,6 +5,7 @@
 #include "invoke/import/import_worker.hpp"
 #include "invoke/import/record_reader.hpp"
 #include "support/backend.hpp"
+#include "support/utf16.hpp"
 
 #include <gtest/gtest.h>
 
@@ -1192,23 +1193,7 @@ TEST_F(Import, ParsesTheWholeFileWithTheDetectedOrChosenDelimiterAndEncoding) {
     for (int i = 0; i < 60000; ++i) {
         text += "行" + std::to_string(i) + "\t1,5\r\n";
     }
-    std::string utf16 = "\xFF\xFE";
-    {
-        // ASCII and the few kana and kanji above, written as UTF-16LE by hand from UTF-8.
-        for (std::size_t i = 0; i < text.size();) {
-            const auto b = static_cast<unsigned char>(text[i]);
-            char32_t cp = b;
-            std::size_t n = 1;
-            if (b >= 0xE0) {
-                cp = ((b & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
-                n = 3;
-            }
-            utf16.push_back(static_cast<char>(cp & 0xFF));
-            utf16.push_back(static_cast<char>(cp >> 8));
-            i += n;
-        }
-    }
-    const auto tab_file = write("unicode.txt", utf16);
+    const auto tab_file = write("unicode.txt", testing::utf16(text, true, true));
     const Opened tabs = open_with(backend, tab_file.string(), json::object());
     ASSERT_EQ(tabs.end.name, "emit-open") << tabs.end.payload.dump();
     EXPECT_EQ(tabs.report["delimiter"], "\t");

@@ -63,7 +63,8 @@ protected:
 
 TEST_F(Preview, GivesTheRowsTheImportStoresWithTheSameEncodingAndDelimiter) {
     std::string tsv = "\xFF\xFE";
-    const std::u16string text = u"見出し\r\n\r\n名前\t値\t備考\r\n\"タブ\tと\r\n改行\"\t1,5\t\r\nA\t\t\"x\r\n";
+    const std::u16string text =
+        u"見出し\r\n\r\n名前\t値\t備考\r\n\"タブ\tと\r\n改行\"\t1,5\t\r\nA\t\t\"x\r\n";
     for (const char16_t unit : text) {
         tsv.push_back(static_cast<char>(unit & 0xFF));
         tsv.push_back(static_cast<char>(unit >> 8));
@@ -87,7 +88,11 @@ TEST_F(Preview, GivesTheRowsTheImportStoresWithTheSameEncodingAndDelimiter) {
         {"semicolons, the first 20", many, json::object(), 20, "UTF-8", ";"},
         {"semicolons read as commas", many, {{"delimiter", ","}}, 5, "UTF-8", ","},
         {"EUC-JP chosen", "\xC6\xFC\xCB\xDC|x\n", {{"encoding", "EUC-JP"}}, 20, "EUC-JP", "|"},
-        {"Shift_JIS chosen", "\xC6\xFC\xCB\xDC|x\n", {{"encoding", "Shift_JIS"}}, 20, "Shift_JIS",
+        {"Shift_JIS chosen",
+         "\xC6\xFC\xCB\xDC|x\n",
+         {{"encoding", "Shift_JIS"}},
+         20,
+         "Shift_JIS",
          "|"},
         {"an empty file", "", json::object(), 20, "UTF-8", ","},
     };
@@ -120,7 +125,8 @@ TEST_F(Preview, ReadsAtMostAThousandRowsAndAFewMebibytes) {
         many += std::to_string(i) + ",x\n";
     }
     const std::string path = write("many.csv", many);
-    EXPECT_EQ(backend.ok("invoke_preview", {{"file", path}, {"limit", 5000}})["rows"].size(), 1000U);
+    EXPECT_EQ(backend.ok("invoke_preview", {{"file", path}, {"limit", 5000}})["rows"].size(),
+              1000U);
     EXPECT_EQ(backend.ok("invoke_preview", {{"file", path}, {"limit", 0}})["rows"], json::array());
     EXPECT_EQ(backend.ok("invoke_preview", {{"file", path}, {"limit", 0}})["delimiter"], ",");
     // A first record of 6 MiB: nothing of it is shown, and the rest of the file is never read.
@@ -143,10 +149,12 @@ TEST_F(Preview, AFileThatCannotBeReadIsAJapaneseErrorAndNothingIsCreated) {
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
     const std::string path = write("in.csv", "a,b\n");
-    EXPECT_NE(backend.err("invoke_preview", {{"file", path}, {"encoding", "SJIS"}}).find("文字コード"),
-              std::string::npos);
-    EXPECT_NE(backend.err("invoke_preview", {{"file", path}, {"delimiter", " "}}).find("区切り文字"),
-              std::string::npos);
+    EXPECT_NE(
+        backend.err("invoke_preview", {{"file", path}, {"encoding", "SJIS"}}).find("文字コード"),
+        std::string::npos);
+    EXPECT_NE(
+        backend.err("invoke_preview", {{"file", path}, {"delimiter", " "}}).find("区切り文字"),
+        std::string::npos);
     backend.dispatcher.wait_for_workers();
     EXPECT_EQ(backend.sink->events().size(), 0U);
 }
@@ -154,7 +162,8 @@ TEST_F(Preview, AFileThatCannotBeReadIsAJapaneseErrorAndNothingIsCreated) {
 TEST_F(Preview, NeverWaitsForTheDatabase) {
     const std::string path = write("in.csv", "a\tb\n");
     testing::LockHolder held(backend.dispatcher.db());
-    EXPECT_EQ(backend.ok("invoke_preview", {{"file", path}})["rows"], json::array({json::array({"a", "b"})}));
+    EXPECT_EQ(backend.ok("invoke_preview", {{"file", path}})["rows"],
+              json::array({json::array({"a", "b"})}));
 }
 
 } // namespace
