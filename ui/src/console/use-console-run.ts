@@ -29,13 +29,12 @@ export function useConsoleRun(tabs: ResultTabs, notice: RunNotice) {
       const start = performance.now();
       try {
         const answer = await invoke('invoke_console_run', { query: text });
-        const result = resultFromRun(answer);
-        add(result);
+        add(resultFromRun(answer));
         if (answer.done) {
           setElapsed(elapsedSince(start, performance.now()));
           settle();
         } else {
-          const next = { id: result.id, start };
+          const next = { id: answer.result, start };
           live.current.reading = next;
           setReading(next);
         }
@@ -53,10 +52,7 @@ export function useConsoleRun(tabs: ResultTabs, notice: RunNotice) {
     isFollowed: (followed) => live.current.reading === followed,
     tabs,
     notice,
-    onDone: (time) => {
-      setElapsed(time);
-      settle();
-    },
+    onDone: setElapsed,
     onEnd: () => setReading(null),
   });
 

@@ -18,7 +18,7 @@ export interface ReadingHandlers {
   isFollowed: (reading: Reading) => boolean;
   tabs: ResultTabs;
   notice: RunNotice;
-  /** The statement ended well after `elapsed` milliseconds. */
+  /** The statement ended well after `elapsed` milliseconds (a stop asked now comes too late). */
   onDone: (elapsed: number) => void;
   /** Nothing is left to follow. */
   onEnd: () => void;
@@ -57,6 +57,7 @@ export function useResultReading(reading: Reading | null, handlers: ReadingHandl
         tabs.update(reading.id, answer.rows, answer.done);
         if (answer.done) {
           onDone(elapsedSince(reading.start, performance.now()));
+          notice.settle();
           onEnd();
         }
       } catch (error) {
