@@ -2,10 +2,12 @@ import { describe, expect, it } from 'vitest';
 import {
   ResultBlocks,
   canRun,
+  elapsedSince,
   nextSort,
   resultCounts,
   resultFromRun,
   rowsArgs,
+  tabAfterRemoval,
   wasStopped,
   type ResultSort,
 } from '../src/lib/console-results';
@@ -38,6 +40,28 @@ describe('the run button', () => {
   it('knows a stopped statement by the backend’s text', () => {
     expect(wasStopped('interrupted')).toBe(true);
     expect(wasStopped('no such table: x')).toBe(false);
+  });
+});
+
+describe('a result tab taken away by a failed statement', () => {
+  it.each<[string, 'editor' | number, number, 'editor' | number]>([
+    ['the shown tab itself', 2, 2, 'editor'],
+    ['a tab after the shown one', 1, 3, 1],
+    ['a tab before the shown one', 3, 1, 2],
+    ['while the editor is shown', 'editor', 0, 'editor'],
+  ])('%s', (_case, current, removed, shown) => {
+    expect(tabAfterRemoval(current, removed)).toBe(shown);
+  });
+});
+
+describe('the time of a run', () => {
+  it.each([
+    [100, 342.4, 242],
+    [100, 342.6, 243],
+    [100, 100.2, 1],
+    [100, 100, 1],
+  ])('from %d to %d is %d ms', (start, now, shown) => {
+    expect(elapsedSince(start, now)).toBe(shown);
   });
 });
 

@@ -1,7 +1,7 @@
 // Starts the real tabvista window (its test build, with WebDriver automation compiled in) under
 // WebKitWebDriver and hands back a selenium driver for it. Every helper here talks to the page
 // the way a user or the shell would: DOM, keys, and the page's own bridge.
-import { Builder, By, until } from 'selenium-webdriver';
+import { Builder, By, error as webdriverError, until } from 'selenium-webdriver';
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
@@ -180,8 +180,23 @@ async function launchOnce(args, env) {
       return driver.executeScript('return window.__testLogs ?? []');
     },
     async waitFor(condition, message, timeout = 15_000) {
+      // WebKitWebDriver's findElements is not atomic: an element the query found but the page
+      // removed before its handle was made fails the whole query as stale. For a wait that is
+      // only "the page changed under the look", so the condition is asked again.
+      const asked = async () => {
+        try {
+          return await condition();
+        } catch (error) {
+          if (error instanceof webdriverError.StaleElementReferenceError) return false;
+          throw error;
+        }
+      };
       try {
-        return await driver.wait(condition, timeout, message);
+        return await driver.wait(
+          typeof condition === 'function' ? asked : condition,
+          timeout,
+          message,
+        );
       } catch (error) {
         throw withProgramOutput(error);
       }

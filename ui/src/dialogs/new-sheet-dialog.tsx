@@ -1,14 +1,9 @@
-import { useRef, useState, type RefObject } from 'react';
+import { useRef, type RefObject } from 'react';
 import { Button, Col, Form, Row } from 'react-bootstrap';
 import { ModalDialog } from '../common/modal-dialog';
-import {
-  COLUMN_RANGE,
-  RECORD_RANGE,
-  canCreateSheet,
-  newSheetSummary,
-  parseLeadingInteger,
-} from '../lib/new-sheet';
+import { newSheetSummary } from '../lib/new-sheet';
 import { isComposingKey } from '../lib/keyboard-rules';
+import { useSheetSize, type SheetSize } from './use-sheet-size';
 
 export interface NewSheetDialogProps {
   show: boolean;
@@ -17,33 +12,19 @@ export interface NewSheetDialogProps {
   onCreate: (columns: number, records: number) => void;
 }
 
-const initialColumns = String(COLUMN_RANGE.initial);
-const initialRecords = String(RECORD_RANGE.initial);
-
 /** Asks for the size of a blank sheet. */
 export function NewSheetDialog({ show, onCancel, onCreate }: NewSheetDialogProps) {
-  const [columnsText, setColumnsText] = useState(initialColumns);
-  const [recordsText, setRecordsText] = useState(initialRecords);
+  const size = useSheetSize();
   const columnsInput = useRef<HTMLInputElement>(null);
 
-  const columns = parseLeadingInteger(columnsText);
-  const records = parseLeadingInteger(recordsText);
-  const columnsValid = columns >= COLUMN_RANGE.min && columns <= COLUMN_RANGE.max;
-  const recordsValid = records >= RECORD_RANGE.min && records <= RECORD_RANGE.max;
-  const enabled = canCreateSheet(columns, records);
-
-  const reset = () => {
-    setColumnsText(initialColumns);
-    setRecordsText(initialRecords);
-  };
   const cancel = () => {
-    reset();
+    size.reset();
     onCancel();
   };
   const create = () => {
-    if (!enabled) return;
-    reset();
-    onCreate(columns, records);
+    if (!size.enabled) return;
+    size.reset();
+    onCreate(size.columns, size.records);
   };
 
   return (
@@ -61,7 +42,7 @@ export function NewSheetDialog({ show, onCancel, onCreate }: NewSheetDialogProps
         <Button
           variant="primary"
           onClick={create}
-          disabled={!enabled}
+          disabled={!size.enabled}
           data-testid="new-sheet-create"
         >
           <i className="bi bi-plus-lg me-1" aria-hidden="true" />
@@ -69,42 +50,55 @@ export function NewSheetDialog({ show, onCancel, onCreate }: NewSheetDialogProps
         </Button>
       }
     >
-      <Form
-        noValidate
-        onSubmit={(event) => event.preventDefault()}
-        onKeyDown={(event) => {
-          // Enter creates, except while an input method is still composing text.
-          if (event.key === 'Enter' && !isComposingKey(event.nativeEvent)) {
-            event.preventDefault();
-            create();
-          }
-        }}
-      >
-        <Row className="g-3">
-          <CountField
-            label="カラム数"
-            hint="1〜50の範囲で指定してください"
-            text={columnsText}
-            valid={columnsValid}
-            onChange={setColumnsText}
-            inputRef={columnsInput}
-            testId="new-sheet-columns"
-          />
-          <CountField
-            label="レコード数"
-            hint="1〜10,000の範囲で指定してください"
-            text={recordsText}
-            valid={recordsValid}
-            onChange={setRecordsText}
-            testId="new-sheet-records"
-          />
-        </Row>
-        <p className="text-info mt-4 mb-0 tv-new-sheet-summary">
-          <i className="bi bi-table me-2" aria-hidden="true" />
-          {newSheetSummary(columns, records)}
-        </p>
-      </Form>
+      <SheetSizeForm size={size} columnsInput={columnsInput} onCreate={create} />
     </ModalDialog>
+  );
+}
+
+interface SheetSizeFormProps {
+  size: SheetSize;
+  columnsInput: RefObject<HTMLInputElement>;
+  onCreate: () => void;
+}
+
+/** The two count fields and the line telling what will be made; Enter creates. */
+function SheetSizeForm({ size, columnsInput, onCreate }: SheetSizeFormProps) {
+  return (
+    <Form
+      noValidate
+      onSubmit={(event) => event.preventDefault()}
+      onKeyDown={(event) => {
+        // Enter creates, except while an input method is still composing text.
+        if (event.key === 'Enter' && !isComposingKey(event.nativeEvent)) {
+          event.preventDefault();
+          onCreate();
+        }
+      }}
+    >
+      <Row className="g-3">
+        <CountField
+          label="カラム数"
+          hint="1〜50の範囲で指定してください"
+          text={size.columnsText}
+          valid={size.columnsValid}
+          onChange={size.setColumnsText}
+          inputRef={columnsInput}
+          testId="new-sheet-columns"
+        />
+        <CountField
+          label="レコード数"
+          hint="1〜10,000の範囲で指定してください"
+          text={size.recordsText}
+          valid={size.recordsValid}
+          onChange={size.setRecordsText}
+          testId="new-sheet-records"
+        />
+      </Row>
+      <p className="text-info mt-4 mb-0 tv-new-sheet-summary">
+        <i className="bi bi-table me-2" aria-hidden="true" />
+        {newSheetSummary(size.columns, size.records)}
+      </p>
+    </Form>
   );
 }
 

@@ -1,6 +1,7 @@
 import {
   DataEditorCore,
   type DataEditorRef,
+  type GridSelection,
   type Item,
   type Theme as GlideTheme,
 } from '@glideapps/glide-data-grid';
@@ -54,7 +55,7 @@ export interface GridCanvasProps {
  * context menu. The data-* attributes tell end-to-end tests what the canvas cannot.
  */
 export function GridCanvas(props: GridCanvasProps) {
-  const { container, shown, selection, cells, editing, menu, highlights } = props;
+  const { container, shown, selection, editing, menu, highlights } = props;
   const scrollerElement = useScrollerElement(container);
   const highlightRegions = useMemo(
     () => searchHighlights(highlights, props.scheme),
@@ -79,60 +80,7 @@ export function GridCanvas(props: GridCanvasProps) {
         onFocusCapture={editing.onFocusCapture}
         data-column-widths={shown.widths.join(',')}
       >
-        <DataEditorCore
-          ref={props.editor}
-          width="100%"
-          height="100%"
-          columns={shown.gridColumns}
-          rows={Math.max(1, props.rows)}
-          getCellContent={cells.getCellContent}
-          renderers={props.drawing.renderers}
-          imageWindowLoader={props.drawing.imageWindowLoader}
-          theme={props.theme}
-          rowMarkers={{ kind: 'clickable-number', width: ROW_MARKER_WIDTH, startIndex: 0 }}
-          rowHeight={props.heights.rowHeight}
-          headerHeight={HEADER_HEIGHT}
-          drawHeader={shown.drawHeader}
-          onHeaderClicked={props.columnHandlers.onHeaderClicked}
-          onColumnMoved={props.columnHandlers.onColumnMoved}
-          onColumnResize={props.columnHandlers.onColumnResize}
-          minColumnWidth={40}
-          maxColumnWidth={2000}
-          gridSelection={selection.selection}
-          onGridSelectionChange={selection.changeSelection}
-          rangeSelect="multi-rect"
-          columnSelect="multi"
-          rowSelect="multi"
-          onCellsEdited={cells.onCellsEdited}
-          onPaste={(target, values) => {
-            cells.pasteAt(
-              target,
-              values.map((line) => [...line]),
-            );
-            return false;
-          }}
-          onDelete={(cut) => {
-            // The grid's cut empties the cut range through here; its own clearing skips cells
-            // without its editor, which ours all are.
-            cells.clearCells(cut);
-            return false;
-          }}
-          fillHandle
-          onCellActivated={editing.onCellActivated}
-          cellActivationBehavior="double-click"
-          onKeyDown={editing.onKeyDown}
-          onCellContextMenu={menu.onCellContextMenu}
-          onVisibleRegionChanged={props.heights.onVisibleRegionChanged}
-          highlightRegions={highlightRegions}
-          // Rows not fetched read as loading cells here; a copy that reaches them is taken
-          // over by useCopyNotHeld before the grid sees it.
-          getCellsForSelection
-          // No cell spans several columns: a selection never needs widening, and checking would
-          // read every cell of its edge columns on each change.
-          spanRangeBehavior="allowPartial"
-          smoothScrollX
-          smoothScrollY
-        />
+        <PageEditor grid={props} highlightRegions={highlightRegions} />
       </div>
       {menu.position && (
         <GridContextMenu
@@ -156,4 +104,83 @@ export function GridCanvas(props: GridCanvasProps) {
         )}
     </>
   );
+}
+
+/** Glide's editor over the page's cells, with our own cell input instead of its editors. */
+function PageEditor({
+  grid,
+  highlightRegions,
+}: {
+  grid: GridCanvasProps;
+  highlightRegions: ReturnType<typeof searchHighlights>;
+}) {
+  const { shown, selection, cells, editing, menu, columnHandlers, heights, drawing } = grid;
+  return (
+    <DataEditorCore
+      ref={grid.editor}
+      width="100%"
+      height="100%"
+      columns={shown.gridColumns}
+      rows={Math.max(1, grid.rows)}
+      getCellContent={cells.getCellContent}
+      renderers={drawing.renderers}
+      imageWindowLoader={drawing.imageWindowLoader}
+      theme={grid.theme}
+      rowMarkers={{ kind: 'clickable-number', width: ROW_MARKER_WIDTH, startIndex: 0 }}
+      rowHeight={heights.rowHeight}
+      headerHeight={HEADER_HEIGHT}
+      drawHeader={shown.drawHeader}
+      onHeaderClicked={columnHandlers.onHeaderClicked}
+      onColumnMoved={columnHandlers.onColumnMoved}
+      onColumnResize={columnHandlers.onColumnResize}
+      minColumnWidth={40}
+      maxColumnWidth={2000}
+      gridSelection={selection.selection}
+      onGridSelectionChange={selection.changeSelection}
+      rangeSelect="multi-rect"
+      columnSelect="multi"
+      rowSelect="multi"
+      onCellsEdited={cells.onCellsEdited}
+      onPaste={(target, values) => pasteValues(cells, target, values)}
+      onDelete={(cut) => clearCut(cells, cut)}
+      fillHandle
+      onCellActivated={editing.onCellActivated}
+      cellActivationBehavior="double-click"
+      onKeyDown={editing.onKeyDown}
+      onCellContextMenu={menu.onCellContextMenu}
+      onVisibleRegionChanged={heights.onVisibleRegionChanged}
+      highlightRegions={highlightRegions}
+      // Rows not fetched read as loading cells here; a copy that reaches them is taken
+      // over by useCopyNotHeld before the grid sees it.
+      getCellsForSelection
+      // No cell spans several columns: a selection never needs widening, and checking would
+      // read every cell of its edge columns on each change.
+      spanRangeBehavior="allowPartial"
+      smoothScrollX
+      smoothScrollY
+    />
+  );
+}
+
+/** Glide's paste goes through our block paste, which adds rows past the end; false keeps Glide from
+ *  pasting as well. */
+function pasteValues(
+  cells: GridCanvasProps['cells'],
+  target: Item,
+  values: readonly (readonly string[])[],
+) {
+  cells.pasteAt(
+    target,
+    values.map((line) => [...line]),
+  );
+  return false;
+}
+
+/**
+ * The grid's cut empties the cut range through here; its own clearing skips cells without its
+ * editor, which ours all are.
+ */
+function clearCut(cells: GridCanvasProps['cells'], cut: GridSelection) {
+  cells.clearCells(cut);
+  return false;
 }

@@ -1,8 +1,10 @@
-import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
+import { useCallback, useRef, useState, type MutableRefObject } from 'react';
 import { invoke } from '../bridge';
 import { buildColumnList, type ColumnEntry } from '../lib/column-list';
 import type { SheetEntry } from '../lib/sheet-list';
 import { cacheColumns, cachedColumns, takeCarried } from './column-cache';
+import { useBuildOnceLoaded } from './use-build-once-loaded';
+import { useBuildWhileLoading } from './use-build-while-loading';
 
 export interface ColumnList {
   columns: ColumnEntry[];
@@ -73,32 +75,8 @@ export function useColumnList(sheet: SheetEntry): ColumnList {
     }
   }, [sheet.table]);
 
-  useEffect(() => {
-    alive.current = true;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const repeat = async () => {
-      await build();
-      if (alive.current && status.current === 'loading') timer = setTimeout(repeat, 1000);
-    };
-    void repeat();
-    return () => {
-      alive.current = false;
-      clearTimeout(timer);
-    };
-  }, [build]);
-
-  // The import's end: counted once more at once, since the last count while it loaded may have
-  // missed its last rows, and nothing counts again after it.
-  const loaded = sheet.status === 'loaded';
-  const countedWhileLoading = useRef(!loaded);
-  useEffect(() => {
-    if (!loaded) {
-      countedWhileLoading.current = true;
-    } else if (countedWhileLoading.current) {
-      countedWhileLoading.current = false;
-      void build();
-    }
-  }, [loaded, build]);
+  useBuildWhileLoading(build, status, alive);
+  useBuildOnceLoaded(sheet.status === 'loaded', build);
 
   return { columns, ref: current, total, firstTotal, setColumns, refresh: build, refreshTotal };
 }

@@ -12,12 +12,10 @@ import {
 import { matchedFromBlock, pageLength } from '../lib/page-blocks';
 import { BLOCK_ROWS, PageModel, type PageData } from '../lib/page-model';
 import type { KeptScroll } from './use-kept-scroll';
+import { usePaging, type Paging } from './use-paging';
 import { useShownPage, type ShownPage } from './use-shown-page';
 
-export interface Paging {
-  offset: number;
-  pageSize: number;
-}
+export type { Paging } from './use-paging';
 
 export interface PageLoading extends ShownPage {
   paging: Paging;
@@ -58,8 +56,7 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
   const alive = useAlive();
   const shown = useShownPage((detail) => latest.current.onFailed?.(detail));
   const { show, sourceRef } = shown;
-  const [paging, setPaging] = useState<Paging>({ offset: 0, pageSize: 1000 });
-  const pagingRef = useRef(paging);
+  const { paging, pagingRef, setPaging } = usePaging();
   const [matched, setMatched] = useState<number | null>(null);
   const requested = useRef(false);
 
@@ -97,18 +94,17 @@ export function usePageLoading(options: PageLoadingOptions): PageLoading {
     } finally {
       end();
     }
-  }, [alive, begin, guard, table, show, countMatched]);
+  }, [alive, begin, guard, table, show, countMatched, pagingRef]);
 
   const wasRequested = useCallback(() => requested.current, []);
 
   const goTo = useCallback(
     (offset: number, pageSize = pagingRef.current.pageSize) => {
-      pagingRef.current = { offset, pageSize };
-      setPaging(pagingRef.current);
+      setPaging({ offset, pageSize });
       latest.current.scroll.startAtTop();
       void loadPage();
     },
-    [loadPage],
+    [loadPage, pagingRef, setPaging],
   );
 
   return { ...shown, paging, matched, loadPage, requested: wasRequested, goTo };

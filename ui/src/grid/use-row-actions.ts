@@ -30,43 +30,10 @@ export interface RowActionsOptions {
  */
 export function useRowActions(options: RowActionsOptions): GridActions {
   const { modelRef, selectionRef, cellInput } = options;
-  const afterRowChange = () => {
-    options.clampSelection(modelRef.current?.length ?? 0);
-    options.bump();
-  };
-  /**
-   * Runs a row action once the rows it touches and their neighbours are fetched; an insertion
-   * also waits for the rows next to its place in the sheet that the page does not hold.
-   */
   const changeRows = (
     change: (page: PageModel, top: number, bottom: number) => void,
     insert?: 'above' | 'below',
-  ) => {
-    const span = firstRowSpan(selectionRef.current);
-    if (!span || !modelRef.current) return;
-    const anchor = insert === 'above' ? span.top : span.bottom;
-    void options.withRows(
-      span.top - 1,
-      span.bottom + 1,
-      (page) => {
-        try {
-          change(page, span.top, span.bottom);
-        } catch (error) {
-          if (!(error instanceof NoRoomError)) throw error;
-          options.onNoRoom(error.message);
-          return;
-        }
-        afterRowChange();
-      },
-      insert && ((page) => page.neighbourPositions(anchor, insert)),
-    );
-  };
-  const paste = async () => {
-    const text = await clipboardText().catch(() => null);
-    const current = selectionRef.current.current;
-    if (!current || text === null) return;
-    options.pasteAt([current.range.x, current.range.y], parseClipboardText(text));
-  };
+  ) => changeSelectedRows(options, change, insert);
 
   return useGridActions({
     selection: () => selectionRef.current,
@@ -76,7 +43,7 @@ export function useRowActions(options: RowActionsOptions): GridActions {
     runners: {
       cut: () => cellInput.current?.clipboard('cut'),
       copy: () => cellInput.current?.clipboard('copy'),
-      paste,
+      paste: () => pasteClipboard(options),
       clear: () => options.clearCells(selectionRef.current),
       insertAbove: () =>
         changeRows((page, top, bottom) => page.insertRows(top, bottom, 'above'), 'above'),
@@ -85,11 +52,54 @@ export function useRowActions(options: RowActionsOptions): GridActions {
       deleteRows: () =>
         changeRows((page, top, bottom) => page.deleteRows(top, bottom, unixSeconds())),
       undo: () => {
-        if (modelRef.current?.undo()) afterRowChange();
+        if (modelRef.current?.undo()) afterRowChange(options);
       },
       redo: () => {
-        if (modelRef.current?.redo()) afterRowChange();
+        if (modelRef.current?.redo()) afterRowChange(options);
       },
     },
   });
+}
+
+/** The rows changed: the selection is kept inside the page and the grid draws again. */
+function afterRowChange(options: RowActionsOptions) {
+  options.clampSelection(options.modelRef.current?.length ?? 0);
+  options.bump();
+}
+
+/**
+ * Runs a row action on the selection's first rows once they and their neighbours are fetched;
+ * an insertion also waits for the rows next to its place in the sheet that the page does not hold.
+ */
+function changeSelectedRows(
+  options: RowActionsOptions,
+  change: (page: PageModel, top: number, bottom: number) => void,
+  insert?: 'above' | 'below',
+) {
+  const span = firstRowSpan(options.selectionRef.current);
+  if (!span || !options.modelRef.current) return;
+  const anchor = insert === 'above' ? span.top : span.bottom;
+  void options.withRows(
+    span.top - 1,
+    span.bottom + 1,
+    (page) => {
+      try {
+        change(page, span.top, span.bottom);
+      } catch (error) {
+        if (!(error instanceof NoRoomError)) throw error;
+        options.onNoRoom(error.message);
+        return;
+      }
+      afterRowChange(options);
+    },
+    insert && ((page) => page.neighbourPositions(anchor, insert)),
+  );
+}
+
+/** Pastes the clipboard's text as a block at the current cell. */
+async function pasteClipboard(options: RowActionsOptions) {
+  const text = await clipboardText().catch(() => null);
+  const current = options.selectionRef.current.current;
+  if (!current || text === null) return;
+  options.pasteAt([current.range.x, current.range.y], parseClipboardText(text));
 }

@@ -12,7 +12,7 @@ import {
   type SelectionFooter,
   type SummaryFigures,
 } from '../lib/selection-summary';
-import { planSummary } from '../lib/summary-plan';
+import { planSummary, type SummaryRequest } from '../lib/summary-plan';
 import { useStorageStatus } from '../status/use-storage-status';
 
 /**
@@ -50,25 +50,9 @@ export function useSelectionSummary(
       }
       const plan = planSummary(page, selection, shown);
       show({ state: 'pending', count: plan.count });
-      const asked = plan.requests.map((request) =>
-        invoke('invoke_summarize', {
-          table: source.table,
-          columns: request.columns,
-          // The page as loaded: its ranges count from its first stored row.
-          offset: source.offset,
-          limit: page.baseCount,
-          order: source.order,
-          filters: source.filters,
-          ranges: request.ranges,
-        }),
-      );
-      Promise.all(asked).then(
-        (replies) => {
+      summarizeStored(source, plan.requests).then(
+        (parts) => {
           if (!current || sourceRef.current !== source) return;
-          const parts: SummaryFigures[] = replies.map(({ converted, sum }) => ({
-            converted,
-            sum: Number(sum),
-          }));
           show({
             state: 'ready',
             summary: combineFigures(plan.count, [...parts, figuresOf(plan.held)]),
@@ -85,4 +69,29 @@ export function useSelectionSummary(
       clearTimeout(timer);
     };
   }, [selection, version, setStatus, sourceRef, shownRef]);
+}
+
+/**
+ * The backend's figures of the stored rows of each request, where they are: nothing is fetched.
+ * The page as loaded is what it sums: the ranges count from the page's first stored row.
+ */
+async function summarizeStored(
+  source: PageSource,
+  requests: readonly SummaryRequest[],
+): Promise<SummaryFigures[]> {
+  const page = source.model;
+  const replies = await Promise.all(
+    requests.map((request) =>
+      invoke('invoke_summarize', {
+        table: source.table,
+        columns: request.columns,
+        offset: source.offset,
+        limit: page.baseCount,
+        order: source.order,
+        filters: source.filters,
+        ranges: request.ranges,
+      }),
+    ),
+  );
+  return replies.map(({ converted, sum }) => ({ converted, sum: Number(sum) }));
 }

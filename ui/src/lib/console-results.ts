@@ -36,6 +36,18 @@ export function wasStopped(error: string): boolean {
   return error === 'interrupted';
 }
 
+/** The tab shown once the result tab at `removed` is gone: the editor in its place, the same tab
+ *  otherwise (one place to the left when it followed the removed one). */
+export function tabAfterRemoval(current: 'editor' | number, removed: number): 'editor' | number {
+  if (current === removed) return 'editor';
+  return typeof current === 'number' && current > removed ? current - 1 : current;
+}
+
+/** A run's time in whole milliseconds, never shown as 0 (which means no run). */
+export function elapsedSince(start: number, now: number): number {
+  return Math.max(1, Math.round(now - start));
+}
+
 export interface ResultSort {
   /** The column's place in the result. */
   column: number;
