@@ -1,4 +1,4 @@
-// What choosing a file's encoding costs next to importing the file, in the same run.
+// What choosing a file's encoding and delimiter costs next to importing the file, in the same run.
 //
 //   build/bench/detection_bench FILE.csv [repeats]
 //
@@ -7,10 +7,12 @@
 // (an ASCII first MiB, Japanese after ASCII lines filling almost all of it, and a tie that only
 // the reading as Japanese text decides, over 64 KiB), the time of the whole import of FILE
 // through the backend (to "emit-open"), and the sqlite3 tool's plain
-// .import of the same file; then each choice as a share of the import.
+// .import of the same file; then each choice as a share of the import, and the same for the
+// choice of the delimiter that follows it on the same head (delimiter_detection.hpp).
 #include "bench_support.hpp"
 #include "db_manager/db_manager.hpp"
 #include "encoding/detection.hpp"
+#include "invoke/import/delimiter_detection.hpp"
 #include "invoke/invoke.hpp"
 
 #include <nlohmann/json.hpp>
@@ -50,6 +52,21 @@ std::pair<double, std::string_view> time_choice(const Head& head, int repeats) {
     }
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], chosen};
+}
+
+// Median time of the delimiter's choice on `head` in the encoding chosen for it, and the delimiter.
+std::pair<double, char> time_delimiter(const Head& head, int repeats) {
+    const encoding::FileEncoding chosen =
+        encoding::detect_file_encoding(head.bytes, head.whole_file);
+    std::vector<double> times;
+    char delimiter = ',';
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = Clock::now();
+        delimiter = tabvista::csv::detect_delimiter(head.bytes, chosen, head.whole_file);
+        times.push_back(milliseconds_since(start));
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], delimiter};
 }
 
 std::string file_head(const std::string& path) {
@@ -110,6 +127,13 @@ int main(int argc, char** argv) {
         const auto [ms, chosen] = time_choice(head, repeats);
         std::printf("    %-48s %8.3f ms  %6.3f %%  (%.*s)\n", head.name.c_str(), ms,
                     100.0 * ms / import_ms, static_cast<int>(chosen.size()), chosen.data());
+    }
+    std::printf("  delimiter choice on the same heads, median of %d runs:\n", repeats);
+    for (const Head& head : heads) {
+        const auto [ms, delimiter] = time_delimiter(head, repeats);
+        std::printf("    %-48s %8.3f ms  %6.3f %%  (%s)\n", head.name.c_str(), ms,
+                    100.0 * ms / import_ms,
+                    delimiter == '\t' ? "tab" : std::string(1, delimiter).c_str());
     }
     return 0;
 }

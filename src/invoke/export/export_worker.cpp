@@ -1,6 +1,7 @@
 #include "invoke/export/export_worker.hpp"
 
 #include "db_manager/sheet_layout.hpp"
+#include "encoding/encoding.hpp"
 #include "invoke/export/csv_line.hpp"
 #include "invoke/export/export_report.hpp"
 #include "invoke/export/output_file.hpp"
@@ -204,14 +205,15 @@ private:
     std::string buffer_;
 };
 
+// The mark of the encodings that have one: UTF-8 and UTF-16.
 std::string_view byte_order_mark(ExportEncoding encoding) {
     switch (encoding) {
     case ExportEncoding::Utf8:
-        return "\xEF\xBB\xBF";
+        return encoding::byte_order_mark(encoding::Encoding::Utf8);
     case ExportEncoding::Utf16Le:
-        return "\xFF\xFE";
+        return encoding::byte_order_mark(encoding::Encoding::Utf16Le);
     case ExportEncoding::Utf16Be:
-        return "\xFE\xFF";
+        return encoding::byte_order_mark(encoding::Encoding::Utf16Be);
     default:
         return {};
     }

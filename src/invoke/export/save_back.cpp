@@ -107,7 +107,8 @@ std::string original_file_json(const DbManager& db, const std::string& table,
     UnmappableTally unmappable;
     if (facts.encoding == encoding::Encoding::ShiftJis ||
         facts.encoding == encoding::Encoding::EucJp) {
-        unmappable = count_unmappable(db, save_back_request(table, facts, std::move(shape.columns)));
+        unmappable =
+            count_unmappable(db, save_back_request(table, facts, std::move(shape.columns)));
     }
     nlohmann::json samples = nlohmann::json::array();
     for (const char32_t code_point : unmappable.samples()) {

@@ -66,7 +66,8 @@ protected:
 };
 
 TEST_F(SaveBack, AnUneditedSheetIsWrittenBackByteForByte) {
-    const std::string japanese = "名前,値\r\n\"東京都, 千代田区\",\"改行\r\nあり\"\r\n\"\"\"引用\"\"\",1\r\n";
+    const std::string japanese =
+        "名前,値\r\n\"東京都, 千代田区\",\"改行\r\nあり\"\r\n\"\"\"引用\"\"\",1\r\n";
     struct Case {
         const char* name;
         std::string bytes;
@@ -81,7 +82,8 @@ TEST_F(SaveBack, AnUneditedSheetIsWrittenBackByteForByte) {
         {"UTF-8, no final line break", "a;b\nc;\"d;e\"", "UTF-8", false, ";", "LF"},
         {"UTF-8, vertical bar, CR", "a|b\rc|🍣\r", "UTF-8", false, "|", "CR"},
         {"Shift_JIS, CRLF",
-         "\x96\xbc\x91\x4f,\x92\x6c\r\n\"\x93\x8c\x8b\x9e,\x93\x73\",1\r\n\"\x89\xfc\r\n\x8d\x73\",\r\n",
+         "\x96\xbc\x91\x4f,\x92\x6c\r\n\"\x93\x8c\x8b\x9e,\x93\x73\",1\r\n\"\x89\xfc\r\n\x8d\x73\","
+         "\r\n",
          "Shift_JIS", false, ",", "CRLF"},
         {"Shift_JIS, semicolon, comma decimals", "\x96\xbc\x91\x4f;\x92\x6c\r\nA;1,5\r\nB;2,25\r\n",
          "Shift_JIS", false, ";", "CRLF"},
@@ -92,8 +94,8 @@ TEST_F(SaveBack, AnUneditedSheetIsWrittenBackByteForByte) {
          "CRLF"},
         {"UTF-16BE with BOM, comma, LF", utf16("a,日本\nb,\"c,d\"\n", false, true), "UTF-16BE",
          true, ",", "LF"},
-        {"UTF-16LE without BOM, no final line break", utf16("a;b\r\nc;d", true, false),
-         "UTF-16LE", false, ";", "CRLF"},
+        {"UTF-16LE without BOM, no final line break", utf16("a;b\r\nc;d", true, false), "UTF-16LE",
+         false, ";", "CRLF"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -120,23 +122,24 @@ TEST_F(SaveBack, AnUneditedSheetIsWrittenBackByteForByte) {
 
 TEST_F(SaveBack, AnEditChangesOnlyItsCellAndTheFileKeepsItsEncodingAndLineEnding) {
     // Shift_JIS, CRLF: 名前,値 / 東京,1 / 大阪,2
-    const std::string path =
-        write("sjis.csv", "\x96\xbc\x91\x4f,\x92\x6c\r\n\x93\x8c\x8b\x9e,1\r\n\x91\xe5\x8d\xe3,2\r\n");
+    const std::string path = write(
+        "sjis.csv", "\x96\xbc\x91\x4f,\x92\x6c\r\n\x93\x8c\x8b\x9e,1\r\n\x91\xe5\x8d\xe3,2\r\n");
     const std::string table = open(path);
     set_cell(table, 2, "col_2", "'3,5'");
     ASSERT_EQ(save(table).name, "emit-finish");
     EXPECT_EQ(read_file(path),
               "\x96\xbc\x91\x4f,\x92\x6c\r\n\x93\x8c\x8b\x9e,\"3,5\"\r\n\x91\xe5\x8d\xe3,2\r\n");
     // A deleted row is left out; a new column is written for every row.
-    backend.ok("invoke_update",
-               {{"table", table},
-                {"list", {"UPDATE \"" + table + "\" SET deleted_at = 1 WHERE id = 3"}}});
+    backend.ok(
+        "invoke_update",
+        {{"table", table}, {"list", {"UPDATE \"" + table + "\" SET deleted_at = 1 WHERE id = 3"}}});
     ASSERT_EQ(save(table).name, "emit-finish");
     EXPECT_EQ(read_file(path), "\x96\xbc\x91\x4f,\x92\x6c\r\n\x93\x8c\x8b\x9e,\"3,5\"\r\n");
 }
 
 TEST_F(SaveBack, CharactersTheEncodingLacksAreCountedAndUtf8CanBeChosenInstead) {
-    const std::string path = write("sjis.csv", "\x96\xbc\x91\x4f;\x92\x6c\r\n\x8e\xf5\x8e\x69;x\r\n");
+    const std::string path =
+        write("sjis.csv", "\x96\xbc\x91\x4f;\x92\x6c\r\n\x8e\xf5\x8e\x69;x\r\n");
     const std::string table = open(path);
     set_cell(table, 2, "col_2", "'🍣と🍺と🍣'");
     set_cell(table, 1, "col_2", "'①髙'");
