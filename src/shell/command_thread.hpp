@@ -52,6 +52,8 @@ public:
     static constexpr std::string_view kConsolePrefix = "invoke_console_";
     static constexpr const char* kToFileCommand = "invoke_to_file_base";
     static constexpr const char* kToMemoryCommand = "invoke_to_memory_base";
+    // Reads every row of a sheet to count what its file's encoding lacks: pages go on meanwhile.
+    static constexpr const char* kOriginalCommand = "invoke_original";
 
 private:
     struct Request {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <regex>
@@ -302,6 +304,44 @@ TEST(CommandThread, PagesAreAnsweredWhileALongConsoleReadRuns) {
     ASSERT_EQ(rows.size(), 101u);
     EXPECT_EQ(rows[1], json({"50000", "1000"}));
     EXPECT_EQ(rows[100], json({"5000000", "1000"}));
+}
+
+TEST(CommandThread, PagesAreAnsweredWhileTheOriginalFilesRowsAreCounted) {
+    // A Shift_JIS file: the count reads every row and encodes it.
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tabvista-original-" + std::to_string(::getpid()) + ".csv");
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < 300000; ++i) {
+            out << "\x93\xfa\x96\x7b," << i << "\r\n";
+        }
+    }
+    Dispatcher dispatcher(DbManager::create_in_memory(), std::make_shared<NoEvents>(), {});
+    const Outcome opened = dispatcher.invoke("invoke_open", {{"file", path.string()}});
+    ASSERT_TRUE(opened.ok) << opened.text;
+    dispatcher.wait_for_workers();
+    std::filesystem::remove(path);
+    const std::string table = json::parse(opened.text);
+    CommandThread commands(dispatcher);
+    std::promise<Outcome> original_answer;
+    commands.post("invoke_original", {{"table", table}},
+                  [&](Outcome outcome) { original_answer.set_value(std::move(outcome)); });
+    std::future<Outcome> original = original_answer.get_future();
+    const Outcome page = answer_to(commands, "invoke_select",
+                                   {{"table", table},
+                                    {"columns", {"col_2"}},
+                                    {"offset", 5},
+                                    {"limit", 1},
+                                    {"order", json::object()},
+                                    {"filters", json::array()}});
+    ASSERT_TRUE(page.ok) << page.text;
+    EXPECT_EQ(json::parse(page.text)["data"], json::array({json::array({"5"})}));
+    EXPECT_NE(original.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the page waited for the count";
+    ASSERT_EQ(original.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const Outcome counted = original.get();
+    ASSERT_TRUE(counted.ok) << counted.text;
+    EXPECT_EQ(json::parse(counted.text)["rows"], 300000);
 }
 
 TEST(CommandThread, AConsoleResultIsReadWhileTheWindowsCommandsWaitForTheDatabase) {

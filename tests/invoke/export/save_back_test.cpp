@@ -94,6 +94,8 @@ TEST_F(SaveBack, AnUneditedSheetIsWrittenBackByteForByte) {
          "CRLF"},
         {"UTF-16BE with BOM, comma, LF", utf16("a,日本\nb,\"c,d\"\n", false, true), "UTF-16BE",
          true, ",", "LF"},
+        {"UTF-16BE without BOM, vertical bar, CR", utf16("名|値\r\"a\rb\"|🍣\r", false, false),
+         "UTF-16BE", false, "|", "CR"},
         {"UTF-16LE without BOM, no final line break", utf16("a;b\r\nc;d", true, false), "UTF-16LE",
          false, ";", "CRLF"},
     };
