@@ -17,11 +17,15 @@ void Workers::spawn(std::function<void()> work, Priority priority) {
         ++state_->running;
     }
     try {
-        std::thread([state = state_, work = std::move(work), priority] {
+        std::thread([state = state_, work = std::move(work), priority]() mutable {
             if (priority == Priority::Lowered) {
                 lower_thread_priority();
             }
             work();
+            // What the work holds (the database among it) is let go before the work counts as
+            // done: whoever waits for the workers and then closes the database must find no
+            // other owner left, or a file base's last writes stay in its write-ahead log.
+            work = nullptr;
             std::lock_guard guard(state->mutex);
             if (--state->running == 0) {
                 state->idle.notify_all();
