@@ -35,7 +35,11 @@ TEST(CommandLine, TellsFilesFromOptions) {
         {{"--", "--help", "-x.csv"}, {"--help", "-x.csv"}, false, false, false, ""},
         {{"-"}, {"-"}, false, false, false, ""},
         // A mistyped option is refused rather than opened (and created) as a file.
-        {{"--new-instanse", "a.csv"}, {"a.csv"}, false, false, false,
+        {{"--new-instanse", "a.csv"},
+         {"a.csv"},
+         false,
+         false,
+         false,
          "不明なオプションです: --new-instanse"},
         {{"-v", "--x"}, {}, false, false, false, "不明なオプションです: -v"},
         {{"--help=1"}, {}, false, false, false, "不明なオプションです: --help=1"},
@@ -56,18 +60,20 @@ TEST(CommandLine, TellsFilesFromOptions) {
 }
 
 TEST(CommandLine, HelpListsEveryOptionAndTheExitStatuses) {
-    const std::string text = help_text("tabvista", "概要です。", "説明です。",
-                                       {{"--new-instance", "別に起動します"}});
+    const std::string text =
+        help_text("tabvista", "概要です。", "説明です。", {{"--new-instance", "別に起動します"}});
     EXPECT_TRUE(text.starts_with("使い方: tabvista [オプション] [ファイル…]\n概要です。\n"));
-    for (const char* expected : {"  -h, --help      この説明を表示して終了します\n",
-                                 "  --version       バージョンを表示して終了します\n",
-                                 "  --new-instance  別に起動します\n", "  --              これより後の引数はすべてファイルとして扱います\n",
-                                 "  2  コマンドラインが正しくありません\n"}) {
+    for (const char* expected :
+         {"  -h, --help      この説明を表示して終了します\n",
+          "  --version       バージョンを表示して終了します\n",
+          "  --new-instance  別に起動します\n",
+          "  --              これより後の引数はすべてファイルとして扱います\n",
+          "  2  コマンドラインが正しくありません\n"}) {
         SCOPED_TRACE(expected);
         EXPECT_NE(text.find(expected), std::string::npos) << text;
     }
-    EXPECT_EQ(version_text("tabvista-headless"), std::string("tabvista-headless ") +
-                                                     TABVISTA_VERSION + "\n");
+    EXPECT_EQ(version_text("tabvista-headless"),
+              std::string("tabvista-headless ") + TABVISTA_VERSION + "\n");
 }
 
 } // namespace

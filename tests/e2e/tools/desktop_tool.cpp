@@ -43,7 +43,8 @@ int close_window(const char* id) {
 
 int main(int argc, char** argv) {
     if (argc != 3 || !gtk_init_check(nullptr, nullptr)) {
-        g_printerr("usage: desktop_tool screenshot <file.png> | close <window id> (needs a display)\n");
+        g_printerr(
+            "usage: desktop_tool screenshot <file.png> | close <window id> (needs a display)\n");
         return 2;
     }
     if (std::strcmp(argv[1], "screenshot") == 0) {
