@@ -313,11 +313,17 @@ describe('the installed program on the desktop', () => {
       await app.screenshot('start-screen-recent-files');
       await app.screenshotDark('start-screen-recent-files-dark');
 
-      // A click opens the file; a disabled one does nothing.
-      await app.driver
-        .findElement(By.css(`[data-path="${files.gone}"]`))
-        .click()
-        .catch(() => {});
+      // A click opens the file; a disabled one does nothing; one deleted since the list was
+      // shown is not created anew as a blank file, and shows disabled now.
+      await app.driver.findElement(By.css(`[data-path="${files.gone}"]`)).click();
+      fs.rmSync(files.prices);
+      await app.driver.findElement(By.css(`[data-path="${files.prices}"]`)).click();
+      await until(
+        async () => (await listed()).find((item) => item.path === files.prices)?.disabled,
+        'the deleted file shown disabled',
+      );
+      assert.equal(fs.existsSync(files.prices), false, 'no blank file made in its place');
+      assert.deepEqual(await app.tabs(), []);
       await app.driver.findElement(By.css(`[data-path="${files.stock}"]`)).click();
       const [tab] = await app.waitForTabs(
         (tabs) => tabs.length === 1 && tabs[0].label === 'stock.csv',

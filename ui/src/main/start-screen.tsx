@@ -11,7 +11,9 @@ export interface StartScreenProps {
 
 /** What the window shows while no sheet is open. */
 export function StartScreen({ onOpenFile, onNewSheet, onOpenPath }: StartScreenProps) {
-  const recent = useRecentFiles();
+  const [recent, recheck] = useRecentFiles();
+  const openRecent = (path: string) =>
+    void recheck(path).then((openable) => openable && onOpenPath(path));
   return (
     <div
       className={recent.length > 0 ? 'tv-start tv-start-with-recent' : 'tv-start'}
@@ -71,7 +73,7 @@ export function StartScreen({ onOpenFile, onNewSheet, onOpenPath }: StartScreenP
               </Card.Body>
             </Card>
           </div>
-          <RecentFileList files={recent} onOpen={onOpenPath} />
+          <RecentFileList files={recent} onOpen={openRecent} />
         </div>
       </div>
     </div>
