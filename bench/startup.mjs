@@ -87,7 +87,8 @@ async function tabvistaOnce() {
     phases: {
       'process start → main()': mark('main') - started,
       'main() → GTK ready': mark('gtk-ready') - mark('main'),
-      'GTK → database open': mark('database-ready') - mark('gtk-ready'),
+      'GTK → application registered': mark('application-registered') - mark('gtk-ready'),
+      'application → database open': mark('database-ready') - mark('application-registered'),
       'database → WebKit context': mark('web-context-ready') - mark('database-ready'),
       'WebKit context → window shown': mark('window-shown') - mark('web-context-ready'),
       'window → page load starts (web process)': page.origin - mark('window-shown'),

@@ -9,4 +9,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Run it inside a desktop session, or under a virtual display: xvfb-run -a scripts/run.sh" >&2
   exit 1
 fi
-exec build/tabvista "$@"
+# The program just built, even while an installed Tabvista runs (which would otherwise be handed
+# the files).
+exec build/tabvista --new-instance "$@"

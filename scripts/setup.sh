@@ -30,6 +30,11 @@ packages=(
   ibus-gtk3
   # the benchmarks write their input files with python3 and find the program's process with pgrep
   python3 procps
+  # the installed files' checks (scripts/check-install.sh): the desktop entry, the AppStream
+  # metainfo, the man pages, the default-application query; and the Debian package
+  # (scripts/package.sh), whose dependencies dpkg-shlibdeps computes; the icon's PNG is drawn
+  # from its SVG with rsvg-convert
+  desktop-file-utils appstream man-db xdg-utils dpkg-dev librsvg2-bin
 )
 
 missing=()

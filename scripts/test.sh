@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 scripts/check-format.sh
+scripts/check-install.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 scripts/fuzz.sh 10
 (cd ui && npm run lint --silent && npm test --silent)

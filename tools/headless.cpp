@@ -9,12 +9,14 @@
 // after the program path are what invoke_init returns. At the end of input, or once its output
 // can no longer be written, the driver waits for every worker it started, then exits 0.
 #include "db_manager/db_manager.hpp"
+#include "invoke/command_line.hpp"
 #include "invoke/event_sink.hpp"
 #include "invoke/invoke.hpp"
 #include "invoke/process_signals.hpp"
 #include "invoke/request_line.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -70,19 +72,43 @@ std::string answer(tabvista::Dispatcher& dispatcher, const std::string& text) {
 
 } // namespace
 
+constexpr const char* kSummary =
+    "Tabvista のコマンドを画面なしで、標準入出力の JSON 行で実行します。";
+constexpr const char* kDescription =
+    "1 行に 1 つの要求 {\"id\": …, \"cmd\": \"<コマンド>\", \"args\": {…}} を読み、\n"
+    "要求ごとに {\"id\": …, \"ok\": <結果>} か {\"id\": …, \"err\": \"<エラー>\"} を、\n"
+    "イベントは {\"event\": \"<名前>\", \"payload\": …} を 1 行ずつ書きます。\n"
+    "ファイルは invoke_init が返すパスです。入力が終わると、実行中の処理を待って終了します。";
+
 int main(int argc, char** argv) {
     tabvista::keep_write_failures_as_errors();
+    const tabvista::CommandLine command_line = tabvista::read_command_line(argc, argv);
+    if (!command_line.error.empty()) {
+        std::fprintf(stderr,
+                     "tabvista-headless: %s\n「tabvista-headless --help」で使い方を表示します。\n",
+                     command_line.error.c_str());
+        return tabvista::kExitUsage;
+    }
+    if (command_line.help) {
+        std::fputs(tabvista::help_text("tabvista-headless", kSummary, kDescription, {}).c_str(),
+                   stdout);
+        return tabvista::kExitOk;
+    }
+    if (command_line.version) {
+        std::fputs(tabvista::version_text("tabvista-headless").c_str(), stdout);
+        return tabvista::kExitOk;
+    }
     std::ios::sync_with_stdio(false);
     StdoutLines out;
-    std::vector<std::string> paths(argv + 1, argv + argc);
+    std::vector<std::string> paths = command_line.paths;
 
     tabvista::DbManager db = [] {
         try {
             return tabvista::DbManager::create_in_memory();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "tabvista-headless: cannot open the in-memory database: %s\n",
+            std::fprintf(stderr, "tabvista-headless: メモリー上のデータベースを開けません: %s\n",
                          error.what());
-            std::abort();
+            std::_Exit(tabvista::kExitStartFailed);
         }
     }();
     tabvista::Dispatcher dispatcher(db, std::make_shared<StdoutEvents>(out), std::move(paths));

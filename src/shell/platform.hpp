@@ -5,6 +5,8 @@
 // toolkit. Every call is made on the platform's UI thread, and every callback must run there too.
 #pragma once
 
+#include "shell/recent_files.hpp"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -73,6 +75,15 @@ public:
 
     // Test build only: what the desktop does when the user switches between light and dark.
     virtual void set_prefer_dark(bool dark) = 0;
+
+    // The files Tabvista opened lately, newest first, at most `limit` of them, from the desktop's
+    // recently used files (which holds other programs' files too).
+    virtual std::vector<RecentFile> recent_files(std::size_t limit) const = 0;
+
+    // Files another start of the program handed over (one running program per desktop) that
+    // the main window's page has not opened yet. The first call tells the platform that the
+    // page listens: from then on it sends such files as the "shell-open" event instead.
+    virtual std::vector<std::string> take_opened_paths() = 0;
 
 protected:
     ~Platform() = default;

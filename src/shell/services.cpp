@@ -168,6 +168,16 @@ void test_window_title(const Call& call) {
     call.answer(title ? json(*title) : json(nullptr));
 }
 
+// The files Tabvista opened lately, as the start screen lists them.
+void recent_files(const Call& call) {
+    json listed = json::array();
+    for (const RecentFile& file :
+         call.platform.recent_files(static_cast<std::size_t>(int_arg(call.args, "limit", 10)))) {
+        listed.push_back(describe_recent_file(file));
+    }
+    call.answer(listed);
+}
+
 struct Service {
     std::string_view name;
     void (*run)(const Call&);
@@ -185,6 +195,8 @@ const Service kServices[] = {
     {"open_window", open_window},
     {"focus_window", focus_window},
     {"list_windows", [](const Call& call) { call.answer(call.platform.window_labels()); }},
+    {"recent_files", recent_files},
+    {"opened_paths", [](const Call& call) { call.answer(call.platform.take_opened_paths()); }},
     {"test_prefer_dark", test_prefer_dark, true},
     {"test_window_title", test_window_title, true},
 };

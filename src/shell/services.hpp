@@ -1,8 +1,8 @@
 // Shell services the pages ask for through __tabvista.shell(name, args): the version, window
-// titles, the Documents folder, the open and save dialogs, clipboard text and windows by label,
-// and in the test build the two services only tests use. A table maps each name to the code that
-// decodes its arguments and answers, over the platform's calls (platform.hpp); the same on every
-// platform.
+// titles, the Documents folder, the open and save dialogs, clipboard text, windows by label, the
+// files opened lately and those another start handed over, and in the test build the two
+// services only tests use. A table maps each name to the code that decodes its arguments and
+// answers, over the platform's calls (platform.hpp); the same on every platform.
 #pragma once
 
 #include "shell/platform.hpp"

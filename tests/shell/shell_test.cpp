@@ -3,6 +3,8 @@
 #include "shell/assets.hpp"
 #include "shell/bridge_message.hpp"
 #include "shell/command_thread.hpp"
+#include "shell/recent_files.hpp"
+#include "support/backend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace tabvista::shell {
@@ -472,6 +475,87 @@ TEST(CommandThread, StopsAConsoleStatementThatNeverEndsWithoutQueueingTheStop) {
     std::future<Outcome> next = next_answer.get_future();
     ASSERT_EQ(next.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(next.get().text, "[[\"1\"]]");
+}
+
+TEST(RecentFiles, AFileCountsAsUsedWhenItWasReadOrWrittenWhole) {
+    testing::TempDir dir;
+    std::filesystem::create_directory(dir / "sub");
+    for (const char* name : {"a.csv", "out.csv", "b.csv"}) {
+        std::ofstream(dir / name) << "x";
+    }
+    const std::string d = dir.path().string();
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    struct Case {
+        const char* event;
+        json payload;
+        std::optional<RecentUse> use;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"emit-import-report",
+         {{"table", "T1"}, {"file", d + "/a.csv"}},
+         RecentUse::opened,
+         d + "/a.csv"},
+        {"emit-export-report",
+         {{"table", "T1"}, {"file", d + "/out.csv"}},
+         RecentUse::exported,
+         d + "/out.csv"},
+        // The list holds absolute paths: a relative one is the program's working folder's.
+        {"emit-import-report", {{"file", "sub/../b.csv"}}, RecentUse::opened, d + "/b.csv"},
+        // Written to a device, or gone since: nothing to come back to.
+        {"emit-export-report", {{"file", "/dev/null"}}, std::nullopt, ""},
+        {"emit-export-report", {{"file", d + "/gone.csv"}}, std::nullopt, ""},
+        // A failed or stopped job, or another event: nothing was opened or written.
+        {"emit-error", {{"kind", "import"}, {"file", d + "/a.csv"}}, std::nullopt, ""},
+        {"emit-open", "T1", std::nullopt, ""},
+        {"emit-import-report", {{"file", ""}}, std::nullopt, ""},
+        {"emit-export-report", {{"file", 3}}, std::nullopt, ""},
+        {"emit-export-report", json::array(), std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.event) + " " + c.payload.dump());
+        const auto used = recent_use_of(c.event, c.payload);
+        ASSERT_EQ(used.has_value(), c.use.has_value());
+        if (used) {
+            EXPECT_EQ(used->use, *c.use);
+            EXPECT_EQ(used->path, c.path);
+        }
+    }
+    std::filesystem::current_path(was);
+}
+
+TEST(RecentFiles, TheStartScreenLearnsWhichFilesCanStillBeOpened) {
+    testing::TempDir dir;
+    std::ofstream(dir / "売上.csv", std::ios::binary) << "a,b\r\n";
+    std::filesystem::create_directory(dir / "folder.csv");
+    std::ofstream(dir / "secret.csv", std::ios::binary) << "x";
+    std::filesystem::permissions(dir / "secret.csv", std::filesystem::perms::none);
+    struct Case {
+        std::string name;
+        json size;
+        json problem;
+    };
+    std::vector<Case> cases = {
+        {"売上.csv", 5, nullptr},
+        {"gone.csv", nullptr, "missing"},
+        {"folder.csv", nullptr, "not-a-file"},
+    };
+    // Whoever may read every file (root) reads this one too.
+    if (::geteuid() != 0) {
+        cases.push_back({"secret.csv", 1, "unreadable"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        EXPECT_EQ(describe_recent_file(RecentFile{path, 1767225600}),
+                  json({{"path", path},
+                        {"name", c.name},
+                        {"folder", dir.path().string()},
+                        {"size", c.size},
+                        {"usedAt", 1767225600},
+                        {"problem", c.problem}}));
+    }
 }
 
 } // namespace

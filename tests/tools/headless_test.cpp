@@ -1,4 +1,5 @@
 // The headless driver as scripts use it: a real process, JSON lines in and out.
+#include "invoke/command_line.hpp"
 #include "support/backend.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <poll.h>
@@ -228,6 +230,35 @@ TEST(Headless, AnswersTheProgramsVersion) {
         EXPECT_TRUE(
             std::regex_match(line["ok"].get<std::string>(), std::regex(R"(\d+\.\d+\.\d+)")));
     }
+}
+
+TEST(Headless, OptionsAreAnsweredAndAMistypedOneIsRefused) {
+    // Options come before any request is read: the input is never looked at.
+    TempDir dir;
+    const auto text_of = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string version =
+        std::string(TABVISTA_HEADLESS_PATH) + " --version < /dev/null > " + (dir / "v").string();
+    EXPECT_EQ(std::system(version.c_str()), 0);
+    EXPECT_EQ(text_of(dir / "v"), std::string("tabvista-headless ") + TABVISTA_VERSION + "\n");
+
+    const std::string err = (dir / "err.txt").string();
+    const HeadlessRun refused =
+        run_headless("{\"id\":1,\"cmd\":\"invoke_init\"}\n", "--bogus a.csv 2> " + err);
+    ASSERT_TRUE(WIFEXITED(refused.status));
+    EXPECT_EQ(WEXITSTATUS(refused.status), kExitUsage);
+    EXPECT_TRUE(refused.lines.empty());
+    const std::string message = text_of(err);
+    EXPECT_NE(message.find("不明なオプションです: --bogus"), std::string::npos) << message;
+
+    // After "--" a name that looks like an option is a file, as invoke_init answers it.
+    const HeadlessRun paths =
+        run_headless("{\"id\":1,\"cmd\":\"invoke_init\"}\n", "-- --bogus -x.csv");
+    ASSERT_EQ(paths.status, 0);
+    ASSERT_EQ(paths.lines.size(), 1u);
+    EXPECT_EQ(paths.lines[0]["ok"], json::array({"--bogus", "-x.csv"}));
 }
 
 TEST(Headless, AConsoleStatementHoldsUpTheLinesAfterIt) {

@@ -26,7 +26,8 @@ void run_on_main(std::function<void()> work);
 // kept by label.
 class Shell final : public Platform {
 public:
-    Shell(Dispatcher& dispatcher, bool automation);
+    // `application` holds the windows and is quit with the main one; null for none.
+    Shell(Dispatcher& dispatcher, bool automation, GtkApplication* application);
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
@@ -38,6 +39,11 @@ public:
                        const nlohmann::json& payload);
 
     CommandThread& commands() { return commands_; }
+
+    // Files another start of the program handed over: opened by the main window's page (at once
+    // when it listens, else once it asks), and the main window brought to the front.
+    void open_handed_over(std::vector<std::string> paths);
+    void present_main_window();
 
     // Platform (shell.cpp: windows)
     bool automation() const override { return automation_; }
@@ -56,6 +62,8 @@ public:
     void read_clipboard_text(ClipboardText done) override;
     void set_clipboard_text(const std::string& text) override;
     void set_prefer_dark(bool dark) override;
+    std::vector<RecentFile> recent_files(std::size_t limit) const override;
+    std::vector<std::string> take_opened_paths() override;
 
 private:
     struct Window {
@@ -73,6 +81,11 @@ private:
 
     CommandThread commands_;
     bool automation_;
+    GtkApplication* application_;
+    // Handed-over files waiting for the main page, and whether it has asked for them yet (a new
+    // page load asks again).
+    std::vector<std::string> opened_paths_;
+    bool main_page_listens_ = false;
     WebKitWebContext* context_;
     std::map<std::string, Window> windows_;
     bool main_view_claimed_ = false;
@@ -123,6 +136,12 @@ private:
 
 // Delivers files dropped on the view to its page as the "shell-drop" event.
 void connect_drop(Shell& shell, WebKitWebView* view, const std::string& label);
+
+// The desktop's recently used files (recent.cpp).
+void add_recent_file(const RecentUseOf& used);
+std::vector<RecentFile> tabvista_recent_files(std::size_t limit);
+// Before the process ends: lets the recent manager write what was added last (at most a second).
+void save_recent_files();
 
 // Keeps GTK's dark-theme preference in step with the desktop's colour-scheme setting, so that
 // pages see the system's appearance.

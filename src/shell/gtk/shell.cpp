@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <string_view>
+#include <utility>
 
 namespace tabvista::shell::gtk {
 
@@ -73,15 +74,18 @@ void run_on_main(std::function<void()> work) {
 }
 
 void WindowEvents::emit(std::string_view name, const nlohmann::json& payload) {
-    run_on_main([this, script = event_script(name, payload)] {
+    run_on_main([this, script = event_script(name, payload), used = recent_use_of(name, payload)] {
+        if (used) {
+            add_recent_file(*used);
+        }
         if (shell_ != nullptr) {
             shell_->run_script_everywhere(script);
         }
     });
 }
 
-Shell::Shell(Dispatcher& dispatcher, bool automation)
-    : commands_(dispatcher), automation_(automation),
+Shell::Shell(Dispatcher& dispatcher, bool automation, GtkApplication* application)
+    : commands_(dispatcher), automation_(automation), application_(application),
       // Nothing is remembered between runs: no cookies, caches or storage on disk.
       context_(webkit_web_context_new_ephemeral()) {
     register_app_scheme(context_);
@@ -130,6 +134,9 @@ WebKitWebView* Shell::open_view(const WindowSpec& spec) {
         return found->second.view;
     }
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    if (application_ != nullptr) {
+        gtk_window_set_application(window, application_);
+    }
     gtk_window_set_title(window, spec.title.c_str());
     gtk_window_set_default_size(window, spec.width, spec.height);
     if (spec.min_width > 0 || spec.min_height > 0) {
@@ -159,6 +166,16 @@ WebKitWebView* Shell::open_view(const WindowSpec& spec) {
     if (startup_tracing()) {
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     }
+    if (spec.label == kMainWindowLabel) {
+        // A page loaded anew listens to nothing yet: handed-over files wait until it asks.
+        g_signal_connect(view, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                             if (event == WEBKIT_LOAD_STARTED) {
+                                 static_cast<Shell*>(data)->main_page_listens_ = false;
+                             }
+                         }),
+                         this);
+    }
     startup_mark("view-created");
     webkit_web_view_load_uri(view, (std::string(kAppOrigin) + spec.page_path).c_str());
     gtk_widget_show_all(GTK_WIDGET(window));
@@ -170,7 +187,11 @@ void Shell::forget_window(const std::string& label) {
     windows_.erase(label);
     // The program ends with its main window.
     if (label == kMainWindowLabel) {
-        gtk_main_quit();
+        if (application_ != nullptr) {
+            g_application_quit(G_APPLICATION(application_));
+        } else {
+            gtk_main_quit();
+        }
     }
     // The console's results go with the window that showed them (a read still filling one stops).
     if (label == kConsoleWindowLabel) {
@@ -210,6 +231,30 @@ std::optional<std::string> Shell::window_title(const std::string& label) const {
     GtkWindow* found = window(label);
     const char* title = found != nullptr ? gtk_window_get_title(found) : nullptr;
     return title != nullptr ? std::optional<std::string>(title) : std::nullopt;
+}
+
+void Shell::open_handed_over(std::vector<std::string> paths) {
+    if (main_page_listens_) {
+        deliver_event(kMainWindowLabel, "shell-open", {{"paths", paths}});
+    } else {
+        opened_paths_.insert(opened_paths_.end(), paths.begin(), paths.end());
+    }
+    present_main_window();
+}
+
+void Shell::present_main_window() {
+    if (GtkWindow* main = window(kMainWindowLabel)) {
+        gtk_window_present(main);
+    }
+}
+
+std::vector<std::string> Shell::take_opened_paths() {
+    main_page_listens_ = true;
+    return std::exchange(opened_paths_, {});
+}
+
+std::vector<RecentFile> Shell::recent_files(std::size_t limit) const {
+    return tabvista_recent_files(limit);
 }
 
 void Shell::run_script_everywhere(const std::string& script) {

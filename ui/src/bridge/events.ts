@@ -16,6 +16,8 @@ export interface ProgressPayload {
   rows: number;
 }
 export const SHELL_DROP = 'shell-drop';
+/** Files another start of the program handed to this window (payload as shell-drop's). */
+export const SHELL_OPEN = 'shell-open';
 
 /** emit-open: the table of a sheet that is now complete. */
 export type OpenPayload = string;

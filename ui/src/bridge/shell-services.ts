@@ -13,6 +13,19 @@ export interface WindowRequest {
   height: number;
 }
 
+/** A file Tabvista opened lately, as the shell describes it (`recent_files`). */
+export interface RecentFile {
+  path: string;
+  name: string;
+  folder: string;
+  /** Bytes, or null when the file's size cannot be read. */
+  size: number | null;
+  /** When Tabvista last used it, in seconds since 1970. */
+  usedAt: number;
+  /** Why it cannot be opened, or null when it can. */
+  problem: 'missing' | 'not-a-file' | 'unreadable' | null;
+}
+
 export function appVersion(): Promise<string> {
   return shell<string>('version');
 }
@@ -61,4 +74,17 @@ export async function focusWindow(label: string): Promise<void> {
 
 export function listWindows(): Promise<string[]> {
   return shell<string[]>('list_windows');
+}
+
+/** The files Tabvista opened lately, newest first. */
+export function recentFiles(limit: number): Promise<RecentFile[]> {
+  return shell<RecentFile[]>('recent_files', { limit });
+}
+
+/**
+ * Files another start of the program handed over before the page listened. From this call on
+ * the shell sends them as shell-open instead.
+ */
+export function openedPaths(): Promise<string[]> {
+  return shell<string[]>('opened_paths');
 }

@@ -22,6 +22,7 @@ import {
   closeFillingSheet,
   closeSheet,
   createBlankSheet,
+  openPaths,
 } from './sheet-operations';
 import { useQuickSave } from './use-quick-save';
 import { useReopen } from './use-reopen';
@@ -66,6 +67,7 @@ function MainWindow() {
 
   const openNewSheet = useCallback(() => setNewSheetOpen(true), []);
   const openFiles = useCallback(() => void chooseAndOpenFiles(dispatch), []);
+  const openPath = useCallback((path: string) => void openPaths([path], dispatch), []);
   // Leaving or closing the shown sheet drops its edits not applied: the user is asked first.
   const leave = useUnappliedGuard(() => active?.hasUnsavedChanges ?? false);
   const quickSave = useQuickSave(active, !newSheetOpen && !leave.dialog.show);
@@ -112,7 +114,7 @@ function MainWindow() {
   return (
     <div className="tv-window">
       {active === null ? (
-        <StartScreen onOpenFile={openFiles} onNewSheet={openNewSheet} />
+        <StartScreen onOpenFile={openFiles} onNewSheet={openNewSheet} onOpenPath={openPath} />
       ) : (
         <Suspense fallback={null}>
           <LazySheetLayout

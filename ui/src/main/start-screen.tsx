@@ -1,14 +1,24 @@
 import { Button, Card } from 'react-bootstrap';
+import { RecentFileList } from './recent-file-list';
+import { useRecentFiles } from './use-recent-files';
 
 export interface StartScreenProps {
   onOpenFile: () => void;
   onNewSheet: () => void;
+  /** Opens one file of the recently used ones. */
+  onOpenPath: (path: string) => void;
 }
 
 /** What the window shows while no sheet is open. */
-export function StartScreen({ onOpenFile, onNewSheet }: StartScreenProps) {
+export function StartScreen({ onOpenFile, onNewSheet, onOpenPath }: StartScreenProps) {
+  const [recent, recheck] = useRecentFiles();
+  const openRecent = (path: string) =>
+    void recheck(path).then((openable) => openable && onOpenPath(path));
   return (
-    <div className="tv-start" data-testid="start-screen">
+    <div
+      className={recent.length > 0 ? 'tv-start tv-start-with-recent' : 'tv-start'}
+      data-testid="start-screen"
+    >
       <div className="tv-start-scroll">
         <div className="tv-start-content">
           <header className="tv-start-header">
@@ -63,6 +73,7 @@ export function StartScreen({ onOpenFile, onNewSheet }: StartScreenProps) {
               </Card.Body>
             </Card>
           </div>
+          <RecentFileList files={recent} onOpen={openRecent} />
         </div>
       </div>
     </div>

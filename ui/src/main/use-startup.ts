@@ -5,10 +5,12 @@ import {
   EMIT_PROGRESS,
   EMIT_OPEN,
   SHELL_DROP,
+  SHELL_OPEN,
   appVersion,
   failureOf,
   invoke,
   listen,
+  openedPaths,
   setWindowTitle,
   type DropPayload,
   type ErrorPayload,
@@ -26,7 +28,8 @@ import { openPaths } from './sheet-operations';
 
 /**
  * Brings the main window up behind the busy overlay: title, theme, drop and backend events, the
- * files named on the command line, then the key rules. Undone on unmount.
+ * files named on the command line and those another start handed over, then the key rules.
+ * Undone on unmount.
  */
 export function useStartup(dispatch: Dispatch<SheetListAction>): void {
   const { begin } = useBusy();
@@ -49,6 +52,9 @@ export function useStartup(dispatch: Dispatch<SheetListAction>): void {
       keep(followSystemTheme());
       keep(
         listen<DropPayload>(SHELL_DROP, ({ payload }) => void openPaths(payload.paths, dispatch)),
+      );
+      keep(
+        listen<DropPayload>(SHELL_OPEN, ({ payload }) => void openPaths(payload.paths, dispatch)),
       );
       // Listened to before any file is opened: a small file's import can finish before the reply
       // to its open request, and an event sent with no listener would be lost.
@@ -97,6 +103,14 @@ export function useStartup(dispatch: Dispatch<SheetListAction>): void {
         await openPaths(await invoke('invoke_init'), dispatch);
       } catch {
         // No command-line files to show; the start screen stays.
+      }
+      if (disposed) return;
+      // Files another start handed over while this page was loading; later ones come as
+      // shell-open, listened to above.
+      try {
+        await openPaths(await openedPaths(), dispatch);
+      } catch (error) {
+        console.error('ファイル受け取りエラー:', error);
       }
       if (disposed) return;
 
