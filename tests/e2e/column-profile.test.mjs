@@ -68,7 +68,13 @@ async function readyPanel(app, origin, timeout = 15_000) {
       return app.driver.findElement(By.css('[data-testid="profile-panel"]'));
     }, timeout);
   } catch {
-    throw new Error(`profile of ${origin} not shown; the panel was ${JSON.stringify(last)}`);
+    await app.screenshot(`no-profile-${origin}`).catch(() => undefined);
+    const error = await app.driver.executeScript(
+      'return document.querySelector(\'[data-testid="profile-error"]\')?.textContent ?? null',
+    );
+    throw new Error(
+      `profile of ${origin} not shown; the panel was ${JSON.stringify(last)}, error ${error}`,
+    );
   }
 }
 

@@ -55,6 +55,9 @@ export function headerButtons(header: Box): HeaderButtons {
   };
 }
 
+/** Width a header's buttons take beside its name, from the name's end to the header's edge. */
+export const BUTTONS_ROOM = -headerButtons({ x: 0, y: 0, width: 0, height: 36 }).textRight;
+
 /** The button under a point given in the header's own coordinates, if any. */
 export function headerButtonAt(
   width: number,
