@@ -42,20 +42,30 @@ export function ColumnProfilePanel({ profile, name }: ColumnProfilePanelProps) {
   }, [origin]);
 
   // Escape closes it from the grid too, unless it ends something else first: a cell edit, a
-  // dialog, the search bar or a menu take it for themselves.
+  // dialog, the search bar or a menu take it for themselves. Whether one was open is looked at
+  // before anyone hears the key, as the first to hear it may already have closed it.
   useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || event.defaultPrevented) return;
-      if (document.querySelector('.modal.show, [data-testid="grid-menu"]')) return;
+    let heldElsewhere = false;
+    const onKeyDownFirst = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
       const target = event.target as HTMLElement | null;
       const inPanel = panel.current?.contains(target) ?? false;
       const editing = target?.closest('[data-editing="true"]');
       const typing = target?.matches('input, textarea') && target.dataset.testid !== 'cell-input';
-      if (!inPanel && (editing || typing)) return;
-      close();
+      heldElsewhere =
+        document.querySelector('.modal, [data-testid="grid-menu"], [data-testid="header-menu"]') !==
+          null ||
+        (!inPanel && !!(editing || typing));
     };
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === 'Escape' && !heldElsewhere && !event.defaultPrevented) close();
+    };
+    window.addEventListener('keydown', onKeyDownFirst, true);
     window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
+    return () => {
+      window.removeEventListener('keydown', onKeyDownFirst, true);
+      window.removeEventListener('keydown', onKeyDown);
+    };
   }, [close]);
 
   return (

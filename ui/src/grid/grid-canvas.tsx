@@ -54,6 +54,7 @@ export interface GridCanvasProps {
   header: {
     onHeaderContextMenu: (column: number, event: HeaderClickedEventArgs) => void;
     onMouseMove: (event: GridMouseEventArgs) => void;
+    onMouseLeave: () => void;
   };
 }
 
@@ -85,6 +86,7 @@ export function GridCanvas(props: GridCanvasProps) {
         data-current-cell={current ? `${current.cell[0]}:${current.cell[1]}` : undefined}
         onMouseDownCapture={editing.onMouseDownCapture}
         onFocusCapture={editing.onFocusCapture}
+        onMouseLeave={props.header.onMouseLeave}
         data-column-widths={shown.widths.join(',')}
       >
         <PageEditor grid={props} highlightRegions={highlightRegions} />

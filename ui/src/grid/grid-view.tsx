@@ -216,6 +216,7 @@ export function GridView(props: GridViewProps) {
           header={{
             onHeaderContextMenu: headerMenu.onHeaderContextMenu,
             onMouseMove: headerTooltip.onMouseMove,
+            onMouseLeave: headerTooltip.hide,
           }}
         />
         <ProfileArea
