@@ -232,56 +232,6 @@ export interface ConsoleRowsReply {
   ids: number[];
 }
 
-/** invoke_profile's arguments: a sheet's text column, over the rows passing `filters`. */
-export interface ProfileArgs {
-  table: string;
-  column: string;
-  filters?: readonly FilterCondition[];
-}
-
-/**
- * A histogram's bar. `above` and `below` are the strict bounds that select exactly its cells with
- * '>' and '<' on the companion (null: no bound needed on that side).
- */
-export interface ProfileBin {
-  from: number;
-  to: number;
-  count: number;
-  above: number | null;
-  below: number | null;
-}
-
-export interface NumericProfile {
-  count: number;
-  min: number;
-  max: number;
-  mean: number;
-  median: number;
-  bins: ProfileBin[];
-}
-
-export interface DateProfile {
-  count: number;
-  /** Unix seconds, as the date companion holds them (so are the bins' edges and bounds). */
-  min: number;
-  max: number;
-  period: 'day' | 'month' | 'year';
-  bins: (ProfileBin & { label: string })[];
-}
-
-/** invoke_profile's reply: what the column holds over the rows passing the filters. */
-export interface ProfileReply {
-  rows: number;
-  /** Cells that are NULL or "". */
-  empty: number;
-  /** Distinct texts among the non-empty cells. */
-  distinct: number;
-  numeric: NumericProfile | null;
-  date: DateProfile | null;
-  /** The ten most frequent non-empty texts, most frequent first. */
-  common: { value: string; count: number }[];
-}
-
 /** Every command: its arguments and its reply. */
 export interface Commands {
   invoke_init: { args: NoArgs; reply: string[] };
@@ -315,7 +265,6 @@ export interface Commands {
   invoke_original: { args: { table: string }; reply: OriginalReply | null };
   /** Starts writing the sheet over its file; told like an export. UTF-8 (with a mark) only. */
   invoke_save_original: { args: { table: string; encoding?: 'UTF-8' }; reply: null };
-  invoke_profile: { args: ProfileArgs; reply: ProfileReply };
 }
 
 export type CommandName = keyof Commands;

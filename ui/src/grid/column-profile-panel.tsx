@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import type { DateProfile, NumericProfile, ProfileBin, ProfileReply } from '../bridge';
+import type { ProfileBin, ProfileReply } from '../bridge';
 import type { ColumnFilter } from '../lib/column-list';
 import {
   barPercent,
@@ -12,6 +12,8 @@ import {
   valueCondition,
   valueText,
   type CompanionKind,
+  type DateProfile,
+  type NumericProfile,
 } from '../lib/column-profile';
 import type { ColumnProfile } from './use-column-profile';
 

@@ -1,7 +1,10 @@
-import type { DateProfile, NumericProfile, ProfileBin } from '../bridge/commands';
+import type { ProfileBin, ProfileReply } from '../bridge/commands';
 import type { ColumnEntry, ColumnFilter } from './column-list';
 import { groupDigits } from './paging';
 import { dateValue } from './sql-text';
+
+export type NumericProfile = NonNullable<ProfileReply['numeric']>;
+export type DateProfile = NonNullable<ProfileReply['date']>;
 
 /** Rows and cells as the panel counts them: grouped digits, "1,234,567". */
 export function countText(n: number): string {
