@@ -108,6 +108,22 @@ async function columnTexts(app, column) {
   return texts;
 }
 
+// Waits until a column's cells read `expected`: the grid's accessibility table, where the texts
+// are read, follows a moment after the rows are painted.
+async function waitForColumn(app, column, expected) {
+  let last = null;
+  await app
+    .waitFor(async () => {
+      last = await columnTexts(app, column);
+      return JSON.stringify(last) === JSON.stringify(expected);
+    }, `column ${column}`)
+    .catch(() => {
+      throw new Error(
+        `column ${column} reads ${JSON.stringify(last)}, not ${JSON.stringify(expected)}`,
+      );
+    });
+}
+
 // Takes every condition off a column through its sort and filter dialog.
 async function clearFilter(app, column) {
   await clickHeaderButton(app, column, 'filter');
@@ -210,8 +226,8 @@ describe('column profile', () => {
       .click();
     const state = await waitForGrid(app, (s) => s.rows === 3, 'the three rows of 大阪');
     assert.equal(state.total, '3 件（全 10 件）');
-    assert.deepEqual(await columnTexts(app, 2), ['大阪', '大阪', '大阪']);
-    assert.deepEqual(await columnTexts(app, 0), ['2', '10', '100']);
+    await waitForColumn(app, 2, ['大阪', '大阪', '大阪']);
+    await waitForColumn(app, 0, ['2', '10', '100']);
     await app.waitFor(
       async () => (await panelFigures(app)).scope === 'フィルター適用中: 3 行',
       'the profile of the filtered rows',
@@ -244,19 +260,26 @@ describe('column profile', () => {
       By.css('[data-testid="profile-histogram-real"] [data-testid="profile-bar"]'),
     );
     await app.driver.actions({ async: true }).move({ origin: bars[1] }).perform();
-    await app.waitFor(
-      async () =>
-        (await textOf(
-          app,
-          await app.driver.findElement(By.css('[data-testid="profile-hover"]')),
-        )) === '5.95 – 10.9: 2 行',
-      'the hovered bar told',
-      5_000,
-    );
+    let told = null;
+    await app
+      .waitFor(
+        async () => {
+          told = await textOf(
+            app,
+            await app.driver.findElement(By.css('[data-testid="profile-hover"]')),
+          );
+          return told === '5.95 – 10.9: 2 行';
+        },
+        'the hovered bar told',
+        5_000,
+      )
+      .catch(() => {
+        throw new Error(`the hovered bar is told as ${JSON.stringify(told)}`);
+      });
     await bars[1].click();
     const state = await waitForGrid(app, (s) => s.rows === 2, 'the two rows of the bar');
     assert.equal(state.total, '2 件（全 10 件）');
-    assert.deepEqual(await columnTexts(app, 0), ['10', '10']);
+    await waitForColumn(app, 0, ['10', '10']);
     await app.waitFor(
       async () => (await panelFigures(app)).scope === 'フィルター適用中: 2 行',
       'the profile of the bar',
@@ -283,7 +306,7 @@ describe('column profile', () => {
     await bars[1].click();
     const state = await waitForGrid(app, (s) => s.rows === 2, 'the two rows of February');
     assert.equal(state.total, '2 件（全 10 件）');
-    assert.deepEqual(await columnTexts(app, 1), ['2024-02-10', '2024-02-29']);
+    await waitForColumn(app, 1, ['2024-02-10', '2024-02-29']);
     // The dialog reads the bounds as dates, compared as dates.
     await clickHeaderButton(app, 1, 'filter');
     const dialog = await waitForDialog(app, 'sort-filter-dialog');
@@ -305,6 +328,11 @@ describe('column profile', () => {
 
   it('closes with Escape and with ×', async () => {
     await readyPanel(app, 'col_2');
+    // The keyboard is in the grid, where the dialog handed it back.
+    assert.equal(
+      await app.driver.executeScript('return document.activeElement?.dataset.testid'),
+      'cell-input',
+    );
     await typeKeys(app, Key.ESCAPE);
     await app.waitFor(async () => !(await panelShown(app)), 'the panel closed by Escape', 5_000);
     await pointAt(app, 0, 'profile', 0);

@@ -44,30 +44,24 @@ export function ColumnProfilePanel({ profile, name }: ColumnProfilePanelProps) {
   }, [origin]);
 
   // Escape closes it from the grid too, unless it ends something else first: a cell edit, a
-  // dialog, the search bar or a menu take it for themselves. Whether one was open is looked at
-  // before anyone hears the key, as the first to hear it may already have closed it.
+  // dialog, the search bar or a menu take it for themselves. That is judged before anyone hears
+  // the key: the first to hear it may close its dialog at once, and the grid marks every key as
+  // handled, Escape with no edit to end included.
   useEffect(() => {
-    let heldElsewhere = false;
-    const onKeyDownFirst = (event: KeyboardEvent) => {
+    const onKeyDown = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
       const target = event.target as HTMLElement | null;
       const inPanel = panel.current?.contains(target) ?? false;
       const editing = target?.closest('[data-editing="true"]');
       const typing = target?.matches('input, textarea') && target.dataset.testid !== 'cell-input';
-      heldElsewhere =
-        document.querySelector('.modal, [data-testid="grid-menu"], [data-testid="header-menu"]') !==
-          null ||
-        (!inPanel && !!(editing || typing));
+      const menuOrDialog = document.querySelector(
+        '.modal, [data-testid="grid-menu"], [data-testid="header-menu"]',
+      );
+      if (menuOrDialog || (!inPanel && (editing || typing))) return;
+      close();
     };
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape' && !heldElsewhere && !event.defaultPrevented) close();
-    };
-    window.addEventListener('keydown', onKeyDownFirst, true);
-    window.addEventListener('keydown', onKeyDown);
-    return () => {
-      window.removeEventListener('keydown', onKeyDownFirst, true);
-      window.removeEventListener('keydown', onKeyDown);
-    };
+    window.addEventListener('keydown', onKeyDown, true);
+    return () => window.removeEventListener('keydown', onKeyDown, true);
   }, [close]);
 
   return (

@@ -16,8 +16,9 @@ const SIGNIFICANT = 6;
 
 /**
  * A computed figure (a mean, a bin's edge): whole numbers as they are, others rounded to about
- * six significant digits, and very large or very small ones in exponent form, where grouped
- * digits would be a long row of zeros.
+ * six significant digits but never to fewer than two decimals (a mean of 500,000.5 stays so), and
+ * very large or very small ones in exponent form, where grouped digits would be a long row of
+ * zeros.
  */
 export function figureText(n: number): string {
   if (!Number.isFinite(n)) return String(n);
@@ -27,7 +28,7 @@ export function figureText(n: number): string {
   // Digits before the point, or the zeros after it counted as negative (0.00012 → -3).
   const lead = Math.floor(Math.log10(size)) + 1;
   const digits = new Intl.NumberFormat('ja-JP', {
-    maximumFractionDigits: Math.min(20, Math.max(0, SIGNIFICANT - lead)),
+    maximumFractionDigits: Math.min(20, Math.max(2, SIGNIFICANT - lead)),
   });
   return digits.format(n);
 }
