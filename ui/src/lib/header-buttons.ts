@@ -27,7 +27,8 @@ const GAP = 2;
 
 /**
  * Where a header's buttons sit, from its rectangle: the funnel at the right, the two stacked
- * sort arrows left of it and the profile's bars left of those. Drawing and hit-testing share this, so a click lands on what is drawn.
+ * sort arrows left of it and the profile's bars left of those. Drawing and hit-testing share
+ * this, so a click lands on what is drawn.
  */
 export function headerButtons(header: Box): HeaderButtons {
   const right = header.x + header.width - GRIP;
