@@ -11,6 +11,7 @@
 #include "invoke/import/import_worker.hpp"
 #include "invoke/import/preview.hpp"
 #include "invoke/json_dump.hpp"
+#include "invoke/profile.hpp"
 #include "invoke/query.hpp"
 #include "invoke/search.hpp"
 #include "invoke/summarize.hpp"
@@ -154,6 +155,10 @@ std::string summarize_rows(Context& context, const Args& args) {
     return summary_json(summarize_page(context.db, request));
 }
 
+std::string profile_rows(Context& context, const Args& args) {
+    return profile_json(profile_column(context.db, decode_profile_request(args)));
+}
+
 std::string update_rows(Context& context, const Args& args) {
     args.string("table"); // required, though every statement names its table itself
     apply_edits(context.db, args.strings("list"));
@@ -271,6 +276,7 @@ const std::pair<std::string_view, Handler> kHandlers[] = {
     {"invoke_select", select_rows},
     {"invoke_search", search_rows},
     {"invoke_summarize", summarize_rows},
+    {"invoke_profile", profile_rows},
     {"invoke_update", update_rows},
     {"invoke_remove", remove_sheet},
     {"invoke_export", export_rows},

@@ -253,6 +253,30 @@ Statement SheetReader::page(const SelectRequest& request, RowOrderKind ordered) 
     return page;
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> SheetReader::id_span() {
+    // Both ends are read from the table's b-tree alone, whatever its size. By rowid, which a
+    // sheet's id stands for: a table the console made may hold an id that is not its key.
+    Statement span = locked_->prepare("SELECT min(rowid), max(rowid) FROM " + quoted_);
+    span.step();
+    if (span.column_type(0) == ValueType::Null) {
+        return std::nullopt;
+    }
+    return std::pair{span.column_int64(0), span.column_int64(1)};
+}
+
+Statement SheetReader::id_range(const SelectRequest& request, std::int64_t first,
+                                std::int64_t last) {
+    const CompanionPlan plan = plan_companions(locked_, table_, {}, request.filters);
+    std::string where = where_clause(request.filters, plan.matches_nothing);
+    where += (where.empty() ? " WHERE " : " AND ") + std::string("rowid BETWEEN ? AND ?");
+    Statement rows =
+        locked_->prepare("SELECT " + select_list(request.columns) + " FROM " + quoted_ + where);
+    int parameter = bind_filters(rows, request.filters);
+    rows.bind(parameter++, first);
+    rows.bind(parameter++, last);
+    return rows;
+}
+
 std::string_view page_cell_bytes(const Statement& row, int index, const std::string& column) {
     switch (row.column_type(index)) {
     case ValueType::Null:

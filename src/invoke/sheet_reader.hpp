@@ -18,8 +18,10 @@
 #include "invoke/select_request.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tabvista {
@@ -47,6 +49,15 @@ public:
     // one (or none: Unordered), limited when a limit is given.
     sqlite::Statement page(const SelectRequest& request,
                            RowOrderKind ordered = RowOrderKind::Ordered);
+
+    // The lowest and highest rowid (a sheet's id) of the table's rows, live or not; nullopt when
+    // it has none.
+    std::optional<std::pair<std::int64_t, std::int64_t>> id_span();
+    // One turn of a walk over every row the page statement would give, in short holds of the
+    // lock: the same result columns and conditions, restricted to the rowids in [first, last], in
+    // no order. Each turn is complete in itself, so no statement outlives its hold. The indexes
+    // the filters' companions have are used; none is built, however long the walk without it.
+    sqlite::Statement id_range(const SelectRequest& request, std::int64_t first, std::int64_t last);
 
 private:
     // Ids of the soft-deleted rows, ascending.

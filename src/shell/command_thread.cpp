@@ -44,8 +44,8 @@ void CommandThread::post(std::string command, nlohmann::json args, Answer answer
         return;
     }
     const bool console = command == kConsoleCommand || command.starts_with(kConsolePrefix);
-    const bool long_work =
-        command == kToFileCommand || command == kToMemoryCommand || command == kOriginalCommand;
+    const bool long_work = command == kToFileCommand || command == kToMemoryCommand ||
+                           command == kOriginalCommand || command == kProfileCommand;
     Lane& lane = console ? console_ : long_work ? long_work_ : commands_;
     push(lane, {std::move(command), std::move(args), std::move(answer)});
 }

@@ -4,9 +4,10 @@
 // window's pages never queue behind them:
 //   - the console's statements, which may run for minutes;
 //   - long work: a mode switch (which copies the database a few pages at a time and lets the
-//     commands waiting meanwhile in between), and a page that must first build the index of the
-//     companion it sorts or filters by (handed over by the command thread as soon as it finds
-//     so). Its own page waits, behind the window's busy overlay; the others go on.
+//     commands waiting meanwhile in between), work reading every row of a sheet in short turns
+//     (the original file's count, a column's profile), and a page that must first build the
+//     index of the companion it sorts or filters by (handed over by the command thread as soon
+//     as it finds so). Its own page waits, behind the window's busy overlay; the others go on.
 // Each answer goes to the callback that came with its request; the platform layer carries it back
 // to its loop.
 #pragma once
@@ -54,6 +55,8 @@ public:
     static constexpr const char* kToMemoryCommand = "invoke_to_memory_base";
     // Reads every row of a sheet to count what its file's encoding lacks: pages go on meanwhile.
     static constexpr const char* kOriginalCommand = "invoke_original";
+    // Reads every row of a sheet, or of its filtered rows, to profile one column.
+    static constexpr const char* kProfileCommand = "invoke_profile";
 
 private:
     struct Request {

@@ -347,6 +347,45 @@ TEST(CommandThread, PagesAreAnsweredWhileTheOriginalFilesRowsAreCounted) {
     EXPECT_EQ(json::parse(counted.text)["rows"], 300000);
 }
 
+TEST(CommandThread, PagesAreAnsweredWhileAColumnOfALargeSheetIsProfiled) {
+    Dispatcher dispatcher(DbManager::create_in_memory(), std::make_shared<NoEvents>(), {});
+    CommandThread commands(dispatcher);
+    // A million distinct texts: the profile reads for the better part of a second.
+    const Outcome made = answer_to(
+        commands, "invoke_query_console",
+        {{"query", "CREATE TABLE sheet AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + "
+                   "1 FROM r WHERE n < 1000000) SELECT n AS id, n AS ordinal, NULL AS "
+                   "deleted_at, 'v' || n AS col_1, n % 1000 AS col_1_real, NULL AS col_1_date "
+                   "FROM r"}});
+    ASSERT_TRUE(made.ok) << made.text;
+    std::promise<Outcome> profile_answer;
+    commands.post("invoke_profile", {{"table", "sheet"}, {"column", "col_1"}},
+                  [&](Outcome outcome) { profile_answer.set_value(std::move(outcome)); });
+    std::future<Outcome> profile = profile_answer.get_future();
+    for (int i = 0; i < 3; ++i) {
+        const Outcome page = answer_to(commands, "invoke_select",
+                                       {{"table", "sheet"},
+                                        {"columns", {"col_1"}},
+                                        {"offset", 1000 * i},
+                                        {"limit", 1},
+                                        {"order", json::object()},
+                                        {"filters", json::array()}});
+        ASSERT_TRUE(page.ok) << page.text;
+        EXPECT_EQ(json::parse(page.text)["data"],
+                  json::array({json::array({"v" + std::to_string(1000 * i + 1)})}));
+    }
+    EXPECT_NE(profile.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the pages waited for the profile";
+    ASSERT_EQ(profile.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const Outcome profiled = profile.get();
+    ASSERT_TRUE(profiled.ok) << profiled.text;
+    const json figures = json::parse(profiled.text);
+    EXPECT_EQ(figures["rows"], 1000000);
+    EXPECT_EQ(figures["distinct"], 1000000);
+    EXPECT_EQ(figures["numeric"]["count"], 1000000);
+    EXPECT_EQ(figures["numeric"]["max"], 999.0);
+}
+
 TEST(CommandThread, AConsoleResultIsReadWhileTheWindowsCommandsWaitForTheDatabase) {
     Dispatcher dispatcher(DbManager::create_in_memory(), std::make_shared<NoEvents>(), {});
     CommandThread commands(dispatcher);

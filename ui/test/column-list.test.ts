@@ -300,6 +300,19 @@ describe('filtersArgument', () => {
       { operator: '>', value: 'm', compareType: 'string' },
       { column: 'col_1', operator: '>', value: "'m'" },
     ],
+    [
+      { operator: '>', value: '2024-01-31', compareType: 'date' },
+      { column: 'col_1_date', operator: '>', value: '1706659200' },
+    ],
+    [
+      { operator: '<', value: '1969-12-31 23:59:59', compareType: 'date' },
+      { column: 'col_1_date', operator: '<', value: '-1' },
+    ],
+    // Not a date: sent as typed, for the backend to refuse instead of matching nothing.
+    [
+      { operator: '<', value: '2024-02-30', compareType: 'date' },
+      { column: 'col_1_date', operator: '<', value: '2024-02-30' },
+    ],
   ])('%j → %j', (filter, argument) => {
     expect(filtersArgument(list(entry('col_1', { filters: [filter] })))).toEqual([argument]);
   });

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ColumnEntry } from '../src/lib/column-list';
 import { MAX_AUTO_WIDTH, measuredWidths } from '../src/lib/column-widths';
+import { BUTTONS_ROOM } from '../src/lib/header-buttons';
 
 // Every character 10 px, plus 20 px of padding; headers the same.
 const measure = {
@@ -31,8 +32,8 @@ describe('column widths measured from a page', () => {
       measure,
       true,
     );
-    // a: 100 characters → capped; b: only its header (70 with the buttons' 40) → at least 50.
-    expect(Object.fromEntries(widths)).toEqual({ a: MAX_AUTO_WIDTH, b: 70 });
+    // a: 100 characters → capped; b: only its header and the room of its buttons.
+    expect(Object.fromEntries(widths)).toEqual({ a: MAX_AUTO_WIDTH, b: 30 + BUTTONS_ROOM });
   });
 
   it.each([

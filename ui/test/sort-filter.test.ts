@@ -137,6 +137,10 @@ describe('conditionProblem', () => {
     [{ operator: '<', value: 'abc', compareType: 'real' }, false],
     [{ operator: '>', value: 'Infinity' }, false],
     [{ operator: '>', value: 'abc', compareType: 'string' }, true],
+    [{ operator: '>', value: '2024-03-01', compareType: 'date' }, true],
+    [{ operator: '<', value: '2024-03-01 23:59:59', compareType: 'date' }, true],
+    [{ operator: '<', value: '2024-02-30', compareType: 'date' }, false],
+    [{ operator: '<', value: '1700000000', compareType: 'date' }, false],
     [{ operator: '=', value: '' }, true],
     [{ operator: 'LIKE', value: 'abc' }, true],
   ])('%j can be sent: %s', (condition, sendable) => {

@@ -72,6 +72,60 @@ export interface SummarizeArgs extends PageArgs {
   ranges: readonly (readonly [number, number])[];
 }
 
+export interface ProfileArgs {
+  table: string;
+  /** A text column, "col_3". */
+  column: string;
+  /** As `invoke_select` reads them; absent or []: every live row. */
+  filters?: readonly FilterCondition[];
+}
+
+/**
+ * One bar of a profile's histogram. `above` / `below` are the strict bounds that select exactly
+ * its cells with ">" and "<" filters on the companion (`col_n_real`, `col_n_date`); null: no
+ * filter needed on that side.
+ */
+export interface ProfileBin {
+  from: number;
+  to: number;
+  count: number;
+  above: number | null;
+  below: number | null;
+}
+
+export interface ProfileDateBin extends ProfileBin {
+  /** "2024-03-05", "2024-03", "2024", or "1900–1909" for a bar of several years. */
+  label: string;
+}
+
+export interface ProfileReply {
+  /** Live rows passing the filters. */
+  rows: number;
+  /** Of those, cells that are NULL or "". */
+  empty: number;
+  /** Distinct texts among the non-empty cells (exact). */
+  distinct: number;
+  /** Over the numeric companions; null when no cell has one. */
+  numeric: {
+    count: number;
+    min: number;
+    max: number;
+    mean: number;
+    median: number;
+    bins: ProfileBin[];
+  } | null;
+  /** Over the date companions (Unix seconds, UTC); null when no cell has one. */
+  date: {
+    count: number;
+    min: number;
+    max: number;
+    period: 'day' | 'month' | 'year';
+    bins: ProfileDateBin[];
+  } | null;
+  /** The 10 most frequent non-empty texts, count descending, then value ascending. */
+  common: { value: string; count: number }[];
+}
+
 export interface SummarizeReply {
   count: number;
   converted: number;
@@ -188,6 +242,7 @@ export interface Commands {
   invoke_select: { args: SelectArgs; reply: SelectReply };
   invoke_search: { args: SearchArgs; reply: SearchReply };
   invoke_summarize: { args: SummarizeArgs; reply: SummarizeReply };
+  invoke_profile: { args: ProfileArgs; reply: ProfileReply };
   invoke_update: { args: { table: string; list: readonly string[] }; reply: null };
   invoke_remove: { args: { table: string }; reply: null };
   invoke_export: { args: ExportArgs; reply: null };

@@ -1,7 +1,9 @@
 import {
   DataEditorCore,
   type DataEditorRef,
+  type GridMouseEventArgs,
   type GridSelection,
+  type HeaderClickedEventArgs,
   type Item,
   type Theme as GlideTheme,
 } from '@glideapps/glide-data-grid';
@@ -48,6 +50,12 @@ export interface GridCanvasProps {
   actions: GridActions;
   /** Search matches to tint, as [column, row]. */
   highlights: readonly Item[] | undefined;
+  /** The column headers' context menu and the pointer's moves over the grid. */
+  header: {
+    onHeaderContextMenu: (column: number, event: HeaderClickedEventArgs) => void;
+    onMouseMove: (event: GridMouseEventArgs) => void;
+    onMouseLeave: () => void;
+  };
 }
 
 /**
@@ -78,6 +86,7 @@ export function GridCanvas(props: GridCanvasProps) {
         data-current-cell={current ? `${current.cell[0]}:${current.cell[1]}` : undefined}
         onMouseDownCapture={editing.onMouseDownCapture}
         onFocusCapture={editing.onFocusCapture}
+        onMouseLeave={props.header.onMouseLeave}
         data-column-widths={shown.widths.join(',')}
       >
         <PageEditor grid={props} highlightRegions={highlightRegions} />
@@ -131,6 +140,8 @@ function PageEditor({
       headerHeight={HEADER_HEIGHT}
       drawHeader={shown.drawHeader}
       onHeaderClicked={columnHandlers.onHeaderClicked}
+      onHeaderContextMenu={grid.header.onHeaderContextMenu}
+      onMouseMove={grid.header.onMouseMove}
       onColumnMoved={columnHandlers.onColumnMoved}
       onColumnResize={columnHandlers.onColumnResize}
       minColumnWidth={40}

@@ -1,5 +1,5 @@
-import { useEffect, useRef } from 'react';
 import type { GridAction } from '../lib/grid-actions';
+import { useMenuFrame } from './use-menu-frame';
 
 /** Clearing cells has its keys (Delete, Backspace) but no menu entry. */
 export type MenuAction = Exclude<GridAction, 'clear'>;
@@ -31,33 +31,7 @@ export interface GridContextMenuProps {
 
 /** The grid's own context menu, opened where the user right-clicked. */
 export function GridContextMenu({ x, y, enabled, onAction, onClose }: GridContextMenuProps) {
-  const menu = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    const onPointerDown = (event: PointerEvent) => {
-      if (!menu.current?.contains(event.target as Node)) onClose();
-    };
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('pointerdown', onPointerDown, true);
-    window.addEventListener('keydown', onKeyDown, true);
-    window.addEventListener('resize', onClose);
-    return () => {
-      window.removeEventListener('pointerdown', onPointerDown, true);
-      window.removeEventListener('keydown', onKeyDown, true);
-      window.removeEventListener('resize', onClose);
-    };
-  }, [onClose]);
-
-  // Keep the whole menu inside the window, opening up or left near an edge.
-  useEffect(() => {
-    const element = menu.current;
-    if (!element) return;
-    const { width, height } = element.getBoundingClientRect();
-    element.style.left = `${Math.max(0, Math.min(x, window.innerWidth - width - 2))}px`;
-    element.style.top = `${Math.max(0, y + height > window.innerHeight ? y - height : y)}px`;
-  }, [x, y]);
+  const menu = useMenuFrame(x, y, onClose);
 
   return (
     <div

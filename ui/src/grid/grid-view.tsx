@@ -11,14 +11,18 @@ import { GridCanvas, HEADER_HEIGHT, ROW_HEIGHT, ROW_MARKER_WIDTH } from './grid-
 import { GridDialogs } from './grid-dialogs';
 import { gridTheme } from './grid-theme';
 import { GridToolbar } from './grid-toolbar';
+import { ProfileArea } from './profile-area';
 import { SearchBar } from './search-bar';
 import { TextMeasure } from './text-measure';
 import { useApplyEdits } from './use-apply-edits';
 import { useColumnDialogs } from './use-column-dialogs';
 import { useColumnHandlers } from './use-column-handlers';
+import { useColumnProfile } from './use-column-profile';
 import { useGridEditing } from './use-grid-editing';
 import { useGridRenderers } from './use-grid-renderers';
 import { useGridSearch } from './use-grid-search';
+import { useHeaderMenu } from './use-header-menu';
+import { useHeaderTooltip } from './use-header-tooltip';
 import { useRowHeights } from './use-row-heights';
 import { useSheetPage } from './use-sheet-page';
 import { useTestProbe } from './use-test-probe';
@@ -107,6 +111,16 @@ export function GridView(props: GridViewProps) {
     onRenameFailed: (detail) =>
       fail('rename', 'テーブル名を変更できませんでした。カラムの設定は反映されています。', detail),
   });
+  const profile = useColumnProfile({
+    table,
+    columns: columnList.columns,
+    columnsRef,
+    setColumns: columnList.setColumns,
+    guard: discard.guard,
+    loadPage,
+  });
+  const headerMenu = useHeaderMenu(shown.ref);
+  const headerTooltip = useHeaderTooltip();
   const columnHandlers = useColumnHandlers({
     columnsRef,
     shownRef: shown.ref,
@@ -115,6 +129,10 @@ export function GridView(props: GridViewProps) {
     guard: discard.guard,
     loadPage,
     openFilter: dialogs.openFilter,
+    openProfile: (origin) => {
+      headerTooltip.hide();
+      profile.open(origin);
+    },
   });
 
   const search = useGridSearch({
@@ -141,6 +159,7 @@ export function GridView(props: GridViewProps) {
       // Rows added or deleted change the total, and with it the pages the user can reach.
       await columnList.refreshTotal();
       await loadPage();
+      profile.refresh();
     },
   });
   useTestProbe(editor, drawing.rowLabel);
@@ -174,26 +193,40 @@ export function GridView(props: GridViewProps) {
         }
       />
       <SearchBar search={search} />
-      <GridCanvas
-        editor={editor}
-        container={container}
-        cellInput={cellInput}
-        theme={theme}
-        scheme={scheme}
-        rows={model?.length ?? 0}
-        version={version}
-        sizing={sizing.sizing}
-        shown={shown}
-        selection={selection}
-        heights={heights}
-        drawing={drawing}
-        cells={cells}
-        columnHandlers={columnHandlers}
-        editing={editing}
-        menu={menu}
-        actions={actions}
-        highlights={search.highlights}
-      />
+      <div className="tv-grid-body">
+        <GridCanvas
+          editor={editor}
+          container={container}
+          cellInput={cellInput}
+          theme={theme}
+          scheme={scheme}
+          rows={model?.length ?? 0}
+          version={version}
+          sizing={sizing.sizing}
+          shown={shown}
+          selection={selection}
+          heights={heights}
+          drawing={drawing}
+          cells={cells}
+          columnHandlers={columnHandlers}
+          editing={editing}
+          menu={menu}
+          actions={actions}
+          highlights={search.highlights}
+          header={{
+            onHeaderContextMenu: headerMenu.onHeaderContextMenu,
+            onMouseMove: headerTooltip.onMouseMove,
+            onMouseLeave: headerTooltip.hide,
+          }}
+        />
+        <ProfileArea
+          columns={columnList.columns}
+          profile={profile}
+          headerMenu={headerMenu}
+          tooltip={headerTooltip.place}
+          openFilter={dialogs.openFilter}
+        />
+      </div>
     </div>
   );
 }

@@ -27,6 +27,7 @@ export function makeHeaderDrawer(entries: readonly ColumnEntry[]): DrawHeaderCal
     drawArrow(ctx, buttons.sortUp, 'up', order === 'asc');
     drawArrow(ctx, buttons.sortDown, 'down', order === 'desc');
     drawFunnel(ctx, buttons.filter, entry.filters.length > 0);
+    drawBars(ctx, buttons.profile);
     ctx.restore();
   };
 }
@@ -82,5 +83,18 @@ function drawFunnel(ctx: CanvasRenderingContext2D, box: Box, on: boolean) {
   ctx.lineTo(x + width * 0.38, y + height * 0.5);
   ctx.closePath();
   ctx.fill();
+  ctx.globalAlpha = 1;
+}
+
+// The profile button: three bars of a small histogram, grey like an idle funnel.
+function drawBars(ctx: CanvasRenderingContext2D, box: Box) {
+  const bottom = box.y + box.height - 3;
+  const width = 3;
+  ctx.globalAlpha = 0.4;
+  ctx.fillStyle = IDLE;
+  [0.45, 0.9, 0.65].forEach((share, at) => {
+    const height = (box.height - 6) * share;
+    ctx.fillRect(box.x + 2 + at * (width + 1.5), bottom - height, width, height);
+  });
   ctx.globalAlpha = 1;
 }

@@ -20,6 +20,8 @@ export interface ColumnHandlersOptions {
   loadPage: () => Promise<void>;
   /** The header's funnel: opens the sort and filter dialog of that column. */
   openFilter: (entry: ColumnEntry) => void;
+  /** The header's profile button: shows that column's profile beside the grid. */
+  openProfile: (origin: string) => void;
 }
 
 /** The header's sort buttons, and moving and resizing columns, kept in the column list. */
@@ -47,6 +49,11 @@ export function useColumnHandlers(options: ColumnHandlersOptions) {
     if (!button) return;
     event.preventDefault();
     latest.current.undoHeaderPress();
+    if (button === 'profile') {
+      const origin = latest.current.shownRef.current[column]?.origin;
+      if (origin !== undefined) latest.current.openProfile(origin);
+      return;
+    }
     if (button === 'filter') {
       const origin = latest.current.shownRef.current[column]?.origin;
       const entry = latest.current.columnsRef.current.find((item) => item.origin === origin);

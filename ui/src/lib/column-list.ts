@@ -1,6 +1,6 @@
 import type { FilterCondition } from '../bridge/commands';
 import { columnLetter } from './column-letters';
-import { sqlString } from './sql-text';
+import { dateValue, sqlString } from './sql-text';
 
 /** How a column is sorted: the direction and whether its text, number or date is compared. */
 export interface ColumnSorting {
@@ -8,11 +8,14 @@ export interface ColumnSorting {
   sortType: 'string' | 'real' | 'date';
 }
 
-/** One filter condition on a column; `compareType` only matters for '>' and '<'. */
+/**
+ * One filter condition on a column; `compareType` only matters for '>' and '<'. A date comparison
+ * keeps the date as typed (YYYY-MM-DD or YYYY-MM-DD HH:MM:SS), so the dialog shows it as such.
+ */
 export interface ColumnFilter {
   operator: '=' | '<>' | 'LIKE' | '>' | '<';
   value: string;
-  compareType?: 'real' | 'string';
+  compareType?: 'real' | 'string' | 'date';
 }
 
 /** A column of a sheet as the grid shows it: `origin` is its table column, `name` its letter. */
@@ -197,7 +200,9 @@ export function orderArgument(list: readonly ColumnEntry[]): Record<string, 'asc
 /**
  * The filter conditions to send, from every column (hidden ones too: hiding a column does not
  * lift its filter) in list order. Text comparisons get a string literal, LIKE matches anywhere in
- * the text, and '>' / '<' compare the number companion unless the filter asks for text.
+ * the text, and '>' / '<' compare the number companion unless the filter asks for text or a date.
+ * A date is compared as the date companion holds it, in Unix seconds; a text that is no date is
+ * sent as typed, which the backend refuses rather than matching nothing.
  */
 export function filtersArgument(list: readonly ColumnEntry[]): FilterCondition[] {
   return list.flatMap((entry) =>
@@ -207,6 +212,14 @@ export function filtersArgument(list: readonly ColumnEntry[]): FilterCondition[]
           return { column: entry.origin, operator, value: sqlString('%' + value + '%') };
         case '>':
         case '<':
+          if (compareType === 'date') {
+            const seconds = dateValue(value);
+            return {
+              column: entry.origin + '_date',
+              operator,
+              value: seconds === null ? value : String(seconds),
+            };
+          }
           if (compareType !== 'string') {
             return { column: entry.origin + '_real', operator, value };
           }

@@ -1,4 +1,5 @@
 import { visibleColumns, type ColumnEntry } from './column-list';
+import { BUTTONS_ROOM } from './header-buttons';
 
 /** Widths of text as the grid draws it, padding included. */
 export interface WidthMeasure {
@@ -33,7 +34,7 @@ export function measuredWidths(
   const sample = Math.min(page.rows.length, AUTO_SIZE_SAMPLE);
   for (const entry of visibleColumns(list)) {
     if (!first && entry.resized) continue;
-    let width = measure.headerWidth(entry.name) + 40;
+    let width = measure.headerWidth(entry.name) + BUTTONS_ROOM;
     const column = page.columns.indexOf(entry.origin);
     for (let row = 0; row < sample && column >= 0; row++) {
       width = Math.max(width, measure.cellWidth(page.rows[row].cells[column] ?? ''));

@@ -1,4 +1,5 @@
 import type { ColumnEntry, ColumnFilter, ColumnSorting } from './column-list';
+import { dateValue } from './sql-text';
 
 export type SortChoice = 'none' | ColumnSorting['sortOrder'];
 
@@ -41,6 +42,7 @@ export const COMPARE_TYPES: readonly {
 }[] = [
   { value: 'real', label: '数値として比較' },
   { value: 'string', label: '文字として比較' },
+  { value: 'date', label: '日付として比較' },
 ];
 
 /** The condition both add buttons append. */
@@ -61,20 +63,24 @@ export function draftFor(entry: ColumnEntry): SortFilterDraft {
 // optional exponent; nothing around it. The text is sent as typed, so spaces make it unreadable.
 const NUMBER = /^[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?$/;
 
-/** Whether a condition compares numbers: '>' and '<' unless it asks for text. */
-export function comparesNumbers(condition: ColumnFilter): boolean {
-  return (
-    (condition.operator === '>' || condition.operator === '<') && condition.compareType !== 'string'
-  );
+/** What '>' and '<' compare: numbers unless the condition asks for text or dates. */
+function ordering(condition: ColumnFilter): 'real' | 'string' | 'date' | null {
+  if (condition.operator !== '>' && condition.operator !== '<') return null;
+  return condition.compareType ?? 'real';
 }
 
 /**
  * Why a condition cannot be sent, or null when it can. A numeric comparison needs a value that
- * reads as a number; the backend refuses anything else, and the page would not load.
+ * reads as a number and a date comparison one that is a date; the backend refuses anything else,
+ * and the page would not load.
  */
 export function conditionProblem(condition: ColumnFilter): string | null {
-  if (comparesNumbers(condition) && !NUMBER.test(condition.value)) {
+  const kind = ordering(condition);
+  if (kind === 'real' && !NUMBER.test(condition.value)) {
     return '数値として比較するには数値を入力してください';
+  }
+  if (kind === 'date' && dateValue(condition.value) === null) {
+    return '日付として比較するには YYYY-MM-DD か YYYY-MM-DD HH:MM:SS の形で入力してください';
   }
   return null;
 }
