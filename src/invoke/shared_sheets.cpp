@@ -65,7 +65,8 @@ json sheet_entry(const Args& args, const json& sheet) {
 json shared_sheets(const Args& args) {
     const json& value = args.required(kKey);
     if (!value.is_array()) {
-        args.fail(kKey, "invalid type: " + describe_json_value(value) + ", expected a sequence of sheets");
+        args.fail(kKey, "invalid type: " + describe_json_value(value) +
+                            ", expected a sequence of sheets");
     }
     json out = json::array();
     for (const json& sheet : value) {

@@ -436,6 +436,16 @@ describe('a page fetched in blocks', () => {
     }
   }
 
+  it('gives the rows it holds, as edited here, and none of the blocks not fetched', () => {
+    const model = lazyPage(10);
+    fetchBlocks(model, [2, 0]);
+    model.writeCells([write(1, 'col_1', 'edited')], ['col_1']);
+    const held = Array.from(model.heldRows(), (row) => row.cells[0]);
+    expect(held.sort()).toEqual(['edited', 'r0', 'r2', 'r3', 'r8', 'r9'].sort());
+    model.dropBlocks([0]);
+    expect(Array.from(model.heldRows(), (row) => row.cells[0]).sort()).toEqual(['r8', 'r9']);
+  });
+
   it.each<[string, (model: PageModel) => void, number, number, number[]]>([
     ['rows of the held block', () => {}, 0, 3, []],
     ['rows across a block boundary', () => {}, 3, 4, [1]],

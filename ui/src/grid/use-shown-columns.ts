@@ -1,6 +1,7 @@
 import type { DrawHeaderCallback, GridColumn } from '@glideapps/glide-data-grid';
 import { useMemo, useRef, type MutableRefObject } from 'react';
 import { visibleColumns, type ColumnEntry } from '../lib/column-list';
+import { mostlyNumericColumns } from '../lib/numeric-columns';
 import type { PageModel } from '../lib/page-model';
 import { makeHeaderDrawer } from './header-drawing';
 
@@ -19,7 +20,12 @@ export interface ShownColumns {
  * The columns the grid shows: the visible ones the page was loaded with. A column the import
  * added since has no values here, and an edit must not write it as empty.
  */
-export function useShownColumns(list: ColumnEntry[], model: PageModel | null): ShownColumns {
+export function useShownColumns(
+  list: ColumnEntry[],
+  model: PageModel | null,
+  /** Changes whenever the page's rows change: which columns hold mostly numbers is read again. */
+  version: unknown,
+): ShownColumns {
   const entries = useMemo(() => {
     const visible = visibleColumns(list);
     return model ? visible.filter((entry) => model.columns.includes(entry.origin)) : visible;
@@ -33,7 +39,15 @@ export function useShownColumns(list: ColumnEntry[], model: PageModel | null): S
         : [{ id: '', title: '', width: 150 }],
     [entries],
   );
-  const drawHeader = useMemo(() => makeHeaderDrawer(entries), [entries]);
+  // Read over the rows the page holds now, once per change of them, never while drawing.
+  const numeric = useMemo(() => {
+    if (!model) return new Set<string>();
+    const rows = Array.from(model.heldRows(), (row) => row.cells);
+    const mostly = mostlyNumericColumns(rows, model.columns.length);
+    return new Set(model.columns.filter((_, index) => mostly[index]));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [model, version]);
+  const drawHeader = useMemo(() => makeHeaderDrawer(entries, numeric), [entries, numeric]);
   const widths = useMemo(
     () => gridColumns.map((column) => ('width' in column ? column.width : 0)),
     [gridColumns],

@@ -179,6 +179,17 @@ export class PageModel {
     return this.blocks.held();
   }
 
+  /** Every stored row held now (fetched, as edited here), in base order of its block. */
+  *heldRows(): Generator<GridRow> {
+    for (const block of this.heldBlocks()) {
+      const { from, to } = this.blockSpan(block);
+      for (let base = from; base < to; base++) {
+        const row = this.storedRow(base);
+        if (row) yield row;
+      }
+    }
+  }
+
   /** Puts fetched stored rows in place, from base index `start` on. */
   putRows(start: number, page: PageData): void {
     page.data.forEach((cells, i) =>
