@@ -44,7 +44,7 @@ export function useSheetPage(
   });
   useFirstPage(columnList.firstTotal, pages.requested, pages.loadPage);
   useFirstRows(pages.modelRef, sheet.status === 'loading', pages.loadPage, columnList.refresh);
-  const shown = useShownColumns(columnList.columns, pages.model, pages.version);
+  const shown = useShownColumns(columnList.columns, pages.model);
   useSelectionSummary(selection.selection, pages.version, pages.sourceRef, shown.ref);
   return { columnList, selection, sizing, pages, shown };
 }

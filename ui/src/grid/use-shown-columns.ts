@@ -20,12 +20,7 @@ export interface ShownColumns {
  * The columns the grid shows: the visible ones the page was loaded with. A column the import
  * added since has no values here, and an edit must not write it as empty.
  */
-export function useShownColumns(
-  list: ColumnEntry[],
-  model: PageModel | null,
-  /** Changes whenever the page's rows change: which columns hold mostly numbers is read again. */
-  version: unknown,
-): ShownColumns {
+export function useShownColumns(list: ColumnEntry[], model: PageModel | null): ShownColumns {
   const entries = useMemo(() => {
     const visible = visibleColumns(list);
     return model ? visible.filter((entry) => model.columns.includes(entry.origin)) : visible;
@@ -39,14 +34,17 @@ export function useShownColumns(
         : [{ id: '', title: '', width: 150 }],
     [entries],
   );
-  // Read over the rows the page holds now, once per change of them, never while drawing.
+  // Which columns hold mostly numbers, read over the rows the page has fetched: again when a
+  // block comes or goes, never while drawing nor at every edit (on a wide page that would cost
+  // each keystroke a pass over every held cell).
+  const held = model ? model.heldBlocks().join(',') : '';
   const numeric = useMemo(() => {
     if (!model) return new Set<string>();
-    const rows = Array.from(model.heldRows(), (row) => row.cells);
+    const rows = Array.from(model.fetchedRows(), (row) => row.cells);
     const mostly = mostlyNumericColumns(rows, model.columns.length);
     return new Set(model.columns.filter((_, index) => mostly[index]));
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [model, version]);
+  }, [model, held]);
   const drawHeader = useMemo(() => makeHeaderDrawer(entries, numeric), [entries, numeric]);
   const widths = useMemo(
     () => gridColumns.map((column) => ('width' in column ? column.width : 0)),

@@ -179,12 +179,12 @@ export class PageModel {
     return this.blocks.held();
   }
 
-  /** Every stored row held now (fetched, as edited here), in base order of its block. */
-  *heldRows(): Generator<GridRow> {
+  /** Every stored row held now, as it was fetched (edits made here left out), block by block. */
+  *fetchedRows(): Generator<GridRow> {
     for (const block of this.heldBlocks()) {
       const { from, to } = this.blockSpan(block);
       for (let base = from; base < to; base++) {
-        const row = this.storedRow(base);
+        const row = this.blocks.get(base);
         if (row) yield row;
       }
     }
