@@ -56,10 +56,12 @@ public:
     std::optional<SortMap> optional_sort_map(std::string_view key) const;
     std::optional<std::vector<Filter>> optional_filters(std::string_view key) const;
 
-private:
+    // For a module decoding a shape of its own: the key's raw value, and its error.
     const nlohmann::json& required(std::string_view key) const;
-    const nlohmann::json* optional(std::string_view key) const;
     [[noreturn]] void fail(std::string_view key, const std::string& reason) const;
+
+private:
+    const nlohmann::json* optional(std::string_view key) const;
     std::uint64_t unsigned_integer(std::string_view key, std::uint64_t min, std::uint64_t max,
                                    std::string_view expected) const;
     std::uint64_t unsigned_integer(std::string_view key, const nlohmann::json& value,

@@ -14,6 +14,7 @@
 #include "invoke/profile.hpp"
 #include "invoke/query.hpp"
 #include "invoke/search.hpp"
+#include "invoke/shared_sheets.hpp"
 #include "invoke/summarize.hpp"
 #include "invoke/update.hpp"
 #include "invoke/version.hpp"
@@ -261,6 +262,20 @@ std::string interrupt_console(Context& context, const Args&) {
     return context.db.interrupt_console() ? "true" : "false";
 }
 
+// ---- The open sheets, passed from the main window to the console ------------------------------
+
+// The main window's list of its sheets goes to every window; nothing of it is kept here.
+std::string share_sheets(Context& context, const Args& args) {
+    context.events->emit("emit-sheets", {{"sheets", shared_sheets(args)}});
+    return kNull;
+}
+
+// A console that has just opened cannot have heard the list: the main window is asked to send it.
+std::string console_sheets(Context& context, const Args&) {
+    context.events->emit("emit-sheets-wanted", nlohmann::json::object());
+    return kNull;
+}
+
 // Each command's name and handler. A handler decodes its arguments in the command's order (the
 // first missing or malformed one is the error), does the work or starts a worker, and returns
 // its result as JSON text; it throws to fail the command.
@@ -290,6 +305,8 @@ const std::pair<std::string_view, Handler> kHandlers[] = {
     {"invoke_console_rows", console_rows},
     {"invoke_console_drop", console_drop},
     {"invoke_interrupt_console", interrupt_console},
+    {"invoke_share_sheets", share_sheets},
+    {"invoke_console_sheets", console_sheets},
 };
 
 } // namespace

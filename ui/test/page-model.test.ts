@@ -436,6 +436,16 @@ describe('a page fetched in blocks', () => {
     }
   }
 
+  it('gives the rows it holds as fetched, edits left out, and none of the blocks not held', () => {
+    const model = lazyPage(10);
+    fetchBlocks(model, [2, 0]);
+    model.writeCells([write(1, 'col_1', 'edited')], ['col_1']);
+    const fetched = (m: PageModel) => Array.from(m.fetchedRows(), (row) => row.cells[0]).sort();
+    expect(fetched(model)).toEqual(['r0', 'r1', 'r2', 'r3', 'r8', 'r9']);
+    model.dropBlocks([0]);
+    expect(fetched(model)).toEqual(['r8', 'r9']);
+  });
+
   it.each<[string, (model: PageModel) => void, number, number, number[]]>([
     ['rows of the held block', () => {}, 0, 3, []],
     ['rows across a block boundary', () => {}, 3, 4, [1]],

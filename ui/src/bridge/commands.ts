@@ -232,6 +232,22 @@ export interface ConsoleRowsReply {
   ids: number[];
 }
 
+/** A data column of a shared sheet: its table column and the name the user gave it, if any. */
+export interface SharedColumn {
+  column: string;
+  name: string | null;
+}
+
+/** One open sheet as the main window tells the console of it (`invoke_share_sheets`). */
+export interface SharedSheet {
+  table: string;
+  /** The sheet's whole name, as its tab shows it. */
+  label: string;
+  /** The file it was opened from; "" for a blank sheet. */
+  file: string;
+  columns: SharedColumn[];
+}
+
 /** Every command: its arguments and its reply. */
 export interface Commands {
   invoke_init: { args: NoArgs; reply: string[] };
@@ -265,6 +281,10 @@ export interface Commands {
   invoke_original: { args: { table: string }; reply: OriginalReply | null };
   /** Starts writing the sheet over its file; told like an export. UTF-8 (with a mark) only. */
   invoke_save_original: { args: { table: string; encoding?: 'UTF-8' }; reply: null };
+  /** Sends the main window's open sheets to every window as emit-sheets. */
+  invoke_share_sheets: { args: { sheets: readonly SharedSheet[] }; reply: null };
+  /** Asks the main window, through emit-sheets-wanted, to share its sheets again. */
+  invoke_console_sheets: { args: NoArgs; reply: null };
 }
 
 export type CommandName = keyof Commands;

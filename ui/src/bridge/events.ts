@@ -1,5 +1,7 @@
 /** Payloads of the events the backend and the shell send to the page. */
 
+import type { SharedSheet } from './commands';
+
 export const EMIT_OPEN = 'emit-open';
 export const EMIT_FIRST = 'emit-first';
 export const EMIT_FINISH = 'emit-finish';
@@ -7,6 +9,13 @@ export const EMIT_ERROR = 'emit-error';
 export const EMIT_IMPORT_REPORT = 'emit-import-report';
 export const EMIT_EXPORT_REPORT = 'emit-export-report';
 export const EMIT_PROGRESS = 'emit-progress';
+export const EMIT_SHEETS = 'emit-sheets';
+export const EMIT_SHEETS_WANTED = 'emit-sheets-wanted';
+
+/** emit-sheets: the main window's open sheets, in tab order. */
+export interface SheetsPayload {
+  sheets: SharedSheet[];
+}
 
 /** emit-progress: how far a file's import has come. */
 export interface ProgressPayload {

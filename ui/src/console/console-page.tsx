@@ -1,12 +1,16 @@
+import { useCallback, useMemo, useRef } from 'react';
 import { Alert, Badge, Button, Dropdown, Nav, Spinner } from 'react-bootstrap';
 import { useColorScheme } from '../common/use-color-scheme';
 import { useKeyboardRules } from '../common/use-keyboard-rules';
 import { useSystemTheme } from '../common/use-system-theme';
+import { completionSchema } from '../lib/console-sheets';
 import { groupDigits } from '../lib/paging';
 import { canRun, resultCounts, type ConsoleResult } from '../lib/console-results';
 import { ResultGrid } from './result-grid';
-import { SqlEditor } from './sql-editor';
+import { SheetList } from './sheet-list';
+import { SqlEditor, type SqlEditorHandle } from './sql-editor';
 import { useConsole } from './use-console';
+import { useConsoleSheets } from './use-console-sheets';
 
 /** The SQL console window: an editor, a run button that can stop, one tab per result. */
 export function ConsolePage() {
@@ -15,6 +19,10 @@ export function ConsolePage() {
   const scheme = useColorScheme();
   const console = useConsole();
   const blank = console.query.trim() === '';
+  const sheets = useConsoleSheets();
+  const schema = useMemo(() => completionSchema(sheets), [sheets]);
+  const editor = useRef<SqlEditorHandle>(null);
+  const insert = useCallback((text: string) => editor.current?.insert(text), []);
 
   return (
     <div className="tv-console" data-testid="console-page">
@@ -125,19 +133,24 @@ export function ConsolePage() {
       )}
       <main className="tv-console-content">
         <div className="tv-console-editor" hidden={console.selected !== 'editor'}>
-          <SqlEditor
-            value={console.query}
-            onChange={console.setQuery}
-            onRun={console.run}
-            scheme={scheme}
-          />
-          {blank && (
-            <div className="tv-console-hint" aria-hidden="true">
-              <i className="bi bi-code-square" />
-              <p>SQLクエリを入力してください</p>
-              <p className="small">Ctrl+Enter で実行できます</p>
-            </div>
-          )}
+          <SheetList sheets={sheets} onInsert={insert} />
+          <div className="tv-console-editor-main">
+            <SqlEditor
+              ref={editor}
+              value={console.query}
+              onChange={console.setQuery}
+              onRun={console.run}
+              scheme={scheme}
+              schema={schema}
+            />
+            {blank && (
+              <div className="tv-console-hint" aria-hidden="true">
+                <i className="bi bi-code-square" />
+                <p>SQLクエリを入力してください</p>
+                <p className="small">Ctrl+Enter で実行できます</p>
+              </div>
+            )}
+          </div>
         </div>
         {typeof console.selected === 'number' && console.results[console.selected] && (
           <ResultTab

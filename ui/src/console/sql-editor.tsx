@@ -3,8 +3,9 @@ import { oneDark } from '@codemirror/theme-one-dark';
 import { Compartment, EditorState, Prec } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
 import { basicSetup } from 'codemirror';
-import { useEffect, useRef } from 'react';
+import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
 import type { Theme } from '../common/theme';
+import type { CompletionSchema } from '../lib/console-sheets';
 
 export interface SqlEditorProps {
   value: string;
@@ -12,6 +13,18 @@ export interface SqlEditorProps {
   /** Command+Enter inside the editor (Control+Enter is the window's own key). */
   onRun: () => void;
   scheme: Theme;
+  /** The table and column names it completes. */
+  schema: CompletionSchema;
+}
+
+/** What the page may do to the editor from outside. */
+export interface SqlEditorHandle {
+  /** Writes text over the selection (at the cursor when nothing is selected), then focuses. */
+  insert: (text: string) => void;
+}
+
+function language(schema: CompletionSchema) {
+  return sql({ dialect: SQLite, schema });
 }
 
 const baseLook = EditorView.theme({
@@ -22,10 +35,14 @@ const baseLook = EditorView.theme({
 const lightLook = EditorView.theme({ '&': { backgroundColor: '#ffffff' } }, { dark: false });
 
 /** The console's SQL editor: highlighting, line numbers, folding and wrapped long lines. */
-export function SqlEditor({ value, onChange, onRun, scheme }: SqlEditorProps) {
+export const SqlEditor = forwardRef<SqlEditorHandle, SqlEditorProps>(function SqlEditor(
+  { value, onChange, onRun, scheme, schema },
+  handle,
+) {
   const host = useRef<HTMLDivElement>(null);
   const view = useRef<EditorView | null>(null);
   const theme = useRef(new Compartment());
+  const names = useRef(new Compartment());
   const latest = useRef({ onChange, onRun });
   latest.current = { onChange, onRun };
 
@@ -37,7 +54,7 @@ export function SqlEditor({ value, onChange, onRun, scheme }: SqlEditorProps) {
         doc: value,
         extensions: [
           basicSetup,
-          sql({ dialect: SQLite }),
+          names.current.of(language(schema)),
           EditorView.lineWrapping,
           baseLook,
           theme.current.of(scheme === 'dark' ? oneDark : lightLook),
@@ -65,7 +82,7 @@ export function SqlEditor({ value, onChange, onRun, scheme }: SqlEditorProps) {
       editor.destroy();
       view.current = null;
     };
-    // The editor is made once; its text and theme follow through the effects below.
+    // The editor is made once; its text, theme and names follow through the effects below.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
@@ -74,6 +91,23 @@ export function SqlEditor({ value, onChange, onRun, scheme }: SqlEditorProps) {
       effects: theme.current.reconfigure(scheme === 'dark' ? oneDark : lightLook),
     });
   }, [scheme]);
+
+  useEffect(() => {
+    view.current?.dispatch({ effects: names.current.reconfigure(language(schema)) });
+  }, [schema]);
+
+  useImperativeHandle(
+    handle,
+    () => ({
+      insert: (text: string) => {
+        const editor = view.current;
+        if (!editor) return;
+        editor.dispatch(editor.state.replaceSelection(text), { scrollIntoView: true });
+        editor.focus();
+      },
+    }),
+    [],
+  );
 
   // Text set from outside (nothing but the editor changes it today) replaces the document.
   useEffect(() => {
@@ -84,4 +118,4 @@ export function SqlEditor({ value, onChange, onRun, scheme }: SqlEditorProps) {
   }, [value]);
 
   return <div className="tv-sql-editor" ref={host} data-testid="sql-editor" />;
-}
+});

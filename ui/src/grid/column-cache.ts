@@ -6,12 +6,28 @@ import type { ColumnEntry } from '../lib/column-list';
  */
 const cache = new Map<string, ColumnEntry[]>();
 
+/** Who hears of every change to the kept lists (the sheets shared with the console). */
+const watchers = new Set<() => void>();
+
+/** Calls `changed` after every change to a kept list, until the returned function is called. */
+export function watchColumns(changed: () => void): () => void {
+  watchers.add(changed);
+  return () => {
+    watchers.delete(changed);
+  };
+}
+
+function tellWatchers(): void {
+  for (const changed of watchers) changed();
+}
+
 export function cachedColumns(table: string): ColumnEntry[] {
   return cache.get(table) ?? [];
 }
 
 export function cacheColumns(table: string, columns: ColumnEntry[]): void {
   cache.set(table, columns);
+  tellWatchers();
 }
 
 /** Tables whose kept list came over from their old name and has not been built on since. */
@@ -32,6 +48,7 @@ export function carryColumns(from: string, to: string): void {
     kept.map(({ sorting: _sorting, ...entry }) => ({ ...entry, filters: [] })),
   );
   carried.add(to);
+  tellWatchers();
 }
 
 /** Whether the list kept for `table` came over from its old name; true once only. */

@@ -4,24 +4,44 @@ import { headerButtons, type Box } from '../lib/header-buttons';
 
 const ACTIVE = '#0d6efd';
 const IDLE = '#6c757d';
+const NUMBER_MARK = '123';
+const NUMBER_MARK_FONT = '600 9px';
+const NUMBER_MARK_GAP = 4;
 
-/** Draws a column header: the name, cut with an ellipsis, and its sort and filter buttons. */
-export function makeHeaderDrawer(entries: readonly ColumnEntry[]): DrawHeaderCallback {
+/**
+ * Draws a column header: the name, cut with an ellipsis, and its sort and filter buttons; a
+ * column holding mostly numbers (its origin in `numeric`) says so with a small "123" just left
+ * of the buttons, taken from the name's room.
+ */
+export function makeHeaderDrawer(
+  entries: readonly ColumnEntry[],
+  numeric: ReadonlySet<string> = new Set(),
+): DrawHeaderCallback {
   return ({ ctx, rect, theme, columnIndex }) => {
     const entry = entries[columnIndex];
     if (!entry) return;
     const buttons = headerButtons(rect);
     const left = rect.x + theme.cellHorizontalPadding;
+    const middle = rect.y + rect.height / 2;
 
     ctx.save();
+    ctx.textBaseline = 'middle';
+    let textRight = buttons.textRight;
+    if (numeric.has(entry.origin)) {
+      ctx.font = `${NUMBER_MARK_FONT} ${theme.fontFamily}`;
+      const width = ctx.measureText(NUMBER_MARK).width;
+      // Only where the name keeps some room; a narrow column shows its name instead.
+      if (textRight - width - NUMBER_MARK_GAP - left >= 12) {
+        ctx.fillStyle = theme.textLight;
+        ctx.textAlign = 'right';
+        ctx.fillText(NUMBER_MARK, textRight, middle);
+        ctx.textAlign = 'left';
+        textRight -= width + NUMBER_MARK_GAP;
+      }
+    }
     ctx.font = `${theme.headerFontStyle} ${theme.fontFamily}`;
     ctx.fillStyle = theme.textHeader;
-    ctx.textBaseline = 'middle';
-    ctx.fillText(
-      ellipsize(ctx, entry.name, buttons.textRight - left),
-      left,
-      rect.y + rect.height / 2,
-    );
+    ctx.fillText(ellipsize(ctx, entry.name, textRight - left), left, middle);
 
     const order = entry.sorting?.sortOrder;
     drawArrow(ctx, buttons.sortUp, 'up', order === 'asc');

@@ -1,6 +1,7 @@
 import { GridCellKind, type GridCell, type Item } from '@glideapps/glide-data-grid';
 import { useCallback, type MutableRefObject } from 'react';
 import type { ColumnEntry } from '../lib/column-list';
+import { cellAlign } from '../lib/numeric-columns';
 import type { PageModel } from '../lib/page-model';
 
 // A grey bar of varying length says the text is on its way, where an empty cell would say the
@@ -32,6 +33,8 @@ export function useCellContent(
         kind: GridCellKind.Text,
         data: text,
         displayData: text,
+        // Numbers line up at the right; the cell input still shows the text as typed.
+        contentAlign: cellAlign(text),
         // Editing goes through the cell input, never the grid's own overlay.
         allowOverlay: false,
         allowWrapping: true,

@@ -1,6 +1,7 @@
 import type { DrawHeaderCallback, GridColumn } from '@glideapps/glide-data-grid';
 import { useMemo, useRef, type MutableRefObject } from 'react';
 import { visibleColumns, type ColumnEntry } from '../lib/column-list';
+import { mostlyNumericColumns } from '../lib/numeric-columns';
 import type { PageModel } from '../lib/page-model';
 import { makeHeaderDrawer } from './header-drawing';
 
@@ -33,7 +34,18 @@ export function useShownColumns(list: ColumnEntry[], model: PageModel | null): S
         : [{ id: '', title: '', width: 150 }],
     [entries],
   );
-  const drawHeader = useMemo(() => makeHeaderDrawer(entries), [entries]);
+  // Which columns hold mostly numbers, read over the rows the page has fetched: again when a
+  // block comes or goes, never while drawing nor at every edit (on a wide page that would cost
+  // each keystroke a pass over every held cell).
+  const held = model ? model.heldBlocks().join(',') : '';
+  const numeric = useMemo(() => {
+    if (!model) return new Set<string>();
+    const rows = Array.from(model.fetchedRows(), (row) => row.cells);
+    const mostly = mostlyNumericColumns(rows, model.columns.length);
+    return new Set(model.columns.filter((_, index) => mostly[index]));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [model, held]);
+  const drawHeader = useMemo(() => makeHeaderDrawer(entries, numeric), [entries, numeric]);
   const widths = useMemo(
     () => gridColumns.map((column) => ('width' in column ? column.width : 0)),
     [gridColumns],

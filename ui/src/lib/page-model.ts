@@ -179,6 +179,17 @@ export class PageModel {
     return this.blocks.held();
   }
 
+  /** Every stored row held now, as it was fetched (edits made here left out), block by block. */
+  *fetchedRows(): Generator<GridRow> {
+    for (const block of this.heldBlocks()) {
+      const { from, to } = this.blockSpan(block);
+      for (let base = from; base < to; base++) {
+        const row = this.blocks.get(base);
+        if (row) yield row;
+      }
+    }
+  }
+
   /** Puts fetched stored rows in place, from base index `start` on. */
   putRows(start: number, page: PageData): void {
     page.data.forEach((cells, i) =>

@@ -46,8 +46,13 @@ const NUMBER_SHAPE = /^-?[0-9]+(?:\.[0-9]+)?$/;
  * large for a double is infinite and one too small is zero, keeping its sign.
  */
 export function numericValue(text: string | null | undefined): number | null {
-  if (!text || !NUMBER_SHAPE.test(text)) return null;
+  if (!isNumericText(text)) return null;
   return Number(text);
+}
+
+/** Whether a cell's text is a number by the import's rule (`numericValue` is not null). */
+export function isNumericText(text: string | null | undefined): text is string {
+  return !!text && NUMBER_SHAPE.test(text);
 }
 
 const DATE_TIME = /^([0-9]{4})-([0-9]{2})-([0-9]{2})(?: ([0-9]{2}):([0-9]{2}):([0-9]{2}))?$/;

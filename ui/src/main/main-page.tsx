@@ -27,6 +27,7 @@ import {
 import { useQuickSave } from './use-quick-save';
 import { useReopen } from './use-reopen';
 import { useSaveOriginal } from './use-save-original';
+import { useSharedSheets } from './use-shared-sheets';
 import { useStartup } from './use-startup';
 
 // Dialogs the start screen does not show are loaded when first asked for.
@@ -62,6 +63,7 @@ function MainWindow() {
   const [state, dispatch] = useReducer(sheetListReducer, initialSheetList);
   const [newSheetOpen, setNewSheetOpen] = useState(false);
   useStartup(dispatch);
+  useSharedSheets(state.sheets);
 
   const active = activeSheet(state);
 
