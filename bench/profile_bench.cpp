@@ -46,14 +46,14 @@ std::string cli_script(const std::string& quoted, const std::string& column,
     const std::string date = column + "_date";
     return "SELECT count(*), count(CASE WHEN " + column + " IS NULL OR " + column +
            " = '' THEN 1 END), count(DISTINCT NULLIF(" + column + ", '')), count(" + real +
-           "), min(" + real + "), max(" + real + "), avg(" + real + "), count(" + date +
-           "), min(" + date + "), max(" + date + ") FROM " + quoted + where + ";\n" +
-           "SELECT avg(v) FROM (SELECT " + real + " AS v FROM " + quoted + where + " AND " +
-           real + " IS NOT NULL ORDER BY " + real + " LIMIT 2 - (SELECT count(" + real +
-           ") FROM " + quoted + where + ") % 2 OFFSET ((SELECT count(" + real + ") FROM " +
-           quoted + where + ") - 1) / 2);\n" + "SELECT " + column + ", count(*) AS n FROM " +
-           quoted + where + " AND " + column + " <> '' GROUP BY " + column +
-           " ORDER BY n DESC, " + column + " LIMIT 10;";
+           "), min(" + real + "), max(" + real + "), avg(" + real + "), count(" + date + "), min(" +
+           date + "), max(" + date + ") FROM " + quoted + where + ";\n" +
+           "SELECT avg(v) FROM (SELECT " + real + " AS v FROM " + quoted + where + " AND " + real +
+           " IS NOT NULL ORDER BY " + real + " LIMIT 2 - (SELECT count(" + real + ") FROM " +
+           quoted + where + ") % 2 OFFSET ((SELECT count(" + real + ") FROM " + quoted + where +
+           ") - 1) / 2);\n" + "SELECT " + column + ", count(*) AS n FROM " + quoted + where +
+           " AND " + column + " <> '' GROUP BY " + column + " ORDER BY n DESC, " + column +
+           " LIMIT 10;";
 }
 
 } // namespace

@@ -18,10 +18,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Result columns of a turn's statement: id and ordinal come first.
-constexpr int kText = 2;
-constexpr int kNumber = 3;
-constexpr int kDate = 4;
+// Result columns of a turn's statement.
+constexpr int kText = 0;
+constexpr int kNumber = 1;
+constexpr int kDate = 2;
 
 // The first turn's range of ids; later ones are sized by how long the one before took.
 constexpr std::int64_t kFirstTurnIds = 4096;
