@@ -34,8 +34,9 @@ public:
 };
 
 const std::set<std::string, std::less<>> kSafeCommands = {
-    "invoke_init",         "invoke_version",   "invoke_info",   "invoke_select",
-    "invoke_search",       "invoke_summarize", "invoke_remove", "invoke_table_name_change",
+    "invoke_init",         "invoke_version", "invoke_info",
+    "invoke_select",       "invoke_search",  "invoke_summarize",
+    "invoke_profile",      "invoke_remove",  "invoke_table_name_change",
     "invoke_share_sheets", "invoke_unknown"};
 
 void run_console(tabvista::Dispatcher& dispatcher, const std::string& sql) {

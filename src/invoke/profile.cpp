@@ -4,12 +4,13 @@
 #include "invoke/json_dump.hpp"
 #include "invoke/json_text.hpp"
 #include "invoke/sheet_reader.hpp"
+#include "invoke/text_counts.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
-#include <unordered_map>
+#include <utility>
 
 namespace tabvista {
 
@@ -17,10 +18,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Result columns of a turn's statement: id and ordinal come first.
-constexpr int kText = 2;
-constexpr int kNumber = 3;
-constexpr int kDate = 4;
+// Result columns of a turn's statement.
+constexpr int kText = 0;
+constexpr int kNumber = 1;
+constexpr int kDate = 2;
 
 // The first turn's range of ids; later ones are sized by how long the one before took.
 constexpr std::int64_t kFirstTurnIds = 4096;
@@ -31,8 +32,8 @@ class Sum {
 public:
     void add(double value) {
         const double next = sum_ + value;
-        compensation_ += std::abs(sum_) >= std::abs(value) ? (sum_ - next) + value
-                                                            : (value - next) + sum_;
+        compensation_ +=
+            std::abs(sum_) >= std::abs(value) ? (sum_ - next) + value : (value - next) + sum_;
         sum_ = next;
     }
     double value() const {
@@ -48,7 +49,11 @@ private:
 // Everything a profile gathers from the cells, one row at a time.
 class Tally {
 public:
-    explicit Tally(const std::string& column) : column_(column) {}
+    // `rows` is about how many rows there are to read: the table of texts is made that large
+    // at once rather than grown step by step.
+    Tally(const std::string& column, std::uint64_t rows) : column_(column) {
+        counts_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rows, kMostReserved)));
+    }
 
     void add(const sqlite::Statement& row) {
         ++rows_;
@@ -56,8 +61,7 @@ public:
         if (text.empty()) {
             ++empty_;
         } else {
-            key_.assign(text);
-            ++counts_[key_];
+            counts_.add(text);
         }
         if (row.column_type(kNumber) != sqlite::ValueType::Null) {
             const double number = row.column_double(kNumber);
@@ -99,22 +103,25 @@ public:
 
 private:
     std::vector<CommonValue> most_common() const {
-        using Entry = const std::pair<const std::string, std::uint64_t>*;
-        std::vector<Entry> entries;
-        entries.reserve(counts_.size());
-        for (const auto& entry : counts_) {
-            entries.push_back(&entry);
-        }
-        const auto first = [](Entry a, Entry b) {
-            return a->second != b->second ? a->second > b->second : a->first < b->first;
+        // The best so far, best first: a text enters when it beats the last one.
+        std::vector<std::pair<std::string_view, std::uint64_t>> best;
+        const auto before = [](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second > b.second : a.first < b.first;
         };
-        const std::size_t kept = std::min(kCommonValues, entries.size());
-        std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(kept),
-                          entries.end(), first);
+        counts_.each([&](std::string_view text, std::uint64_t count) {
+            const std::pair<std::string_view, std::uint64_t> entry{text, count};
+            if (best.size() == kCommonValues) {
+                if (!before(entry, best.back())) {
+                    return;
+                }
+                best.pop_back();
+            }
+            best.insert(std::upper_bound(best.begin(), best.end(), entry, before), entry);
+        });
         std::vector<CommonValue> common;
-        for (std::size_t i = 0; i < kept; ++i) {
+        for (const auto& [text, count] : best) {
             // Shown as the page shows the cell: bytes that are not UTF-8 as U+FFFD.
-            common.push_back({json_text::to_valid_utf8(entries[i]->first), entries[i]->second});
+            common.push_back({json_text::to_valid_utf8(text), count});
         }
         return common;
     }
@@ -122,8 +129,8 @@ private:
     const std::string& column_;
     std::uint64_t rows_ = 0;
     std::uint64_t empty_ = 0;
-    std::string key_;
-    std::unordered_map<std::string, std::uint64_t> counts_;
+    static constexpr std::uint64_t kMostReserved = 1 << 22;
+    TextCounts counts_;
     std::vector<double> numbers_;
     double number_min_ = std::numeric_limits<double>::infinity();
     double number_max_ = -std::numeric_limits<double>::infinity();
@@ -170,7 +177,8 @@ ProfileRequest decode_profile_request(const Args& args) {
     ProfileRequest request;
     request.table = args.string("table");
     request.column = args.string("column");
-    request.filters = decode_page_filters(args.optional_filters("filters").value_or(std::vector<Filter>{}));
+    request.filters =
+        decode_page_filters(args.optional_filters("filters").value_or(std::vector<Filter>{}));
     return request;
 }
 
@@ -195,14 +203,17 @@ ColumnProfile profile_column(const DbManager& db, const ProfileRequest& request)
         sheet.id_range(rows, 1, 0);
     }
 
-    Tally tally(request.column);
+    Tally tally(request.column, span ? static_cast<std::uint64_t>(span->second) -
+                                           static_cast<std::uint64_t>(span->first) + 1
+                                     : 0);
     if (span) {
         const auto [first_id, last_id] = *span;
         std::int64_t ids = kFirstTurnIds;
         for (std::int64_t first = first_id;;) {
             // The distance in unsigned arithmetic: ids written by the console may span the whole
             // 64-bit range.
-            const auto left = static_cast<std::uint64_t>(last_id) - static_cast<std::uint64_t>(first);
+            const auto left =
+                static_cast<std::uint64_t>(last_id) - static_cast<std::uint64_t>(first);
             const std::int64_t last =
                 left < static_cast<std::uint64_t>(ids) ? last_id : first + (ids - 1);
             {

@@ -196,8 +196,7 @@ std::vector<ProfileBin<double>> numeric_bins(const std::vector<double>& values, 
     }
     fill_bins(bins, values, [&](double value) {
         // Every step rounds monotonically, so a larger value never gets a lower bin.
-        const double place =
-            halved ? (value / 2 - low / 2) / half_step : (value - low) * n / width;
+        const double place = halved ? (value / 2 - low / 2) / half_step : (value - low) * n / width;
         if (!(place > 0)) {
             return std::size_t{0};
         }
@@ -208,28 +207,25 @@ std::vector<ProfileBin<double>> numeric_bins(const std::vector<double>& values, 
 
 DateBins date_bins(const std::vector<std::int64_t>& values, std::int64_t min, std::int64_t max) {
     if (day_of(max) - day_of(min) < kMostDateBars) {
-        return {"day", period_bins(
-                           values, day_of(min), day_of(max), 1, day_of, day_start,
-                           [](std::int64_t day) {
-                               const Civil date = civil_from_days(day);
-                               return year_text(date.year) + "-" + two_digits(date.month) + "-" +
-                                      two_digits(date.day);
-                           })};
+        return {"day", period_bins(values, day_of(min), day_of(max), 1, day_of, day_start,
+                                   [](std::int64_t day) {
+                                       const Civil date = civil_from_days(day);
+                                       return year_text(date.year) + "-" + two_digits(date.month) +
+                                              "-" + two_digits(date.day);
+                                   })};
     }
     const auto month_start = [](std::int64_t month) {
-        return day_start(days_from_civil(floor_div(month, 12),
-                                         static_cast<unsigned>(month - floor_div(month, 12) * 12) +
-                                             1,
-                                         1));
+        return day_start(days_from_civil(
+            floor_div(month, 12), static_cast<unsigned>(month - floor_div(month, 12) * 12) + 1, 1));
     };
     if (month_of(max) - month_of(min) < kMostDateBars) {
-        return {"month", period_bins(values, month_of(min), month_of(max), 1, month_of,
-                                     month_start, [](std::int64_t month) {
-                                         const std::int64_t year = floor_div(month, 12);
-                                         return year_text(year) + "-" +
-                                                two_digits(static_cast<unsigned>(
-                                                    month - year * 12 + 1));
-                                     })};
+        return {"month",
+                period_bins(values, month_of(min), month_of(max), 1, month_of, month_start,
+                            [](std::int64_t month) {
+                                const std::int64_t year = floor_div(month, 12);
+                                return year_text(year) + "-" +
+                                       two_digits(static_cast<unsigned>(month - year * 12 + 1));
+                            })};
     }
     // Bars of 1, 2, 5, 10, 20, 50, … years, each starting at a multiple of its length.
     constexpr std::int64_t kLeading[] = {1, 2, 5};
@@ -243,14 +239,13 @@ DateBins date_bins(const std::vector<std::int64_t>& values, std::int64_t min, st
     }
     const std::int64_t first = floor_div(year_of(min), step) * step;
     const std::int64_t last = floor_div(year_of(max), step) * step;
-    return {"year",
-            period_bins(
-                values, first, last, step, year_of,
-                [](std::int64_t year) { return day_start(days_from_civil(year, 1, 1)); },
-                [step](std::int64_t year) {
-                    return step == 1 ? year_text(year)
-                                     : year_text(year) + "–" + year_text(year + step - 1);
-                })};
+    return {"year", period_bins(
+                        values, first, last, step, year_of,
+                        [](std::int64_t year) { return day_start(days_from_civil(year, 1, 1)); },
+                        [step](std::int64_t year) {
+                            return step == 1 ? year_text(year)
+                                             : year_text(year) + "–" + year_text(year + step - 1);
+                        })};
 }
 
 } // namespace tabvista

@@ -269,8 +269,12 @@ Statement SheetReader::id_range(const SelectRequest& request, std::int64_t first
     const CompanionPlan plan = plan_companions(locked_, table_, {}, request.filters);
     std::string where = where_clause(request.filters, plan.matches_nothing);
     where += (where.empty() ? " WHERE " : " AND ") + std::string("rowid BETWEEN ? AND ?");
-    Statement rows =
-        locked_->prepare("SELECT " + select_list(request.columns) + " FROM " + quoted_ + where);
+    // The requested columns alone: a walk over every row has no use for its id and ordinal.
+    std::string list;
+    for (const std::string& column : request.columns) {
+        list += (list.empty() ? "" : ", ") + quote_identifier(column);
+    }
+    Statement rows = locked_->prepare("SELECT " + list + " FROM " + quoted_ + where);
     int parameter = bind_filters(rows, request.filters);
     rows.bind(parameter++, first);
     rows.bind(parameter++, last);

@@ -54,9 +54,10 @@ public:
     // it has none.
     std::optional<std::pair<std::int64_t, std::int64_t>> id_span();
     // One turn of a walk over every row the page statement would give, in short holds of the
-    // lock: the same result columns and conditions, restricted to the rowids in [first, last], in
-    // no order. Each turn is complete in itself, so no statement outlives its hold. The indexes
-    // the filters' companions have are used; none is built, however long the walk without it.
+    // lock: the requested columns alone (no id, no ordinal) of the rows passing the same
+    // conditions, restricted to the rowids in [first, last], in no order. Each turn is complete in
+    // itself, so no statement outlives its hold. The indexes the filters' companions have are used;
+    // none is built, however long the walk without it.
     sqlite::Statement id_range(const SelectRequest& request, std::int64_t first, std::int64_t last);
 
 private:

@@ -373,17 +373,16 @@ describe('column profile of a million rows', () => {
     // Before the first answer comes, the second column is asked for.
     await pointAt(app, 1, 'profile', 0);
     await readyPanel(app, 'col_2', 30_000);
-    let shown = await panelFigures(app);
-    assert.deepEqual(shown.figures, { rows: '1,000,000', empty: '0', distinct: '7' });
-    const seen = await app.driver.executeScript('return window.__profileSeen');
-    assert.ok(
-      seen.every((look) => look.column === 'col_1' || !look.numeric),
-      `a stale profile was shown: ${JSON.stringify(seen)}`,
-    );
+    assert.deepEqual((await panelFigures(app)).figures, {
+      rows: '1,000,000',
+      empty: '0',
+      distinct: '7',
+    });
 
+    // Switched once an answer is shown: the old one must not stand for the new column meanwhile.
     await pointAt(app, 0, 'profile', 0);
     await readyPanel(app, 'col_1', 30_000);
-    shown = await panelFigures(app);
+    const shown = await panelFigures(app);
     assert.deepEqual(shown.figures, {
       rows: '1,000,000',
       empty: '0',
@@ -399,6 +398,17 @@ describe('column profile of a million rows', () => {
       shown.numericBars.reduce((a, b) => a + b, 0),
       ROWS,
     );
+    await pointAt(app, 1, 'profile', 0);
+    await readyPanel(app, 'col_2', 30_000);
+    // A has numbers, B none: any look at one column with the other's figures was a stale answer.
+    const seen = await app.driver.executeScript('return window.__profileSeen');
+    assert.ok(seen.length > 0);
+    assert.ok(
+      seen.every((look) => look.numeric === (look.column === 'col_1')),
+      `a stale profile was shown: ${JSON.stringify(seen)}`,
+    );
+    await pointAt(app, 0, 'profile', 0);
+    await readyPanel(app, 'col_1', 30_000);
     await app.screenshot('column-profile-million');
   });
 });

@@ -2,6 +2,7 @@
 // bins' bounds used as the grid's filters, the date periods, and the errors.
 #include "db_manager/sheet_layout.hpp"
 #include "invoke/profile_figures.hpp"
+#include "invoke/text_counts.hpp"
 #include "support/backend.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,14 +33,14 @@ std::string profile_rows(int rows) {
     for (int i = 1; i <= rows; ++i) {
         content += ",";
         content += std::string(fruit[i % 7]) + (i % 11 == 0 ? " pie" : "") + ",";
-        content += (i % 13 == 0 ? std::string("n/a") : std::to_string((i * 37) % 101 - 40) +
-                                                           (i % 3 == 0 ? ".5" : "")) +
+        content += (i % 13 == 0 ? std::string("n/a")
+                                : std::to_string((i * 37) % 101 - 40) + (i % 3 == 0 ? ".5" : "")) +
                    ",";
-        content += (i % 6 == 0 ? std::string()
-                               : "2024-0" + std::to_string(1 + i % 5) + "-" +
-                                     std::to_string(10 + i % 17) +
-                                     (i % 4 == 0 ? " 0" + std::to_string(i % 10) + ":30:00" : "")) +
-                   ",";
+        content +=
+            (i % 6 == 0 ? std::string()
+                        : "2024-0" + std::to_string(1 + i % 5) + "-" + std::to_string(10 + i % 17) +
+                              (i % 4 == 0 ? " 0" + std::to_string(i % 10) + ":30:00" : "")) +
+            ",";
         content += std::string(mixed[i % 8]) + ",";
         content += i % 2 == 0 ? "even\n" : "odd\n";
     }
@@ -100,36 +102,32 @@ TEST_F(Profile, FiguresAgreeWithSqlWrittenByHand) {
         {"col_5", json::array(), "", true, true},
         {"col_6", json::array(), "", false, false},
         {"col_3", json::array({filter("col_6", "=", "'even'")}), "col_6 = 'even'", true, false},
-        {"col_5",
-         json::array({filter("col_2", "<>", "'apple'"), filter("col_3_real", ">", "0")}),
-         "col_2 <> 'apple' AND col_3_real > 0",
-         true,
+        {"col_5", json::array({filter("col_2", "<>", "'apple'"), filter("col_3_real", ">", "0")}),
+         "col_2 <> 'apple' AND col_3_real > 0", true, true},
+        {"col_4", json::array({filter("col_2", "LIKE", "'%an%'")}), "col_2 LIKE '%an%'", false,
          true},
-        {"col_4", json::array({filter("col_2", "LIKE", "'%an%'")}), "col_2 LIKE '%an%'", false, true},
-        {"col_3", json::array({filter("col_3_real", "<", "-1000")}), "col_3_real < -1000", false, false},
+        {"col_3", json::array({filter("col_3_real", "<", "-1000")}), "col_3_real < -1000", false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column + " " + c.filters.dump());
         const json profile = this->profile(c.column, c.filters);
         const std::string& col = c.column;
-        const json counts = sql_row("count(*), count(CASE WHEN " + col + " IS NULL OR " + col +
-                                        " = '' THEN 1 END), (SELECT count(DISTINCT " + col +
-                                        ") FROM \"" + table + "\"" +
-                                        where(c.condition.empty() ? col + " <> ''"
-                                                                  : c.condition + " AND " + col +
-                                                                        " <> ''") +
-                                        ")",
-                                    c.condition);
+        const json counts = sql_row(
+            "count(*), count(CASE WHEN " + col + " IS NULL OR " + col +
+                " = '' THEN 1 END), (SELECT count(DISTINCT " + col + ") FROM \"" + table + "\"" +
+                where(c.condition.empty() ? col + " <> ''"
+                                          : c.condition + " AND " + col + " <> ''") +
+                ")",
+            c.condition);
         EXPECT_EQ(profile["rows"], number(counts[0]));
         EXPECT_EQ(profile["empty"], number(counts[1]));
         EXPECT_EQ(profile["distinct"], number(counts[2]));
 
-        const json common = backend.sql("SELECT " + col + ", count(*) AS n FROM \"" + table +
-                                        "\"" +
-                                        where((c.condition.empty() ? "" : c.condition + " AND ") +
-                                              col + " <> ''") +
-                                        " GROUP BY " + col + " ORDER BY n DESC, " + col +
-                                        " ASC LIMIT 10");
+        const json common =
+            backend.sql("SELECT " + col + ", count(*) AS n FROM \"" + table + "\"" +
+                        where((c.condition.empty() ? "" : c.condition + " AND ") + col + " <> ''") +
+                        " GROUP BY " + col + " ORDER BY n DESC, " + col + " ASC LIMIT 10");
         ASSERT_EQ(profile["common"].size(), common.size());
         for (std::size_t i = 0; i < common.size(); ++i) {
             EXPECT_EQ(profile["common"][i]["value"], common[i][0]);
@@ -153,12 +151,11 @@ TEST_F(Profile, FiguresAgreeWithSqlWrittenByHand) {
             const auto n = static_cast<long long>(count);
             const json middle = backend.sql(
                 "SELECT printf('%.17g', " + real + ") FROM \"" + table + "\"" +
-                where((c.condition.empty() ? "" : c.condition + " AND ") + real +
-                      " IS NOT NULL") +
+                where((c.condition.empty() ? "" : c.condition + " AND ") + real + " IS NOT NULL") +
                 " ORDER BY " + real + " LIMIT " + std::to_string(n % 2 ? 1 : 2) + " OFFSET " +
                 std::to_string((n - 1) / 2));
-            const double median = n % 2 ? number(middle[0][0])
-                                        : (number(middle[0][0]) + number(middle[1][0])) / 2;
+            const double median =
+                n % 2 ? number(middle[0][0]) : (number(middle[0][0]) + number(middle[1][0])) / 2;
             EXPECT_EQ(numeric["median"], median);
             const json& bins = numeric["bins"];
             ASSERT_EQ(bins.size(), kNumericBins);
@@ -185,10 +182,10 @@ TEST_F(Profile, FiguresAgreeWithSqlWrittenByHand) {
             // Each bar counts the dates of its period, read by hand with the periods' own edges.
             for (const json& bin : dates["bins"]) {
                 SCOPED_TRACE(bin.dump());
-                const json in_period = sql_row(
-                    "count(*)", (c.condition.empty() ? "" : c.condition + " AND ") + date +
-                                    " >= " + bin["from"].dump() + " AND " + date + " < " +
-                                    bin["to"].dump());
+                const json in_period =
+                    sql_row("count(*)", (c.condition.empty() ? "" : c.condition + " AND ") + date +
+                                            " >= " + bin["from"].dump() + " AND " + date + " < " +
+                                            bin["to"].dump());
                 EXPECT_EQ(bin["count"], number(in_period[0]));
             }
         }
@@ -221,23 +218,24 @@ TEST_F(Profile, EveryBinsBoundsSelectExactlyItsCells) {
                 if (!bin["below"].is_null()) {
                     bin_filters.push_back(filter(companion, "<", bin["below"].dump()));
                 }
-                const json page =
-                    backend.page(table, {column}, 0, 0, json::object(), bin_filters);
+                const json page = backend.page(table, {column}, 0, 0, json::object(), bin_filters);
                 ASSERT_EQ(page["ids"].size(), bin["count"].get<std::size_t>());
                 if (page["ids"].empty()) {
                     continue;
                 }
                 // The rows are those whose companion lies in the bin's range, [from, to].
-                const json range = sql_row("count(*), min(" + companion + ") >= " +
-                                               bin["from"].dump() + ", max(" + companion +
-                                               ") <= " + bin["to"].dump(),
-                                           "id IN (" + [&] {
-                                               std::string ids;
-                                               for (const json& id : page["ids"]) {
-                                                   ids += (ids.empty() ? "" : ",") + id.dump();
-                                               }
-                                               return ids;
-                                           }() + ")");
+                const json range = sql_row(
+                    "count(*), min(" + companion + ") >= " + bin["from"].dump() + ", max(" +
+                        companion + ") <= " + bin["to"].dump(),
+                    "id IN (" +
+                        [&] {
+                            std::string ids;
+                            for (const json& id : page["ids"]) {
+                                ids += (ids.empty() ? "" : ",") + id.dump();
+                            }
+                            return ids;
+                        }() +
+                        ")");
                 EXPECT_EQ(range[1], "1");
                 EXPECT_EQ(range[2], "1");
             }
@@ -260,9 +258,11 @@ TEST_F(Profile, AllEqualNumbersMakeOneBinAndAllRowsDeletedMakeNoFigures) {
     backend.sql("UPDATE \"" + table + "\" SET col_3_real = 7 WHERE col_3_real IS NOT NULL");
     const json numeric = profile("col_3")["numeric"];
     ASSERT_EQ(numeric["bins"].size(), 1u);
-    EXPECT_EQ(numeric["bins"][0],
-              json({{"from", 7.0}, {"to", 7.0}, {"count", numeric["count"]}, {"above", nullptr},
-                    {"below", nullptr}}));
+    EXPECT_EQ(numeric["bins"][0], json({{"from", 7.0},
+                                        {"to", 7.0},
+                                        {"count", numeric["count"]},
+                                        {"above", nullptr},
+                                        {"below", nullptr}}));
     EXPECT_EQ(numeric["median"], 7.0);
 
     backend.sql("UPDATE \"" + table + "\" SET deleted_at = 1");
@@ -280,11 +280,17 @@ TEST_F(Profile, RefusesWhatAPageRefuses) {
         {{{"table", table}, {"column", "col_9"}}, "no such column: col_9"},
         {{{"table", table}, {"column", "col_1_real"}}, "col_1_real"},
         {{{"table", table}, {"column", "id"}}, "「id」"},
-        {{{"table", table}, {"column", "col_1"}, {"filters", json::array({filter("col_9", "=", "'a'")})}},
+        {{{"table", table},
+          {"column", "col_1"},
+          {"filters", json::array({filter("col_9", "=", "'a'")})}},
          "no such column: col_9"},
-        {{{"table", table}, {"column", "col_1"}, {"filters", json::array({filter("col_2", "~", "'a'")})}},
+        {{{"table", table},
+          {"column", "col_1"},
+          {"filters", json::array({filter("col_2", "~", "'a'")})}},
          "filter operator `~`"},
-        {{{"table", table}, {"column", "col_1"}, {"filters", json::array({filter("col_2", "=", "a'b")})}},
+        {{{"table", table},
+          {"column", "col_1"},
+          {"filters", json::array({filter("col_2", "=", "a'b")})}},
          "neither an SQL string literal nor a number"},
         {{{"table", table}}, "column"},
     };
@@ -398,6 +404,32 @@ TEST(ProfileNumericBins, EachValueIsSelectedByItsOwnBinAlone) {
         }
         EXPECT_EQ(counted, values.size());
     }
+}
+
+// The table grows from its smallest size through many doublings, with texts that differ only in
+// their last bytes, a text that is a prefix of another, the empty text and bytes that are not
+// UTF-8; every count must match a plain ordered map's.
+TEST(TextCounts, CountsLikeAnOrderedMapWhileGrowing) {
+    TextCounts counts;
+    std::map<std::string, std::uint64_t> expected;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = "value " + std::to_string((i * 7919) % 60000);
+        if (i % 7 == 0) {
+            text.resize(text.size() / 2);
+        }
+        if (i % 1000 == 0) {
+            text = i % 2000 == 0 ? std::string() : std::string("\xff\x00a", 3);
+        }
+        counts.add(text);
+        ++expected[text];
+    }
+    ASSERT_EQ(counts.size(), expected.size());
+    std::size_t seen = 0;
+    counts.each([&](std::string_view text, std::uint64_t count) {
+        ++seen;
+        EXPECT_EQ(count, expected.at(std::string(text))) << text;
+    });
+    EXPECT_EQ(seen, expected.size());
 }
 
 } // namespace

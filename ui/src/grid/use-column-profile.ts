@@ -41,8 +41,6 @@ export function useColumnProfile(options: ColumnProfileOptions): ColumnProfile {
   const latest = useRef(options);
   latest.current = options;
   const [origin, setOrigin] = useState<string | null>(null);
-  const [reply, setReply] = useState<ProfileReply | null>(null);
-  const [error, setError] = useState<string | null>(null);
   const [asked, setAsked] = useState(0);
   const [answers] = useState(() =>
     newestAnswer((args: ProfileArgs) => invoke('invoke_profile', args)),
@@ -51,21 +49,31 @@ export function useColumnProfile(options: ColumnProfileOptions): ColumnProfile {
   const filters = useMemo(() => filtersArgument(columns), [columns]);
   // The list is rebuilt every second while a sheet loads; the same filters must not ask again.
   const filterKey = JSON.stringify(filters);
+  // What is asked for now. An answer is kept with the question it answers and shown only while
+  // that is still the question: the render that switches the column comes before any effect
+  // could clear the old answer, and must not show it under the new column's name.
+  const question = JSON.stringify([table, origin, filterKey, asked]);
+  const [answer, setAnswer] = useState<{
+    question: string;
+    reply: ProfileReply | null;
+    error: string | null;
+  } | null>(null);
 
   useEffect(() => {
-    setReply(null);
-    setError(null);
     if (origin === null) {
       answers.drop();
       return;
     }
     const args: ProfileArgs = { table, column: origin, filters: JSON.parse(filterKey) };
-    answers.ask(args, (answer) => {
-      if (answer.ok) setReply(answer.value);
-      else setError(errorText(answer.error));
+    answers.ask(args, (result) => {
+      if (result.ok) setAnswer({ question, reply: result.value, error: null });
+      else setAnswer({ question, reply: null, error: errorText(result.error) });
     });
-    // `asked` is in the list so that refresh() asks again for the same column and filters.
-  }, [answers, table, origin, filterKey, asked]);
+  }, [answers, table, origin, filterKey, question]);
+
+  const current = answer?.question === question ? answer : null;
+  const reply = current?.reply ?? null;
+  const error = current?.error ?? null;
 
   // Answers arriving after the view went away are dropped with it.
   useEffect(() => () => answers.drop(), [answers]);
@@ -76,7 +84,10 @@ export function useColumnProfile(options: ColumnProfileOptions): ColumnProfile {
     error,
     filtered: filters.length > 0,
     open: setOrigin,
-    close: () => setOrigin(null),
+    close: () => {
+      setOrigin(null);
+      setAnswer(null);
+    },
     refresh: () => setAsked((n) => n + 1),
     narrow: (conditions) => {
       const { guard, setColumns, columnsRef, loadPage } = latest.current;
