@@ -49,8 +49,8 @@ private:
 // Everything a profile gathers from the cells, one row at a time.
 class Tally {
 public:
-    // `rows` is about how many rows there are to read: the table of texts is made that large
-    // at once rather than grown step by step.
+    // `rows` is how many rows there are at most to read: the table of texts is made that large at
+    // once rather than grown step by step.
     Tally(const std::string& column, std::uint64_t rows) : column_(column) {
         counts_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rows, kMostReserved)));
     }
@@ -194,18 +194,18 @@ ColumnProfile profile_column(const DbManager& db, const ProfileRequest& request)
     rows.filters = request.filters;
 
     std::optional<std::pair<std::int64_t, std::int64_t>> span;
+    std::uint64_t live_rows = 0;
     {
         auto locked = db.lock_for_reading();
         SheetReader sheet(locked, request.table);
+        live_rows = static_cast<std::uint64_t>(sheet.total());
         span = sheet.id_span();
         // Prepared once, so that a column the sheet lacks fails with SQLite's message even when
         // the sheet has no row to read.
         sheet.id_range(rows, 1, 0);
     }
 
-    Tally tally(request.column, span ? static_cast<std::uint64_t>(span->second) -
-                                           static_cast<std::uint64_t>(span->first) + 1
-                                     : 0);
+    Tally tally(request.column, live_rows);
     if (span) {
         const auto [first_id, last_id] = *span;
         std::int64_t ids = kFirstTurnIds;

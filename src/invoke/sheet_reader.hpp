@@ -56,8 +56,9 @@ public:
     // One turn of a walk over every row the page statement would give, in short holds of the
     // lock: the requested columns alone (no id, no ordinal) of the rows passing the same
     // conditions, restricted to the rowids in [first, last], in no order. Each turn is complete in
-    // itself, so no statement outlives its hold. The indexes the filters' companions have are used;
-    // none is built, however long the walk without it.
+    // itself, so no statement outlives its hold. SQLite reads the range from the table's own
+    // b-tree (it prefers that to a filter's companion index), so no index is needed and none is
+    // built: a filtered walk costs at most what the whole sheet's does.
     sqlite::Statement id_range(const SelectRequest& request, std::int64_t first, std::int64_t last);
 
 private:

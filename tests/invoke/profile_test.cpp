@@ -243,7 +243,7 @@ TEST_F(Profile, EveryBinsBoundsSelectExactlyItsCells) {
     }
 }
 
-TEST_F(Profile, UsesNoIndexItWasNotGivenAndBuildsNone) {
+TEST_F(Profile, BuildsNoCompanionIndexForItsFilters) {
     const auto indexes = [&] {
         return backend.sql("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
                            "tbl_name = '" +
