@@ -142,6 +142,7 @@ export function ConsolePage() {
               onRun={console.run}
               scheme={scheme}
               schema={schema}
+              shown={console.selected === 'editor'}
             />
             {blank && (
               <div className="tv-console-hint" aria-hidden="true">

@@ -1,3 +1,4 @@
+import { closeCompletion } from '@codemirror/autocomplete';
 import { sql, SQLite } from '@codemirror/lang-sql';
 import { oneDark } from '@codemirror/theme-one-dark';
 import { Compartment, EditorState, Prec } from '@codemirror/state';
@@ -15,6 +16,8 @@ export interface SqlEditorProps {
   scheme: Theme;
   /** The table and column names it completes. */
   schema: CompletionSchema;
+  /** The editor's tab is the one shown. */
+  shown: boolean;
 }
 
 /** What the page may do to the editor from outside. */
@@ -36,7 +39,7 @@ const lightLook = EditorView.theme({ '&': { backgroundColor: '#ffffff' } }, { da
 
 /** The console's SQL editor: highlighting, line numbers, folding and wrapped long lines. */
 export const SqlEditor = forwardRef<SqlEditorHandle, SqlEditorProps>(function SqlEditor(
-  { value, onChange, onRun, scheme, schema },
+  { value, onChange, onRun, scheme, schema, shown },
   handle,
 ) {
   const host = useRef<HTMLDivElement>(null);
@@ -95,6 +98,12 @@ export const SqlEditor = forwardRef<SqlEditorHandle, SqlEditorProps>(function Sq
   useEffect(() => {
     view.current?.dispatch({ effects: names.current.reconfigure(language(schema)) });
   }, [schema]);
+
+  // A click on WebKit's buttons takes no focus, so "実行" leaves the editor focused and its list
+  // of completions open: hidden with the editor's tab, it would come back over the text with it.
+  useEffect(() => {
+    if (!shown && view.current) closeCompletion(view.current);
+  }, [shown]);
 
   useImperativeHandle(
     handle,
