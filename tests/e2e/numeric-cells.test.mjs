@@ -81,11 +81,11 @@ describe('numbers in the grid', () => {
     assert.ok(ink, `cell ${column},${row} shows nothing`);
     return { left: ink.first, right: box.width - 2 - ink.last };
   };
-  // Whether the header draws anything in the room just left of its sort arrows, where the mark
-  // goes (the arrows and the funnel take the header's last 41 pixels).
+  // Whether the header draws anything in the room just left of its buttons, where the mark goes
+  // (the profile's bars, the sort arrows and the funnel take the header's last 59 pixels).
   const headerMark = async (column) => {
     const box = await bounds(column, -1);
-    const right = box.x + box.width - 41;
+    const right = box.x + box.width - 59;
     return (
       (await app.driver.executeScript(INK, right - 18, box.y + 2, 18, box.height - 4, true)) !==
       null
