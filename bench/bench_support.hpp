@@ -125,4 +125,15 @@ private:
     nlohmann::json last_payload_;
 };
 
+// A blank sheet of that size made through the backend; its table name, once it is complete.
+inline std::string blank_sheet(Dispatcher& dispatcher, TimedEvents& events, int columns,
+                               long rows) {
+    std::printf("Building a %ld-row x %d-column sheet through the backend...\n", rows, columns);
+    events.restart();
+    const std::string table =
+        must(dispatcher, "invoke_create_sheet", {{"column", columns}, {"record", rows}});
+    events.wait();
+    return table;
+}
+
 } // namespace tabvista::bench

@@ -26,6 +26,7 @@
 namespace {
 
 using nlohmann::json;
+using tabvista::bench::blank_sheet;
 using tabvista::bench::Clock;
 using tabvista::bench::database_copy_for_cli;
 using tabvista::bench::median;
@@ -60,11 +61,7 @@ int main(int argc, char** argv) {
     auto events = std::make_shared<TimedEvents>();
     tabvista::Dispatcher dispatcher(tabvista::DbManager::create_in_memory(), events, {});
 
-    std::printf("Building a %ld-row x 4-column sheet through the backend...\n", rows);
-    events->restart();
-    const std::string table =
-        must(dispatcher, "invoke_create_sheet", {{"column", 4}, {"record", rows}});
-    events->wait();
+    const std::string table = blank_sheet(dispatcher, *events, 4, rows);
     const std::string quoted = "\"" + table + "\"";
     const auto start = Clock::now();
     must(dispatcher, "invoke_query_console",
