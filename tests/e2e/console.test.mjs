@@ -321,13 +321,26 @@ describe('a long console statement beside the main window', () => {
     await editor.click();
     await editor.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
     await editor.sendKeys(`SELECT col_1 AS n, col_2 AS name FROM "${table}"`);
+    // The first rows show before the statement has read the sheet to its end. WebDriver's polls
+    // are too coarse under load to see that short while, so the page itself looks at every frame
+    // and keeps what the new result's grid showed when its first row was first there.
+    await app.driver.executeScript(`
+      const before = document.querySelector('[data-testid="result-grid"]')?.dataset.result ?? null;
+      window.__firstRows = null;
+      const look = () => {
+        const grid = document.querySelector('[data-testid="result-grid"]');
+        const probe = window.__tabvistaResult;
+        if (grid && probe && String(probe.result) === grid.dataset.result &&
+            grid.dataset.result !== before && probe.cell(0, 1) === "r1") {
+          window.__firstRows = { done: grid.dataset.done, rows: grid.dataset.rows };
+          return;
+        }
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);`);
     await app.driver.findElement(By.css('[data-testid="console-run"]')).click();
-    // The first rows show before the statement has read the sheet to its end.
     const first = await app.waitFor(
-      async () =>
-        app.driver.executeScript(`
-      const grid = document.querySelector('[data-testid="result-grid"]');
-      return window.__tabvistaResult?.cell(0, 1) === "r1" ? { done: grid.dataset.done, rows: grid.dataset.rows } : null;`),
+      async () => app.driver.executeScript('return window.__firstRows'),
       'the first rows painted',
     );
     assert.equal(first.done, 'false', `the first rows came with all ${first.rows} rows`);

@@ -146,6 +146,7 @@ export function ResultGrid({ result }: { result: ConsoleResult }) {
   useEffect(() => {
     if (!navigator.webdriver) return;
     const probe = {
+      result: result.id,
       cell: (row: number, column: number) => {
         const held = blocks.row(row);
         return held ? textOf(held.id, held.cells, column) : null;
@@ -156,7 +157,7 @@ export function ResultGrid({ result }: { result: ConsoleResult }) {
     return () => {
       Object.assign(window, { __tabvistaResult: undefined });
     };
-  }, [blocks, textOf]);
+  }, [blocks, textOf, result.id]);
 
   return (
     <div
