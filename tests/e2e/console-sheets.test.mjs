@@ -73,6 +73,12 @@ describe('the console knows the sheets', () => {
     await editor.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
     if (query) await editor.sendKeys(query);
   };
+  const text = (testId) =>
+    app.driver.executeScript(
+      `return document.querySelector('[data-testid="${testId}"]')?.textContent ?? null`,
+    );
+  const completions = async () =>
+    (await app.driver.findElements(By.css('.cm-tooltip-autocomplete li[role="option"]'))).length;
   const sheetButton = async (table, testId, column) =>
     app.driver.findElement(
       By.css(
@@ -196,6 +202,35 @@ describe('the console knows the sheets', () => {
     assert.equal(await editorText(), `SELECT count(*) FROM ${tables[1]}`);
     const cells = await runAndRead(2);
     assert.ok(cells.includes('2'), `the count in ${JSON.stringify(cells)}`);
+  });
+
+  it('closes the list of completions when the statement runs', async () => {
+    await (await find('console-tab-editor')).click();
+    const prefix = tables[1].slice(0, 3);
+    // Open when 実行 is clicked: that button takes no focus in WebKit, so the editor keeps it.
+    await replaceQuery(`SELECT count(*) FROM ${prefix}`);
+    await app.waitFor(async () => (await completions()) > 0, 'the list open');
+    await (await find('console-run')).click();
+    await app.waitFor(async () => (await completions()) === 0, 'the list closed by 実行');
+    await app.waitFor(async () => (await findAll('console-notice')).length === 1, 'refused');
+    await (await find('console-notice')).findElement(By.css('.btn-close')).click();
+    await app.waitFor(async () => (await findAll('console-notice')).length === 0, 'dismissed');
+
+    // Run by Control+Enter right after the last key: the list, asked a moment after that key,
+    // opens after the run started, and must not stay over the text either.
+    await replaceQuery('');
+    await (
+      await find('sql-editor-content')
+    ).sendKeys(`SELECT count(*) FROM ${prefix}`, Key.chord(Key.CONTROL, Key.ENTER));
+    await app.waitFor(
+      async () => (await text('console-notice'))?.includes(prefix),
+      'the second run refused',
+    );
+    await new Promise((resolve) => setTimeout(resolve, 1_000));
+    assert.equal(await completions(), 0, 'a list left open over the text');
+    // The same text typed again is asked for its completions again.
+    await (await find('sql-editor-content')).sendKeys(Key.BACK_SPACE, prefix.at(-1));
+    await app.waitFor(async () => (await completions()) > 0, 'the list back once typing goes on');
   });
 
   it('follows the theme and drops a sheet closed in the main window', async () => {

@@ -17,11 +17,11 @@ export function ConsolePage() {
   useSystemTheme();
   useKeyboardRules();
   const scheme = useColorScheme();
-  const console = useConsole();
+  const editor = useRef<SqlEditorHandle>(null);
+  const console = useConsole(() => editor.current?.runs());
   const blank = console.query.trim() === '';
   const sheets = useConsoleSheets();
   const schema = useMemo(() => completionSchema(sheets), [sheets]);
-  const editor = useRef<SqlEditorHandle>(null);
   const insert = useCallback((text: string) => editor.current?.insert(text), []);
 
   return (

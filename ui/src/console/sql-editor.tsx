@@ -1,7 +1,7 @@
-import { closeCompletion } from '@codemirror/autocomplete';
+import { closeCompletion, completionStatus } from '@codemirror/autocomplete';
 import { sql, SQLite } from '@codemirror/lang-sql';
 import { oneDark } from '@codemirror/theme-one-dark';
-import { Compartment, EditorState, Prec } from '@codemirror/state';
+import { Compartment, EditorState, Prec, type Text } from '@codemirror/state';
 import { EditorView, keymap } from '@codemirror/view';
 import { basicSetup } from 'codemirror';
 import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
@@ -24,6 +24,12 @@ export interface SqlEditorProps {
 export interface SqlEditorHandle {
   /** Writes text over the selection (at the cursor when nothing is selected), then focuses. */
   insert: (text: string) => void;
+  /**
+   * The text is being run: its list of completions closes, and stays closed until the text
+   * changes. Once the statement runs the list is not wanted: left open it would lie over the text
+   * the user comes back to, and a click there would pick one of its words.
+   */
+  runs: () => void;
 }
 
 function language(schema: CompletionSchema) {
@@ -48,6 +54,8 @@ export const SqlEditor = forwardRef<SqlEditorHandle, SqlEditorProps>(function Sq
   const names = useRef(new Compartment());
   const latest = useRef({ onChange, onRun });
   latest.current = { onChange, onRun };
+  /** The text as it was when a statement last started to run, until it is changed. */
+  const ran = useRef<Text | null>(null);
 
   useEffect(() => {
     if (!host.current) return;
@@ -74,6 +82,11 @@ export const SqlEditor = forwardRef<SqlEditorHandle, SqlEditorProps>(function Sq
           ),
           EditorView.updateListener.of((update) => {
             if (update.docChanged) latest.current.onChange(update.state.doc.toString());
+            // Completions are asked a moment after the last key, so a list for text typed just
+            // before the run opens after it started: it is closed too, until the text changes.
+            if (update.state.doc === ran.current && completionStatus(update.state) !== null) {
+              queueMicrotask(() => closeCompletion(update.view));
+            }
           }),
           EditorView.contentAttributes.of({ 'data-testid': 'sql-editor-content' }),
         ],
@@ -113,6 +126,12 @@ export const SqlEditor = forwardRef<SqlEditorHandle, SqlEditorProps>(function Sq
         if (!editor) return;
         editor.dispatch(editor.state.replaceSelection(text), { scrollIntoView: true });
         editor.focus();
+      },
+      runs: () => {
+        const editor = view.current;
+        if (!editor) return;
+        ran.current = editor.state.doc;
+        closeCompletion(editor);
       },
     }),
     [],

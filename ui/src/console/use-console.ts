@@ -15,8 +15,10 @@ export type { ConsoleNotice } from './use-run-notice';
  * rows show as soon as the backend has them; while the rest come the tab's counts grow, and a
  * statement that fails or is stopped on the way takes its tab with it and says why.
  */
-export function useConsole() {
+export function useConsole(onRun?: () => void) {
   const [query, setQuery] = useState('');
+  const runHeard = useRef(onRun);
+  runHeard.current = onRun;
   const queryRef = useRef(query);
   queryRef.current = query;
   const tabs = useResultTabs();
@@ -26,7 +28,11 @@ export function useConsole() {
   const { settle } = notice;
   const { clear } = tabs;
 
-  const run = useCallback(() => void runText(queryRef.current), [runText]);
+  // `onRun` hears every run asked, by the button or a key, before it starts.
+  const run = useCallback(() => {
+    runHeard.current?.();
+    void runText(queryRef.current);
+  }, [runText]);
   useRunShortcut(run);
 
   // The backend lets go of every result, and stops a read still filling one.
