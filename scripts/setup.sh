@@ -35,6 +35,9 @@ packages=(
   # (scripts/package.sh), whose dependencies dpkg-shlibdeps computes; the icon's PNG is drawn
   # from its SVG with rsvg-convert
   desktop-file-utils appstream man-db xdg-utils dpkg-dev librsvg2-bin
+  # the release check of the package on a fresh Debian 12 (scripts/check-fresh-install.sh) builds
+  # that system's root with debootstrap
+  debootstrap
 )
 
 missing=()
