@@ -222,10 +222,13 @@ in_root apt-get update >"$logs/apt-update.log" 2>&1 || {
 }
 
 # ---- Installing the package -------------------------------------------------------------------
-phase "apt-get install -y ./$(basename "$deb")"
+phase "apt-get install -y --no-install-recommends ./$(basename "$deb")"
 cp "$deb" "$root/tmp/"
 installed_packages >"$logs/packages-before.txt"
-if chroot "$root" "${root_env[@]}" sh -c "cd /tmp && apt-get install -y ./$(basename "$deb")" \
+# Without the recommended packages: what the program needs must be among its dependencies, since
+# minimal systems and many users install without them.
+if chroot "$root" "${root_env[@]}" sh -c \
+  "cd /tmp && apt-get install -y --no-install-recommends ./$(basename "$deb")" \
   >"$logs/apt-install.log" 2>&1; then
   pass "apt installed the package and every dependency from the archive"
 else
