@@ -228,9 +228,9 @@ describe('the console knows the sheets', () => {
     );
     await new Promise((resolve) => setTimeout(resolve, 1_000));
     assert.equal(await completions(), 0, 'a list left open over the text');
-    // The same text typed again is asked for its completions again.
-    await (await find('sql-editor-content')).sendKeys(Key.BACK_SPACE, prefix.at(-1));
-    await app.waitFor(async () => (await completions()) > 0, 'the list back once typing goes on');
+    // Asked for by the user on the same text, the list opens.
+    await (await find('sql-editor-content')).sendKeys(Key.chord(Key.CONTROL, Key.SPACE));
+    await app.waitFor(async () => (await completions()) > 0, 'the list asked for by Control+Space');
   });
 
   it('follows the theme and drops a sheet closed in the main window', async () => {

@@ -25,8 +25,8 @@ export interface SqlEditorHandle {
   /** Writes text over the selection (at the cursor when nothing is selected), then focuses. */
   insert: (text: string) => void;
   /**
-   * The text is being run: its list of completions closes, and stays closed until the text
-   * changes. Once the statement runs the list is not wanted: left open it would lie over the text
+   * The text is being run: its list of completions closes, and one that opens later for the same
+   * text closes too, until the user types or clicks in the editor. Once the statement runs the list is not wanted: left open it would lie over the text
    * the user comes back to, and a click there would pick one of its words.
    */
   runs: () => void;
@@ -54,7 +54,7 @@ export const SqlEditor = forwardRef<SqlEditorHandle, SqlEditorProps>(function Sq
   const names = useRef(new Compartment());
   const latest = useRef({ onChange, onRun });
   latest.current = { onChange, onRun };
-  /** The text as it was when a statement last started to run, until it is changed. */
+  /** The text as it was when a statement last started to run, until the user is back at it. */
   const ran = useRef<Text | null>(null);
 
   useEffect(() => {
@@ -83,10 +83,22 @@ export const SqlEditor = forwardRef<SqlEditorHandle, SqlEditorProps>(function Sq
           EditorView.updateListener.of((update) => {
             if (update.docChanged) latest.current.onChange(update.state.doc.toString());
             // Completions are asked a moment after the last key, so a list for text typed just
-            // before the run opens after it started: it is closed too, until the text changes.
+            // before the run opens after it started: it is closed too.
             if (update.state.doc === ran.current && completionStatus(update.state) !== null) {
               queueMicrotask(() => closeCompletion(update.view));
             }
+          }),
+          // A key or a click in the editor after the run is the user back at the text: a list
+          // asked for then (Control+Space on the same text) is theirs. The run's own key is not.
+          EditorView.domEventHandlers({
+            keydown: (event) => {
+              if (event.key !== 'Enter' || !(event.ctrlKey || event.metaKey)) ran.current = null;
+              return false;
+            },
+            mousedown: () => {
+              ran.current = null;
+              return false;
+            },
           }),
           EditorView.contentAttributes.of({ 'data-testid': 'sql-editor-content' }),
         ],
