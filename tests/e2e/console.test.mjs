@@ -5,7 +5,14 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, launch, tempDir, writeCsv } from './support/app.mjs';
-import { Key, openOne, toolbar, waitForCell, waitForGrid } from './support/grid.mjs';
+import {
+  Key,
+  openOne,
+  toolbar,
+  waitForCell,
+  waitForGrid,
+  pressWithControl,
+} from './support/grid.mjs';
 
 const dir = tempDir();
 
@@ -93,12 +100,7 @@ describe('the SQL console', () => {
 
     await (await find('console-tab-editor')).click();
     await replaceQuery('SELECT 1 AS one WHERE 0');
-    await app.driver
-      .actions({ async: true })
-      .keyDown(Key.CONTROL)
-      .sendKeys(Key.ENTER)
-      .keyUp(Key.CONTROL)
-      .perform();
+    await pressWithControl(app, Key.ENTER);
     await waitForResults(2);
     assert.equal(await text('console-result-rows'), '0行');
     assert.equal(await text('console-result-columns'), '1列');
@@ -302,12 +304,7 @@ describe('a long console statement beside the main window', () => {
       const box = window.__tabvistaResult.bounds(0, ${row});
       return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`);
     await app.driver.actions({ async: true }).move({ origin: 'viewport', x, y }).click().perform();
-    await app.driver
-      .actions({ async: true })
-      .keyDown(Key.CONTROL)
-      .sendKeys(...keys)
-      .keyUp(Key.CONTROL)
-      .perform();
+    await pressWithControl(app, ...keys);
   };
   const text = (testId) =>
     app.driver.executeScript(
@@ -397,12 +394,7 @@ describe('a long console statement beside the main window', () => {
       .keyUp(Key.SHIFT)
       .keyUp(Key.CONTROL)
       .perform();
-    await app.driver
-      .actions({ async: true })
-      .keyDown(Key.CONTROL)
-      .sendKeys('c')
-      .keyUp(Key.CONTROL)
-      .perform();
+    await pressWithControl(app, 'c');
     await app.driver.switchTo().window(mainHandle);
     let copied = '';
     await app

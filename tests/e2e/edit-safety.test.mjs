@@ -22,6 +22,7 @@ import {
   waitForCell,
   waitForErrorToast,
   waitForGrid,
+  pressWithControl,
 } from './support/grid.mjs';
 
 const dir = tempDir();
@@ -31,13 +32,6 @@ const setClipboard = (text) =>
     input: text,
     stdio: ['pipe', 'ignore', 'ignore'],
   });
-const control = (app, key) =>
-  app.driver
-    .actions({ async: true })
-    .keyDown(Key.CONTROL)
-    .sendKeys(key)
-    .keyUp(Key.CONTROL)
-    .perform();
 const threeRows = (name) => writeCsv(dir, name, ['a1,b1,c1', 'a2,b2,c2', 'a3,b3,c3']);
 
 async function waitForClipboard(app, expected) {
@@ -82,11 +76,11 @@ describe('clearing and cutting cells', () => {
     await waitForCell(app, 2, 0, 'c1');
 
     // One step of history: a single undo brings all four back and leaves nothing to apply.
-    await control(app, 'z');
+    await pressWithControl(app, 'z');
     await waitForGrid(app, (s) => !s.applyEnabled, 'nothing left to apply');
     await waitForCell(app, 0, 0, 'a1');
     await waitForCell(app, 1, 1, 'b2');
-    await control(app, 'y');
+    await pressWithControl(app, 'y');
     await waitForCell(app, 1, 1, '');
 
     await clickCell(app, 2, 2);
@@ -104,7 +98,7 @@ describe('clearing and cutting cells', () => {
   it("Control+X and the menu's cut copy the cells and empty them", async () => {
     setClipboard('nothing yet');
     await clickCell(app, 2, 0);
-    await control(app, 'x');
+    await pressWithControl(app, 'x');
     await waitForClipboard(app, 'c1');
     await waitForCell(app, 2, 0, '');
 
@@ -223,7 +217,7 @@ describe('rows added by apply', () => {
   it('count in the total at once, so every page can be reached', async () => {
     setClipboard(Array.from({ length: 2_500 }, (_, i) => `p${i + 1}`).join('\n'));
     await clickCell(app, 0, 0);
-    await control(app, 'v');
+    await pressWithControl(app, 'v');
     await waitForGrid(app, (s) => s.rows === 2_500 && s.applyEnabled, 'pasted past the end');
     await apply(app);
     const state = await waitForGrid(app, (s) => s.total === '全 2,500 件', 'the new total');

@@ -26,6 +26,7 @@ import {
   answerUnappliedEdits,
   waitForErrorToast,
   waitForGrid,
+  pressWithControl,
 } from './support/grid.mjs';
 
 const dir = tempDir();
@@ -152,12 +153,7 @@ describe('editing cells', () => {
   it('asks before a quick save while edits are not applied', async () => {
     await typeIntoCell(app, 1, 2, '99');
     await waitForGrid(app, (s) => s.applyEnabled, 'edit waiting');
-    await app.driver
-      .actions({ async: true })
-      .keyDown(Key.CONTROL)
-      .sendKeys('s')
-      .keyUp(Key.CONTROL)
-      .perform();
+    await pressWithControl(app, 's');
     const title = await app.waitFor(async () => {
       const found = await app.driver.findElements(By.css('.modal-title'));
       return found.length > 0 ? found[0].getText() : null;
@@ -218,14 +214,6 @@ describe('inserting and deleting rows', () => {
   });
   after(async () => app?.close());
 
-  const ctrl = (key) =>
-    app.driver
-      .actions({ async: true })
-      .keyDown(Key.CONTROL)
-      .sendKeys(key)
-      .keyUp(Key.CONTROL)
-      .perform();
-
   it('offers the menu in its order, with nothing to undo yet', async () => {
     await rightClickCell(app, 0, 1);
     assert.deepEqual(await menuEntries(app), [
@@ -282,9 +270,9 @@ describe('inserting and deleting rows', () => {
     await chooseMenu(app, 'redo');
     await waitForGrid(app, (s) => s.rows === 7, 'deletion redone');
     await clickCell(app, 1, 0);
-    await ctrl('z');
+    await pressWithControl(app, 'z');
     await waitForGrid(app, (s) => s.rows === 8, 'undone from the keyboard');
-    await ctrl('y');
+    await pressWithControl(app, 'y');
     await waitForGrid(app, (s) => s.rows === 7, 'redone from the keyboard');
   });
 
@@ -430,12 +418,7 @@ describe('pasting from the desktop clipboard', () => {
       .sendKeys(Key.ARROW_RIGHT)
       .keyUp(Key.SHIFT)
       .perform();
-    await app.driver
-      .actions({ async: true })
-      .keyDown(Key.CONTROL)
-      .sendKeys('c')
-      .keyUp(Key.CONTROL)
-      .perform();
+    await pressWithControl(app, 'c');
     await waitForClipboard('x1\ty1');
     await rightClickCell(app, 0, 0);
     await chooseMenu(app, 'copy');
@@ -445,12 +428,7 @@ describe('pasting from the desktop clipboard', () => {
   it('pastes with Control+V too', async () => {
     setClipboard('k1\tk2');
     await clickCell(app, 0, 0);
-    await app.driver
-      .actions({ async: true })
-      .keyDown(Key.CONTROL)
-      .sendKeys('v')
-      .keyUp(Key.CONTROL)
-      .perform();
+    await pressWithControl(app, 'v');
     await waitForGrid(app, (s) => s.applyEnabled, 'pasted from the keyboard');
     await waitForCell(app, 0, 0, 'k1');
     await waitForCell(app, 1, 0, 'k2');

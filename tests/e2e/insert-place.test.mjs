@@ -21,6 +21,7 @@ import {
   waitForCell,
   waitForErrorToast,
   waitForGrid,
+  pressWithControl,
 } from './support/grid.mjs';
 
 const dir = tempDir();
@@ -36,13 +37,6 @@ describe('a row inserted below the last row of a page', () => {
   });
   after(async () => app?.close());
 
-  const control = (key) =>
-    app.driver
-      .actions({ async: true })
-      .keyDown(Key.CONTROL)
-      .sendKeys(key)
-      .keyUp(Key.CONTROL)
-      .perform();
   /** Column A of the sheet rows at positions from, from + 1, … in the sheet's own order. */
   const sheetRows = async (from, count) => {
     const answer = await app.invoke('invoke_select', {
@@ -60,7 +54,7 @@ describe('a row inserted below the last row of a page', () => {
   const lastRowOfPage = async (text) => {
     await toTop();
     await clickCell(app, 0, 0);
-    await control(Key.END);
+    await pressWithControl(app, Key.END);
     await waitForCell(app, 0, 999, text, 10_000);
     await clickCell(app, 0, 999);
   };
@@ -95,7 +89,7 @@ describe('a row inserted below the last row of a page', () => {
       stdio: ['pipe', 'ignore', 'ignore'],
     });
     await lastRowOfPage('r1000');
-    await control('v');
+    await pressWithControl(app, 'v');
     await waitForGrid(
       app,
       (s) => s.rows === 1004 && s.applyEnabled,

@@ -18,6 +18,7 @@ import {
   typeKeys,
   waitForCell,
   waitForGrid,
+  pressWithControl,
 } from './support/grid.mjs';
 
 const ROWS = 1_000_000;
@@ -27,14 +28,6 @@ const lines = Array.from({ length: ROWS }, (_, i) => {
   const n = i + 1;
   return `${n},${n % 1000 === 0 ? `zulu${n}` : `w${n % 7}`}`;
 });
-
-const control = (app, key) =>
-  app.driver
-    .actions({ async: true })
-    .keyDown(Key.CONTROL)
-    .sendKeys(key)
-    .keyUp(Key.CONTROL)
-    .perform();
 
 describe('a page of a million rows', () => {
   let app;
@@ -56,12 +49,7 @@ describe('a page of a million rows', () => {
     const state = await waitForGrid(app, (s) => s.rows === ROWS, 'all rows');
     assert.equal(state.range, '1-1,000,000件');
     await clickCell(app, 0, 0);
-    await app.driver
-      .actions({ async: true })
-      .keyDown(Key.CONTROL)
-      .sendKeys(Key.END)
-      .keyUp(Key.CONTROL)
-      .perform();
+    await pressWithControl(app, Key.END);
     await waitForCell(app, 0, ROWS - 1, String(ROWS), 10_000);
     assert.equal(await rowHeader(app, ROWS - 1), '1,000,000');
     assert.equal(await rowHeader(app, ROWS - 2), '999,999');
@@ -91,7 +79,7 @@ describe('a page of a million rows', () => {
       stdio: ['pipe', 'ignore', 'ignore'],
     });
     await clickCell(app, 0, ROWS - 1);
-    await control(app, 'v');
+    await pressWithControl(app, 'v');
     await waitForGrid(
       app,
       (s) => s.rows === ROWS + 1 && s.applyEnabled,
@@ -101,7 +89,7 @@ describe('a page of a million rows', () => {
     await waitForCell(app, 1, ROWS, 'zulu-too');
 
     // 1,000 stored matches, one of them pasted over (still a match), and the row added.
-    await control(app, 'f');
+    await pressWithControl(app, 'f');
     const field = await app.waitFor(
       async () => (await app.driver.findElements(By.css('[data-testid="search-text"]')))[0] ?? null,
       'search bar',
@@ -169,7 +157,7 @@ describe('a copy of rows never fetched', () => {
       .press()
       .release()
       .perform();
-    await control(app, 'c');
+    await pressWithControl(app, 'c');
     const expected = Array.from({ length: 1000 }, (_, i) => `v${i + 1}`).join('\n');
     await app.waitFor(
       async () => (await app.shell('clipboard_text')) === expected,

@@ -11,7 +11,7 @@ import {
   chooseInOpenDialog,
   dropFiles,
 } from './support/desktop.mjs';
-import { Key, clickCell, waitForGrid } from './support/grid.mjs';
+import { clickCell, waitForGrid, pressWithControl } from './support/grid.mjs';
 
 const dir = tempDir();
 const sales = writeCsv(dir, 'sales.csv', ['1,apple,100', '2,orange,250', '3,grape,80']);
@@ -83,12 +83,7 @@ describe('started with two files', () => {
     // Pressed in the grid, whose cell input hands keys on to the grid: still one save.
     await waitForGrid(app, (grid) => grid.rows === 3, "the sheet's rows");
     await clickCell(app, 0, 0);
-    await app.driver
-      .actions({ async: true })
-      .keyDown(Key.CONTROL)
-      .sendKeys('s')
-      .keyUp(Key.CONTROL)
-      .perform();
+    await pressWithControl(app, 's');
     await acceptSaveDialog();
     await app.waitFor(
       async () => fs.existsSync(target) && fs.statSync(target).size > 0,

@@ -21,6 +21,7 @@ import {
   waitForDialog,
   waitForDialogsClosed,
   waitForGrid,
+  pressWithControl,
 } from './support/grid.mjs';
 
 const dir = tempDir();
@@ -436,12 +437,7 @@ describe('files as people have them', () => {
     setClipboard('😀');
     await app.waitFor(async () => (await app.shell('clipboard_text')) === '😀', 'clipboard');
     await clickCell(app, 1, 1);
-    await app.driver
-      .actions({ async: true })
-      .keyDown(Key.CONTROL)
-      .sendKeys('v')
-      .keyUp(Key.CONTROL)
-      .perform();
+    await pressWithControl(app, 'v');
     await waitForCell(app, 1, 1, '😀');
     // Not applied yet: asked exactly as quick save asks, and "キャンセル" writes nothing.
     const before = fs.readFileSync(emojiFile);

@@ -15,17 +15,10 @@ import {
   toolbar,
   waitForCell,
   waitForGrid,
+  pressWithControl,
 } from './support/grid.mjs';
 
 const dir = tempDir();
-
-const control = (app, key) =>
-  app.driver
-    .actions({ async: true })
-    .keyDown(Key.CONTROL)
-    .sendKeys(key)
-    .keyUp(Key.CONTROL)
-    .perform();
 
 const counter = async (app) =>
   textOf(app, await app.driver.findElement(By.css('[data-testid="search-counter"]')));
@@ -42,7 +35,7 @@ async function openSearch(app, text) {
     'the first cell in view',
   );
   await clickCell(app, 0, 0);
-  await control(app, 'f');
+  await pressWithControl(app, 'f');
   const field = await app.waitFor(
     async () => (await app.driver.findElements(By.css('[data-testid="search-text"]')))[0] ?? null,
     'search bar',

@@ -20,6 +20,7 @@ import {
   waitForDialogsClosed,
   waitForErrorToast,
   waitForGrid,
+  pressWithControl,
 } from './support/grid.mjs';
 
 const dir = tempDir();
@@ -194,17 +195,10 @@ describe('search bar', () => {
     );
     return field;
   };
-  const control = (key) =>
-    app.driver
-      .actions({ async: true })
-      .keyDown(Key.CONTROL)
-      .sendKeys(key)
-      .keyUp(Key.CONTROL)
-      .perform();
 
   it('finds, counts, wraps and highlights the matches of the loaded page', async () => {
     await clickCell(app, 0, 0);
-    await control('f');
+    await pressWithControl(app, 'f');
     const field = await shownBar('search bar');
     await app.waitFor(
       async () =>
@@ -239,18 +233,18 @@ describe('search bar', () => {
     await app.waitFor(async () => (await counter()) === '4/4', 'back to the last');
 
     // Control+F hides the bar and keeps the highlights; Escape closes it and clears them.
-    await control('f');
+    await pressWithControl(app, 'f');
     await app.waitFor(
       async () =>
         (await app.driver.findElements(By.css('[data-testid="search-bar"]'))).length === 0,
       'bar hidden',
     );
     assert.equal(await highlights(), '2:0 2:1 0:3 2:3');
-    await control('f');
+    await pressWithControl(app, 'f');
     const again = await shownBar('bar again');
     await again.sendKeys(Key.ESCAPE);
     await app.waitFor(async () => (await highlights()) === '', 'highlights cleared');
-    await control('f');
+    await pressWithControl(app, 'f');
     const kept = await shownBar('bar once more');
     assert.equal(await kept.getAttribute('value'), 'ab');
     assert.equal(await counter(), '0件');

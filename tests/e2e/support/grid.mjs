@@ -195,6 +195,16 @@ export async function typeKeys(app, ...keys) {
     .perform();
 }
 
+// A key, or keys one after another, pressed with Control held, as a shortcut is.
+export async function pressWithControl(app, ...keys) {
+  await app.driver
+    .actions({ async: true })
+    .keyDown(Key.CONTROL)
+    .sendKeys(...keys)
+    .keyUp(Key.CONTROL)
+    .perform();
+}
+
 export async function typeIntoCell(app, column, row, text) {
   await clickCell(app, column, row);
   await typeKeys(app, text, Key.ENTER);
