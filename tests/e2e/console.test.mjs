@@ -317,7 +317,12 @@ describe('a long console statement beside the main window', () => {
     const editor = await app.driver.findElement(By.css('[data-testid="sql-editor-content"]'));
     await editor.click();
     await editor.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
-    await editor.sendKeys(`SELECT col_1 AS n, col_2 AS name FROM "${table}"`);
+    // Each row waits for a short look further into the sheet, so that the statement reads for a
+    // second or more after its first rows, however quick the machine.
+    await editor.sendKeys(
+      `SELECT col_1 AS n, col_2 AS name FROM "${table}" AS t WHERE (SELECT count(*) FROM ` +
+        `(SELECT 1 FROM "${table}" AS u WHERE u.rowid >= t.rowid LIMIT 30)) > 0`,
+    );
     // The first rows show before the statement has read the sheet to its end. WebDriver's polls
     // are too coarse under load to see that short while, so the page itself looks at every frame
     // and keeps what the new result's grid showed when its first row was first there.
