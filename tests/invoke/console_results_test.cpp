@@ -356,6 +356,27 @@ TEST(ConsoleResult, AReadWaitingForABusyStoreLetsTheWindowsPagesIn) {
               json::parse(R"([["1500000"]])"));
 }
 
+TEST(ConsoleResult, ALongResultIsReadAndCountedWhileItsRowsAreStored) {
+    Backend backend;
+    // Rows come as fast as SQLite makes them: the store takes batch after batch.
+    const json filling = backend.ok("invoke_console_run", {{"query", counting(3000000)}});
+    ASSERT_FALSE(filling["done"].get<bool>());
+    const std::uint64_t result = filling["result"];
+    std::uint64_t counted = 0;
+    for (int i = 0; i < 3; ++i) {
+        // Each ask comes in between two batches, not after the last one.
+        const json first = rows(backend, result, 0, 1);
+        ASSERT_FALSE(first["done"].get<bool>()) << "ask " << i << " waited for the whole result";
+        EXPECT_EQ(first["data"], json::parse(R"([["1"]])"));
+        const auto now = first["rows"].get<std::uint64_t>();
+        EXPECT_GE(now, counted);
+        counted = now;
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_LT(counted, 3000000u);
+    EXPECT_EQ(wait_until_done(backend, result)["rows"], 3000000);
+}
+
 TEST(ConsoleSortKey, OrdersEmptyCellsNumbersAndTextAsTheGridShowsThem) {
     // Each text sorts before the next.
     const std::vector<std::string> ascending = {
