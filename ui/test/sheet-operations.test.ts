@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   initialSheetList,
   sheetListReducer,
@@ -13,6 +13,14 @@ import {
   openPaths,
 } from '../src/main/sheet-operations';
 import { installFakeHost, removeFakeHost } from './support/fake-host';
+import { loadSheetLayout } from '../src/main/load-sheet-layout';
+
+// Opening and creating sheets start loading the sheet view's code without waiting for it. On a
+// cold cache that load outlives the tests, and a module loaded after the test environment is
+// gone fails the run: the file waits for it to end.
+afterAll(async () => {
+  await loadSheetLayout();
+});
 
 /** A page's sheet list driven by the real reducer. */
 function sheetList(from: SheetListState = initialSheetList) {
